@@ -1,0 +1,107 @@
+// Images and drawing. Every Image lives on the GPU (a render-target texture);
+// colours are kept premultiplied inside, so source-over and destination-out
+// compose correctly. Images are cheap shared handles: copying one shares the
+// texture. Images may only be made after the video side is up (RunGame, or
+// InitHeadless in tests) and only on the loop thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/error.hpp"
+
+namespace engine {
+
+// A straight (not premultiplied) RGBA colour.
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Color&) const = default;
+};
+
+// A 2D affine transform, applied to image coordinates:
+//   x' = a*x + c*y + tx,  y' = b*x + d*y + ty
+// Scale/Rotate/Translate append an operation after the current ones.
+struct GeoM {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  void Scale(double sx, double sy);
+  void Translate(double x, double y);
+  void Rotate(double radians);
+  void Concat(const GeoM& after);  // this, then after
+  void Reset() { *this = GeoM{}; }
+  void Apply(double x, double y, double* ox, double* oy) const;
+};
+
+// Multiplies the source colour; components are straight factors (alpha
+// scales the whole premultiplied colour).
+struct ColorScale {
+  float r = 1, g = 1, b = 1, a = 1;
+  void Scale(float sr, float sg, float sb, float sa) { r *= sr; g *= sg; b *= sb; a *= sa; }
+  void ScaleAlpha(float sa) { a *= sa; }
+  void ScaleWithColor(Color c);
+};
+
+enum class Blend {
+  SourceOver,      // ONE, ONE_MINUS_SRC_ALPHA
+  DestinationOut,  // ZERO, ONE_MINUS_SRC_ALPHA: cut the source's shape out
+  Copy,            // replace
+};
+
+enum class Filter { Nearest, Linear };
+
+struct DrawImageOptions {
+  GeoM geom;
+  ColorScale color;
+  Blend blend = Blend::SourceOver;
+  Filter filter = Filter::Nearest;
+};
+
+// Decoded pixels in memory (straight RGBA, row major), e.g. for window icons.
+struct Pixmap {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  Color At(int x, int y) const;
+};
+Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png);
+Result<void> EncodePNG(const Pixmap& p, std::vector<std::uint8_t>* out);
+Result<void> SavePNG(const Pixmap& p, const std::string& path);
+
+class Image {
+ public:
+  Image() = default;  // null image: Valid() is false; drawing it does nothing
+  static Image New(int width, int height);  // transparent
+  static Image FromPixmap(const Pixmap& p);
+  static Result<Image> FromPNG(std::span<const std::uint8_t> png);
+
+  bool Valid() const { return impl_ != nullptr; }
+  int Width() const;
+  int Height() const;
+
+  // A view of a rectangle of this image sharing its texture; drawing the
+  // view draws only that rectangle, drawing onto it clips to it.
+  Image SubImage(int x0, int y0, int x1, int y1) const;
+
+  void Clear();
+  void Fill(Color c);
+  void DrawImage(const Image& src, const DrawImageOptions& opts);
+  // Filled and stroked shapes, no anti-aliasing, source-over.
+  void FillRect(float x, float y, float w, float h, Color c);
+  void StrokeRect(float x, float y, float w, float h, float stroke_width, Color c);
+  void DrawLine(float x0, float y0, float x1, float y1, float width, Color c);
+  // A developer overlay line in a small built-in font at (x, y).
+  void DebugPrint(const std::string& text, int x, int y);
+
+  // Reads the pixels back (straight RGBA); slow, for tests and screenshots.
+  Pixmap ReadPixels() const;
+  Color At(int x, int y) const;
+
+  struct Impl;
+  const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#include "engine/sdl_context.hpp"
+
+#include <cstring>
+
+#include "engine/log.hpp"
+
+namespace engine::detail {
+namespace {
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+
+// The first hardware driver that makes a renderer with render targets.
+SDL_Renderer* MakeRenderer(SDL_Window* w) {
+  int n = SDL_GetNumRenderDrivers();
+  for (int i = 0; i < n; ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+    if (std::strcmp(info.name, "software") == 0) continue;
+    if ((info.flags & SDL_RENDERER_TARGETTEXTURE) == 0) continue;
+    SDL_Renderer* r = SDL_CreateRenderer(w, i, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (r != nullptr) return r;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Result<void> InitVideo() {
+  if (g_renderer != nullptr) return {};
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    return Fail(Errorf("failed to initialise video: {}", SDL_GetError()));
+  }
+  g_window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (g_window == nullptr) return Fail(Errorf("failed to create window: {}", SDL_GetError()));
+  g_renderer = MakeRenderer(g_window);
+  if (g_renderer == nullptr) {
+    return Fail(Errorf("failed to create an accelerated renderer: {}", SDL_GetError()));
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(g_renderer, &info) == 0) Logf("renderer: {}", info.name);
+  return {};
+}
+
+SDL_Window* Window() { return g_window; }
+SDL_Renderer* Renderer() { return g_renderer; }
+
+}  // namespace engine::detail

@@ -1,0 +1,20 @@
+// The one SDL window and renderer, shared by the engine's own files. Not for
+// game code.
+#pragma once
+
+#include <SDL.h>
+
+#include "engine/error.hpp"
+
+namespace engine::detail {
+
+// Initialises SDL video, events and game controllers, and makes the window
+// (hidden until the run loop shows it) and an accelerated renderer with
+// render-target textures. The software renderer is never used: it lacks the
+// custom blend modes. Idempotent.
+Result<void> InitVideo();
+
+SDL_Window* Window();      // null before InitVideo
+SDL_Renderer* Renderer();  // null before InitVideo
+
+}  // namespace engine::detail
