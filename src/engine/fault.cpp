@@ -98,16 +98,18 @@ std::vector<CallFrame> Resolve(const detail::RawTrace& raw) {
   bool inner = true;
   for (int i = 0; i < raw.count; ++i) {
     backward::ResolvedTrace t = resolver.resolve(backward::ResolvedTrace(backward::Trace(raw.addrs[i], i)));
-    // The innermost inlined location first, then the calls it is inlined in.
+    // One address may stand for several calls when some were inlined: the
+    // innermost location first, then each call site outward. A location
+    // lies in the function inlined at the next one; the last lies in the
+    // real function, whose full name the symbol table gives.
     std::vector<CallFrame> here;
-    CallFrame f;
-    f.function = !t.source.function.empty() ? t.source.function : t.object_function;
-    f.file = !t.source.filename.empty() ? t.source.filename : t.object_filename;
-    f.line = static_cast<int>(t.source.line);
-    here.push_back(f);
+    here.push_back(CallFrame{0, "", !t.source.filename.empty() ? t.source.filename : t.object_filename,
+                             static_cast<int>(t.source.line)});
     for (const auto& loc : t.inliners) {
-      here.push_back(CallFrame{0, loc.function, loc.filename, static_cast<int>(loc.line)});
+      here.back().function = loc.function;
+      here.push_back(CallFrame{0, "", loc.filename, static_cast<int>(loc.line)});
     }
+    here.back().function = !t.object_function.empty() ? t.object_function : t.source.function;
     for (auto& c : here) {
       if (inner && IsMachinery(c)) continue;
       inner = false;
@@ -185,11 +187,14 @@ using CxaThrow = void (*)(void*, std::type_info*, void (*)(void*));
 thread_local bool t_in_hook = false;
 }  // namespace
 
+// Declared by <cxxabi.h> in the ABI namespace; defining it in the program
+// puts it ahead of the runtime's, which it then calls.
+namespace __cxxabiv1 {
 extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
   static const auto real = reinterpret_cast<CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
   if (real == nullptr) std::abort();
-  // FaultError records its own calls; re-entry would come from a throw made
-  // while recording, which cannot happen but must not recurse.
+  // FaultError records its own calls. The flag keeps a throw made while
+  // recording (there should be none) from recursing.
   if (!t_in_hook && *type != typeid(engine::FaultError)) {
     t_in_hook = true;
     auto& r = engine::t_throws[engine::t_next_throw];
@@ -201,4 +206,5 @@ extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destroy)(
   real(object, type, destroy);
   __builtin_unreachable();
 }
+}  // namespace __cxxabiv1
 #endif
