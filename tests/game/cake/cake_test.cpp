@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/run.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings_fixture.hpp"
 #include "game/tools/compile/compile.hpp"
 
 namespace {
@@ -12,14 +12,12 @@ using game::cake::Cake;
 using game::cake::NewCake;
 using Actions = std::vector<std::string>;
 
-class CakeTest : public ::testing::Test {
+class CakeTest : public game::testing::HeadlessFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(engine::InitHeadless()); }
   void SetUp() override {
-    saved_ = game::settings::Current();
-    game::settings::Current().Resolution = "1280x720";
+    HeadlessFixture::SetUp();
+    Use("1280x720");
   }
-  void TearDown() override { game::settings::Current() = saved_; }
 
   static Cake Load(const char* name) {
     auto c = NewCake(name);
@@ -36,7 +34,6 @@ class CakeTest : public ::testing::Test {
     ADD_FAILURE() << "no layer " << id;
     return c.Layers.front();
   }
-  game::settings::Settings saved_;
 };
 
 TEST_F(CakeTest, ConfigIsReadWithoutFrames) {

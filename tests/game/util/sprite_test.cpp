@@ -3,28 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "engine/run.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings_fixture.hpp"
 
 namespace {
 
 using game::util::NewSprite;
 using game::util::Sprite;
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public game::testing::HeadlessFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(engine::InitHeadless()); }
   void SetUp() override {
-    saved_ = game::settings::Current();
-    game::settings::Current().Resolution = "1920x1080";
+    HeadlessFixture::SetUp();
+    Use("1920x1080");
   }
-  void TearDown() override { game::settings::Current() = saved_; }
   static Sprite Load(const char* expression = "normal") {
     auto s = NewSprite("testchar", "", expression);
     EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().Message());
     return s ? *s : Sprite{};
   }
   static bool Same(const engine::Image& a, const engine::Image& b) { return a.impl() == b.impl(); }
-  game::settings::Settings saved_;
 };
 
 TEST_F(SpriteTest, SpeakingFlash) {

@@ -36,7 +36,7 @@ TEST(TextWidth, TruncateAndWrap) {
   EXPECT_EQ(game::util::WrapWidth("日本語\nabcdef", 4), "日本\n語\nabcd\nef");
 }
 
-TEST(WrapText, EastAsian) {
+TEST(WrapText, Cases) {
   struct Case {
     const char* name;
     const char* lang;
@@ -59,18 +59,6 @@ TEST(WrapText, EastAsian) {
       {"chinese question", "zh-tw", "我們今天？去北京", 8, "我們今天？\n去北京"},
       {"chinese bang", "zh-cn", "我们今天！", 8, "我们今天！"},
       {"half-width question", "ja", "abcdefghij?x", 10, "abcdefghij?\nx"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.lang), c.want) << c.name;
-}
-
-TEST(WrapText, Words) {
-  struct Case {
-    const char* name;
-    const char* lang;
-    const char* text;
-    int width;
-    const char* want;
-  } cases[] = {
       {"two words share a row", "en", "abc def ghi", 10, "abc def\nghi"},
       {"long word starts with a line feed", "en", "abcdefghijkl", 10, "\nabcdefghijkl"},
       {"word one short of the limit fits", "en", "abcdefghi", 10, "abcdefghi"},

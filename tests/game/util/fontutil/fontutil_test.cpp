@@ -4,18 +4,13 @@
 
 #include "engine/fault.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settings_fixture.hpp"
 
 namespace {
 
 namespace fu = game::util::fontutil;
 
-class Fontutil : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = game::settings::Current(); }
-  void TearDown() override { game::settings::Current() = saved_; }
-  static void Use(const char* resolution) { game::settings::Current().Resolution = resolution; }
-  game::settings::Settings saved_;
-};
+class Fontutil : public game::testing::SettingsFixture {};
 
 TEST_F(Fontutil, ScaleTable) {
   const int want[5][3] = {{1, 2, 2}, {2, 3, 4}, {3, 4, 6}, {4, 6, 8}, {5, 7, 10}};

@@ -3,6 +3,7 @@
 #include "engine/run.hpp"
 #include "engine/text.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settings_fixture.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/multicolor.hpp"
 #include "game/util/textwidth.hpp"
@@ -11,16 +12,13 @@ namespace {
 
 namespace fu = game::util::fontutil;
 
-class TextDraw : public ::testing::Test {
+class TextDraw : public game::testing::HeadlessFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(engine::InitHeadless()); }
   void SetUp() override {
-    saved_ = game::settings::Current();
-    game::settings::Current().Resolution = "1920x1080";
+    HeadlessFixture::SetUp();
+    Use("1920x1080");
     game::settings::Current().Lang = "ja";
   }
-  void TearDown() override { game::settings::Current() = saved_; }
-
   // The last column holding ink of the text drawn at a layout.
   static int LastInk(const std::string& text, fu::Layout l) {
     engine::Image img = engine::Image::New(400, 80);
@@ -32,7 +30,6 @@ class TextDraw : public ::testing::Test {
         if (p.At(x, y).a > 0) last = std::max(last, x);
     return last;
   }
-  game::settings::Settings saved_;
 };
 
 TEST_F(TextDraw, ScaledWidthFollowsColumns) {
