@@ -157,6 +157,7 @@ TEST_F(AudioTest, PlayerLifecycle) {
 }
 
 TEST_F(AudioTest, FinishedEffectsAreReleased) {
+  Mix(1);  // sweeps voices closed by earlier tests
   const std::size_t before = engine::audio::LivePlayerCount();
   auto pcm = testsupport::IndexPcm(64);
   for (int i = 0; i < 1000; ++i) engine::audio::NewPlayerFromBytes(pcm).Play();  // handles dropped at once
