@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/fault.hpp"
 #include "game/settings/settings.hpp"
 
@@ -197,6 +200,32 @@ TEST_F(MusicTest, SectionedShore) {
   player.SetDynamicSection("tense");
   MixSeconds(1);
   EXPECT_TRUE(player.IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// The real output (the dummy driver in tests) pulls on its own thread while
+// the loop thread steps the player, changes tracks and sections and plays
+// effects. No test mixing here, so the device keeps pulling.
+TEST(MusicPlayerDevice, ThreadPlaysWhileLoopControls) {
+  ASSERT_TRUE(game::resource::LoadAllMusics());
+  game::settings::Current().MusicVolume = 10;
+  MusicPlayer player;
+  ASSERT_TRUE(player.SetMusic("night", "shore-ambient"));
+  const char* sections[] = {"tense", "break", "default"};
+  for (int tick = 0; tick < 30; ++tick) {
+    ASSERT_TRUE(player.Update());
+    if (tick == 10) ASSERT_TRUE(player.SetDynamusic("night", "shore"));
+    if (tick > 10) player.SetDynamicSection(sections[tick % 3]);
+    if (tick == 20) player.Mute(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(engine::audio::HasOutput());
+  EXPECT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(player.Close());
+  EXPECT_FALSE(engine::TakeAudioFault().has_value());
 }
 
 }  // namespace
