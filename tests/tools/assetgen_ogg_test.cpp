@@ -8,33 +8,16 @@
 #include <iterator>
 
 #include "engine/audio.hpp"
+#include "support/assetgen_run.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AssetgenOgg : public ::testing::Test {
+class AssetgenOgg : public testsupport::AssetgenTest {
  protected:
-  fs::path dir, root;
-
-  void SetUp() override {
-    dir = fs::path(ORIHA_BINARY_DIR) / "assetgen-ogg-test" /
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root = dir / "out" / "full_cmp";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-
-  int Run(const std::string& manifest) {
-    std::ofstream(dir / "m.txt") << manifest;
-    std::string cmd = std::string(ORIHA_BINARY_DIR) + "/assetgen --out " + (dir / "out").string() + " " +
-                      (dir / "m.txt").string() + " 2>" + (dir / "err.txt").string();
-    return std::system(cmd.c_str());
-  }
-
   std::vector<std::uint8_t> Decode(const std::string& path) {
-    std::ifstream in(root / path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes = ReadOutput(path);
     auto pcm = engine::audio::DecodeVorbis(bytes);
     EXPECT_TRUE(pcm) << path;
     return pcm ? *pcm : std::vector<std::uint8_t>{};
