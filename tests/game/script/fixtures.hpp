@@ -17,3 +17,21 @@ inline std::shared_ptr<game::script::SetTables> TestTables() {
 }
 
 }  // namespace script_test
+
+#include <functional>
+
+#include "engine/fault.hpp"
+
+namespace script_test {
+
+// The message of the fault fn raises, empty when it raises none.
+inline std::string FaultMessage(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const engine::FaultError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace script_test
