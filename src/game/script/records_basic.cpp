@@ -13,15 +13,11 @@ Status BasicWait::Load(const Row& row, const Tables&) {
 }
 
 Status Intro::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(s, Need(row, 1));
-  Statement = s;
-  return {};
+  return Take(row, 1, Statement);
 }
 
 Status Chapter::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(id, Need(row, 1));
-  ID = id;
-  return {};
+  return Take(row, 1, ID);
 }
 
 Status Layout::Load(const Row& row, const Tables&) {

@@ -121,22 +121,20 @@ Status Health::Load(const Row& row, const Tables& tables) {
   return {};
 }
 
-Status Item::Load(const Row& row, const Tables&) {
+// "add" or "remove" in column 1, then a target in column 2.
+static Status AddOrRemove(const Row& row, std::string_view error_prefix, std::string& operation, std::string& target) {
   SCRIPT_TRY(op, Need(row, 1));
-  if (op != "add" && op != "remove") return Fail(Errorf("item type is not valid: {}", op));
-  SCRIPT_TRY(target, Need(row, 2));
-  Operation = op;
-  Target = target;
+  if (op != "add" && op != "remove") return Fail(Errorf("{}{}", error_prefix, op));
+  SCRIPT_TRY(t, Need(row, 2));
+  operation = op;
+  target = t;
   return {};
 }
 
+Status Item::Load(const Row& row, const Tables&) { return AddOrRemove(row, "item type is not valid: ", Operation, Target); }
+
 Status Survivor::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(op, Need(row, 1));
-  if (op != "add" && op != "remove") return Fail(Errorf("invalid survivor operation: {}", op));
-  SCRIPT_TRY(target, Need(row, 2));
-  Operation = op;
-  Target = target;
-  return {};
+  return AddOrRemove(row, "invalid survivor operation: ", Operation, Target);
 }
 
 Status Interrupt::Load(const Row& row, const Tables&) {
@@ -178,9 +176,7 @@ Status Attempt::Load(const Row& row, const Tables& tables) {
 }
 
 Status Flag::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(name, Need(row, 1));
-  Name = name;
-  return {};
+  return Take(row, 1, Name);
 }
 
 Status Letter::Load(const Row& row, const Tables&) {

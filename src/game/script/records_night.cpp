@@ -75,9 +75,7 @@ Status List::Load(const Row&, const Tables&) { return {}; }
 Status Undead::Load(const Row&, const Tables&) { return {}; }
 
 Status Pose::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(pose, Need(row, 1));
-  this->Pose = pose;
-  return {};
+  return Take(row, 1, this->Pose);
 }
 
 Status Size::Load(const Row& row, const Tables&) {

@@ -82,27 +82,19 @@ Status Label::Load(const Row& row, const Tables&) {
 }
 
 Status Jump::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(d, Need(row, 1));
-  Destination = d;
-  return {};
+  return Take(row, 1, Destination);
 }
 
 Status FX::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(n, Need(row, 1));
-  Name = n;
-  return {};
+  return Take(row, 1, Name);
 }
 
 Status Cake::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(n, Need(row, 1));
-  Name = n;
-  return {};
+  return Take(row, 1, Name);
 }
 
 Status Achieve::Load(const Row& row, const Tables&) {
-  SCRIPT_TRY(n, Need(row, 1));
-  Name = n;
-  return {};
+  return Take(row, 1, Name);
 }
 
 Status GoTo::Load(const Row& row, const Tables&) {

@@ -17,6 +17,13 @@ engine::Result<std::string> Need(const Row& row, std::size_t i) {
   return row[i];
 }
 
+engine::Result<void> Take(const Row& row, std::size_t i, std::string& field) {
+  auto column = Need(row, i);
+  if (!column) return engine::Fail(column.error());
+  field = std::move(*column);
+  return {};
+}
+
 std::string Opt(const Row& row, std::size_t i) { return i < row.size() ? row[i] : std::string(); }
 
 namespace {

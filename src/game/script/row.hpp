@@ -20,6 +20,9 @@ std::string FormatRow(const Row& row);
 // Column i, or a load error naming the row when the row is too short.
 engine::Result<std::string> Need(const Row& row, std::size_t i);
 
+// Sets field to the required column i.
+engine::Result<void> Take(const Row& row, std::size_t i, std::string& field);
+
 // Column i, or empty when the row is too short.
 std::string Opt(const Row& row, std::size_t i);
 

@@ -163,6 +163,20 @@ bool JudgeIfCondition(const Handlers<Script>& handlers, const script::If& cmd, c
   engine::Fault("condition not registered for this if predicate: " + cmd.Predicate);
 }
 
+// Enters the else or end label of an if block; false for other commands.
+template <class Script>
+bool AddIfLabel(LabelMap& labels, const Script& s, std::int64_t pos, int if_type) {
+  if (const auto* e = std::get_if<script::Else>(&s)) {
+    AddLabel(labels, {if_type, e->ID, "else", ""}, pos);
+    return true;
+  }
+  if (const auto* e = std::get_if<script::End>(&s)) {
+    AddLabel(labels, {if_type, e->ID, "end", ""}, pos);
+    return true;
+  }
+  return false;
+}
+
 // The position of a backlog key; a key that is no "<section>-<position>" or
 // names a command outside the script is a fault naming both.
 std::int64_t KeyPosition(const savedata::ScriptKey& key, std::int64_t size, std::string_view script);

@@ -10,14 +10,19 @@ using game::scripter::basic::Basic;
 using namespace game::script;
 using script_test::FaultMessage;
 
-Basic Make(const std::string& text) {
+Basic Configure(const std::string& id, const std::string& text) {
   auto fs = std::make_shared<MemoryFs>();
-  fs->SetScript("en", "basic/test.csv", text);
+  fs->SetScript("en", "basic/" + id + ".csv", text);
   Basic b;
   b.Loader = std::make_shared<BasicCsvLoader>(fs);
-  b.ID = "test";
+  b.ID = id;
   b.Lang = "en";
   b.Tables = script_test::TestTables();
+  return b;
+}
+
+Basic Make(const std::string& text) {
+  Basic b = Configure("test", text);
   auto loaded = b.Load();
   EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
   return b;
@@ -134,13 +139,7 @@ TEST(BasicScripter, BacklogLookupAndDestination) {
 }
 
 TEST(BasicScripter, LoadErrorsComeUnchanged) {
-  auto fs = std::make_shared<MemoryFs>();
-  fs->SetScript("en", "basic/bad.csv", "know,nobody\n");
-  Basic b;
-  b.Loader = std::make_shared<BasicCsvLoader>(fs);
-  b.ID = "bad";
-  b.Lang = "en";
-  b.Tables = script_test::TestTables();
+  Basic b = Configure("bad", "know,nobody\n");
   auto r = b.Load();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().Message(),

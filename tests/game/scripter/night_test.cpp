@@ -18,14 +18,20 @@ const std::string kMisc =
     "misc,desk-scold,noisy\ns,angry,hush!\njump,origin\n"
     "misc,desk-scold,early\ndead\ns,angry,too soon!\njump,origin\n";
 
-std::unique_ptr<Night> Make(const std::string& text, const std::string& misc = kMisc) {
+// The interpreter lives on the heap so handlers may hold it.
+std::unique_ptr<Night> Configure(const std::string& name, const std::string& text, const std::string& misc) {
   auto fs = std::make_shared<MemoryFs>();
-  fs->SetScript("en", "night_test.csv", text).SetScript("en", "nightmisc.csv", misc);
+  fs->SetScript("en", "night_" + name + ".csv", text).SetScript("en", "nightmisc.csv", misc);
   auto n = std::make_unique<Night>();
   n->Loader = std::make_shared<NightCsvLoader>(fs);
-  n->Name = "test";
+  n->Name = name;
   n->Lang = "en";
   n->Tables = script_test::TestTables();
+  return n;
+}
+
+std::unique_ptr<Night> Make(const std::string& text, const std::string& misc = kMisc) {
+  auto n = Configure("test", text, misc);
   auto loaded = n->Load();
   EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
   return n;
@@ -227,13 +233,8 @@ TEST(NightScripter, HandlersAndBacklog) {
 }
 
 TEST(NightScripter, LoadErrors) {
-  auto fs = std::make_shared<MemoryFs>();
-  fs->SetScript("en", "night_1.csv", "s,a,b\n").SetScript("en", "nightmisc.csv", "misc,desk-scold\n");
-  Night n;
-  n.Loader = std::make_shared<NightCsvLoader>(fs);
-  n.Name = "1";
-  n.Lang = "en";
-  n.Tables = script_test::TestTables();
+  auto night = Configure("1", "s,a,b\n", "misc,desk-scold\n");
+  Night& n = *night;
   auto r = n.Load();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().Message(),

@@ -20,10 +20,7 @@ engine::Result<void> Basic::Load() {
   // Labels of later loads add to those of the first.
   auto labels = std::make_shared<LabelMap>(*program_.labels);
   for (std::size_t i = 0; i < program_.scripts->size(); ++i) {
-    const auto& s = (*program_.scripts)[i];
-    auto pos = static_cast<std::int64_t>(i);
-    if (const auto* e = std::get_if<script::Else>(&s)) AddLabel(*labels, {labelTypeIf, e->ID, "else", ""}, pos);
-    if (const auto* e = std::get_if<script::End>(&s)) AddLabel(*labels, {labelTypeIf, e->ID, "end", ""}, pos);
+    AddIfLabel(*labels, (*program_.scripts)[i], static_cast<std::int64_t>(i), labelTypeIf);
   }
   program_.labels = std::move(labels);
   return {};

@@ -35,10 +35,8 @@ engine::Result<void> Day::Load() {
       AddLabel(*labels, {labelTypeLabel, l->Name, l->Option, l->Suboption}, pos);
     } else if (const auto* k = std::get_if<script::Skit>(&s)) {
       AddLabel(*labels, {labelTypeSkit, k->ID, "", ""}, pos);
-    } else if (const auto* e = std::get_if<script::Else>(&s)) {
-      AddLabel(*labels, {labelTypeIf, e->ID, "else", ""}, pos);
-    } else if (const auto* e = std::get_if<script::End>(&s)) {
-      AddLabel(*labels, {labelTypeIf, e->ID, "end", ""}, pos);
+    } else {
+      AddIfLabel(*labels, s, pos, labelTypeIf);
     }
   }
   program_.labels = std::move(labels);

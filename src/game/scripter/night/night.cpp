@@ -40,10 +40,8 @@ engine::Result<void> Night::Load() {
       AddLabel(*labels, {labelTypeSkit, k->ID, "", ""}, pos);
     } else if (const auto* l = std::get_if<script::Label>(&s)) {
       AddLabel(*labels, {labelTypeLabel, l->Name, l->Option, ""}, pos);
-    } else if (const auto* e = std::get_if<script::Else>(&s)) {
-      AddLabel(*labels, {labelTypeIf, e->ID, "else", ""}, pos);
-    } else if (const auto* e = std::get_if<script::End>(&s)) {
-      AddLabel(*labels, {labelTypeIf, e->ID, "end", ""}, pos);
+    } else {
+      AddIfLabel(*labels, s, pos, labelTypeIf);
     }
   }
   auto misc = script::LoadNightMiscCSV(*Loader, Lang, *Tables);
