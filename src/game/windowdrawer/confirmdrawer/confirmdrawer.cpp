@@ -2,9 +2,10 @@
 
 #include "game/constant/pixel/pixel.hpp"
 #include "game/fx/fx.hpp"
+#include "game/windowstate/sound.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/fontutil/fontutil.hpp"
-#include "game/util/text.hpp"
+#include "game/util/uitext.hpp"
 #include "game/windowdrawer/draw.hpp"
 
 namespace game::windowdrawer::confirmdrawer {
@@ -46,7 +47,7 @@ engine::Result<Confirm> NewConfirm(const std::string& id) {
 
 void Confirm::Update(const windowstate::confirmstate::Confirm& s) {
   const auto hovered = s.HoveredItem();
-  if (!hovered.empty() && hovered != lastHoveredItem) fx::Hover.Play();
+  if (!hovered.empty() && hovered != lastHoveredItem) windowstate::Play(fx::Hover);
   state = s;
   lastHoveredItem = hovered;
   for (auto& [option, anim] : optionBGMap) anim.Update(1);

@@ -5,13 +5,15 @@
 
 #include "game/constant/pixel/pixel.hpp"
 #include "game/fx/fx.hpp"
+#include "game/windowstate/sound.hpp"
 #include "game/layout/day/day.hpp"
 #include "game/platform/platform.hpp"
+#include "game/resource/resource.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/input/input.hpp"
-#include "game/util/text.hpp"
+#include "game/util/uitext.hpp"
 #include "game/util/timefmt.hpp"
 #include "game/windowdrawer/draw.hpp"
 #include "game/windowstate/pointer.hpp"
@@ -67,9 +69,7 @@ void Outline(engine::Image& screen, double x, double y, double w, double h, engi
   util::StrokeRect(screen, float(x), float(y), float(w), float(h), StrokeWidth(), color, false);
 }
 
-// Temporary stand-in until the faces table is in: survivors are drawn in
-// one colour.
-engine::Color FaceColor(const std::string&) { return kWhite; }
+engine::Color FaceColor(const std::string& id) { return resource::GetFace(id).Color; }
 
 std::string Text(const std::string& section, const std::string& key) { return util::GetLocalizedText(section, key); }
 
@@ -126,14 +126,14 @@ void Menu::updateFX(const menustate::Menu& s) const {
   if (confirm) return;
   if (s.Mode == "save" || s.Mode == "load") {
     const int slot = s.GetHoveredSlot();
-    if (slot != 0 && slot != lastHoveredSlot) fx::Hover.Play();
+    if (slot != 0 && slot != lastHoveredSlot) windowstate::Play(fx::Hover);
     const int page = menustate::GetHoveredPage();
-    if (page != 0 && page != lastHoveredPage) fx::Hover.Play();
+    if (page != 0 && page != lastHoveredPage) windowstate::Play(fx::Hover);
   } else if (s.Mode == "settings") {
     const auto arrow = s.GetHoveredSettingsArrow();
-    if (arrow != lastHoveredRow && arrow.Row != 0 && (arrow.IsLeft || arrow.IsRight)) fx::Hover.Play();
+    if (arrow != lastHoveredRow && arrow.Row != 0 && (arrow.IsLeft || arrow.IsRight)) windowstate::Play(fx::Hover);
   }
-  if (!s.Mode.empty() && menustate::IsXIconHovered() && !lastXIconHovered) fx::Hover.Play();
+  if (!s.Mode.empty() && menustate::IsXIconHovered() && !lastXIconHovered) windowstate::Play(fx::Hover);
 }
 
 engine::Result<void> Menu::Update(const menustate::Menu& s) {

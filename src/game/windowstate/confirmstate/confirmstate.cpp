@@ -1,6 +1,7 @@
 #include "game/windowstate/confirmstate/confirmstate.hpp"
 
 #include "game/fx/fx.hpp"
+#include "game/windowstate/sound.hpp"
 #include "game/util/input/input.hpp"
 #include "game/windowstate/pointer.hpp"
 
@@ -24,15 +25,15 @@ void Confirm::Update() {
 
   Value = HoveredItem();
   if (Value == "yes") {
-    fx::Submit.Play();
+    windowstate::Play(fx::Submit);
   } else if (Value == "no") {
-    fx::Cancel.Play();
+    windowstate::Play(fx::Cancel);
   }
   if (input::UsingGamepad()) return;
   auto p = Pointer();
   if (!WindowBox().Contains(p.x, p.y)) {
     Value = "no";
-    fx::Cancel.Play();
+    windowstate::Play(fx::Cancel);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "game/windowstate/menustate/menustate.hpp"
 
+#include <filesystem>
+
 #include "game/fx/fx.hpp"
+#include "game/windowstate/sound.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
@@ -21,7 +24,7 @@ engine::Result<void> ChangeSettings(int row, bool isDecrement) {
   if (auto r = settings::Change(settings::Row(row), isDecrement); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to change settings"));
   }
-  fx::Select.Play();
+  windowstate::Play(fx::Select);
   return {};
 }
 }  // namespace
@@ -52,7 +55,14 @@ const savedata::Slot* Menu::SlotInfo(int slot) const {
   return it == Slots->end() ? nullptr : &it->second;
 }
 
-bool Menu::HasSlotFile(int slot) const { return SlotInfo(slot) != nullptr; }
+bool Menu::HasSlotFile(int slot) const {
+  if (SlotInfo(slot) != nullptr) return true;
+  std::error_code ec;
+  const auto path = std::filesystem::path(savedata::Dir()) / (std::to_string(slot) + ".json");
+  // Anything in the way counts as used: the player is asked before it is
+  // replaced, whether or not it could be read.
+  return std::filesystem::exists(path, ec) || ec;
+}
 
 bool Menu::IsSlotUsed(int slot) const {
   const auto* info = SlotInfo(slot);
@@ -147,29 +157,29 @@ engine::Result<void> Menu::updateOnClick() {
   if (Mode == "load" || Mode == "save") {
     if (const int slot = GetHoveredSlot(); slot != 0) {
       if (Mode == "load") {
-        fx::Select.Play();
+        windowstate::Play(fx::Select);
         // A file that could not be read holds nothing to load.
         if (!IsSlotUsed(slot)) return {};
         if (HasCurrentData) {
           Confirm = confirmstate::New("overwrite-load");
           SubmittedLoadSlot = slot;
-          fx::Select.Play();
+          windowstate::Play(fx::Select);
         } else {
           LoadSlot = slot;
-          fx::Submit.Play();
+          windowstate::Play(fx::Submit);
         }
       } else if (HasCurrentData && HasSlotFile(slot)) {
         Confirm = confirmstate::New("overwrite-save");
         SubmittedSaveSlot = slot;
-        fx::Select.Play();
+        windowstate::Play(fx::Select);
       } else {
         SaveSlot = slot;
-        fx::Submit.Play();
+        windowstate::Play(fx::Submit);
       }
     }
     if (const int page = GetHoveredPage(); page != 0) {
       CurrentPage = page - 1;
-      fx::Select.Play();
+      windowstate::Play(fx::Select);
     }
     return {};
   }
@@ -185,7 +195,7 @@ void Menu::exit() {
   CurrentPage = 0;
   cursorY = 0;
   modeTick.Change("");
-  fx::Cancel.Play();
+  windowstate::Play(fx::Cancel);
 }
 
 }  // namespace game::windowstate::menustate
