@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "game/util/input/input.hpp"
-#include "windowstate/window_script.hpp"
+#include "game/windowstate/window_script.hpp"
 
 namespace {
 
