@@ -63,7 +63,7 @@ std::array<Box, 10> SettingsVolumeRects(int row) {
 
 std::vector<IntBox> SettingsOptions(int row, const std::vector<std::string>& texts) {
   CheckRow(row);
-  const auto& slot = MenuSlots()[std::size_t(row - 1)];
+  const Box slot = MenuSlots()[std::size_t(row - 1)];
   const std::int64_t glyph = util::fontutil::Size(util::fontutil::LAYOUT_SMALL);
   const std::int64_t gap = DayPixel(SETTINGS_ITEM_GAP).ToInt();
   std::vector<std::int64_t> widths;
