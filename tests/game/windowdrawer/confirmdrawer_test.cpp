@@ -15,9 +15,7 @@ namespace confirmstate = game::windowstate::confirmstate;
 namespace confirmdrawer = game::windowdrawer::confirmdrawer;
 namespace settings = game::settings;
 
-constexpr engine::Color kBehind{0, 200, 0, 255};
-
-std::int64_t D(double v) { return game::constant::pixel::ToInt(v * game::constant::pixel::DayScale()); }
+using namespace windows_test;
 
 class ConfirmDrawing : public windows_test::WindowTest {
  protected:
@@ -41,18 +39,6 @@ class ConfirmDrawing : public windows_test::WindowTest {
     auto made = confirmdrawer::NewConfirm(id);
     ASSERT_TRUE(made) << made.error().Message();
     drawer = std::move(*made);
-  }
-  std::array<long, 3> Mean(const engine::Pixmap& p, double l, double t, double r, double b) {
-    std::array<long, 3> sum{};
-    long n = 0;
-    for (auto y = D(t); y < D(b); ++y) {
-      for (auto x = D(l); x < D(r); ++x) {
-        auto c = p.At(int(x), int(y));
-        sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, ++n;
-      }
-    }
-    for (auto& v : sum) v /= n;
-    return sum;
   }
 
   std::optional<confirmstate::Confirm> state;
@@ -78,10 +64,8 @@ TEST_F(ConfirmDrawing, WindowAndButtonsAtTheirBoxes) {
     Open("newgame");
     Step(true);
     const auto p = engine::LastScreen().ReadPixels();
-    const engine::Color dimmed{0, std::uint8_t(std::lround(200.0 * 105 / 255)), 0, 255};
-    auto near = [](engine::Color a, engine::Color b) {
-      return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
-    };
+    const auto dimmed = Dimmed();
+    const auto near = [](engine::Color a, engine::Color b) { return Near(a, b); };
     EXPECT_TRUE(near(p.At(5, 5), dimmed));
     EXPECT_TRUE(near(p.At(int(D(200) - 2), int(D(230))), dimmed));
     EXPECT_TRUE(near(p.At(int(D(760) + 2), int(D(230))), dimmed));

@@ -18,29 +18,18 @@ using Strings = std::vector<std::string>;
 namespace settings = game::settings;
 namespace menustate = game::windowstate::menustate;
 
-constexpr engine::Color kBehind{0, 200, 0, 255};
+using namespace windows_test;
+
 constexpr engine::Color kWhite{255, 255, 255, 255};
 constexpr engine::Color kUnknownSurvivor{90, 90, 90, 255};
 
 double SlotY(int row) { return 106 + 53 * row; }
 
-std::int64_t D(double v) { return game::constant::pixel::ToInt(v * game::constant::pixel::DayScale()); }
-
-bool Near(engine::Color a, engine::Color b, int tolerance = 3) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-// The green behind the menu, dimmed by black at alpha 150.
-engine::Color Dimmed() { return {0, std::uint8_t(std::lround(200.0 * 105 / 255)), 0, 255}; }
-
 class MenuDrawing : public windows_test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    settings::Current() = settings::Defaults();
-    settings::Current().Lang = "en";
-    settings::Current().Fullscreen = false;
-    settings::Current().Resolution = "1920x1080";
+    UseTestSettings();
     auto made = game::windowdrawer::menudrawer::NewMenu();
     ASSERT_TRUE(made) << made.error().Message();
     drawer = std::move(*made);
@@ -56,10 +45,6 @@ class MenuDrawing : public windows_test::WindowTest {
       drawer->Draw(screen);
     };
   }
-  void TearDown() override {
-    game::platform::Reset();
-    WindowTest::TearDown();
-  }
   void Open(const std::string& mode) {
     state.Mode = mode;
     Step();
@@ -69,20 +54,6 @@ class MenuDrawing : public windows_test::WindowTest {
   engine::Pixmap Frame() {
     Step(true);
     return engine::LastScreen().ReadPixels();
-  }
-  static engine::Color At(const engine::Pixmap& p, std::int64_t x, std::int64_t y) { return p.At(int(x), int(y)); }
-  // The mean colour of a box given in day units, as one number per channel.
-  static std::array<long, 3> Mean(const engine::Pixmap& p, double l, double t, double r, double b) {
-    std::array<long, 3> sum{};
-    long n = 0;
-    for (auto y = D(t); y < D(b); ++y) {
-      for (auto x = D(l); x < D(r); ++x) {
-        auto c = At(p, x, y);
-        sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, ++n;
-      }
-    }
-    for (auto& v : sum) v /= n;
-    return sum;
   }
   void WriteSlot() {
     game::savedata::Data d;
@@ -257,11 +228,7 @@ TEST_F(MenuDrawing, ArrowsLightOnlyWhereTheRowCanChange) {
   EXPECT_NE(lit, normal);
 
   // Full screen on the handheld: the screen-type row cannot change.
-  game::platform::Client client;
-  client.InitFlat = [](char*) { return 0; };
-  client.Utils = []() -> void* { return reinterpret_cast<void*>(1); };
-  client.IsSteamRunningOnSteamDeck = [](void*) { return true; };
-  ASSERT_TRUE(game::platform::InitWithClient(client));
+  PretendHandheld();
   settings::Current().Fullscreen = true;
   EXPECT_EQ(arrowPixel(1), normal);
   // Row 2 neither, in full screen; row 3 still lights.

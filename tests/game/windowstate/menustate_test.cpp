@@ -25,10 +25,7 @@ class MenuState : public windows_test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    settings::Current() = settings::Defaults();
-    settings::Current().Lang = "en";
-    settings::Current().Fullscreen = false;
-    settings::Current().Resolution = "1920x1080";
+    windows_test::UseTestSettings();
     // The owner runs the open menu and then hands it to the scene manager,
     // which takes the slot requests.
     host.update = [this]() -> engine::Result<void> {
@@ -41,10 +38,6 @@ class MenuState : public windows_test::WindowTest {
       menu.LoadSlot = menu.SaveSlot = 0;
       return {};
     };
-  }
-  void TearDown() override {
-    game::platform::Reset();
-    WindowTest::TearDown();
   }
 
   void WriteSlot(int n, const std::string& scene = "day") {
@@ -354,13 +347,7 @@ TEST_F(MenuState, DisabledRowsDoNotChange) {
   };
   for (const auto& c : cases) {
     game::platform::Reset();
-    if (c.handheld) {
-      game::platform::Client client;
-      client.InitFlat = [](char*) { return 0; };
-      client.Utils = []() -> void* { return reinterpret_cast<void*>(1); };
-      client.IsSteamRunningOnSteamDeck = [](void*) { return true; };
-      ASSERT_TRUE(game::platform::InitWithClient(client));
-    }
+    if (c.handheld) windows_test::PretendHandheld();
     ASSERT_EQ(game::platform::IsWindowModeSupported(), !c.handheld);
     settings::Current().Fullscreen = true;
     settings::Current().WindowedResolution = "1920x1080";

@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <array>
+#include <cmath>
+
 #include "engine/input.hpp"
 #include "engine/run.hpp"
+#include "game/constant/pixel/pixel.hpp"
 #include "game/fx/fx.hpp"
+#include "game/platform/platform.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
 #include "game/windowstate/sound.hpp"
@@ -49,6 +54,47 @@ inline std::string SoundName(const game::util::FX& s) {
 
 // Day units to screen pixels at the current resolution.
 inline double Px(double day) { return day * game::settings::Width(game::settings::Current().Resolution) / 960.0; }
+inline std::int64_t D(double day) { return game::constant::pixel::ToInt(Px(day)); }
+
+// The defaults, in English, in a window at 1920x1080.
+inline void UseTestSettings() {
+  auto& s = game::settings::Current();
+  s = game::settings::Defaults();
+  s.Lang = "en";
+  s.Fullscreen = false;
+  s.Resolution = "1920x1080";
+}
+
+// Starts a store client that says the game runs on the handheld device.
+inline void PretendHandheld() {
+  game::platform::Client client;
+  client.InitFlat = [](char*) { return 0; };
+  client.Utils = []() -> void* { return reinterpret_cast<void*>(1); };
+  client.IsSteamRunningOnSteamDeck = [](void*) { return true; };
+  ASSERT_TRUE(game::platform::InitWithClient(client));
+}
+
+// Pixel checks that do not depend on the stand-in pictures' details.
+inline constexpr engine::Color kBehind{0, 200, 0, 255};  // what the tests fill the screen with
+// kBehind under the windows' dimming (black at alpha 150).
+inline engine::Color Dimmed() { return {0, std::uint8_t(std::lround(200.0 * 105 / 255)), 0, 255}; }
+inline bool Near(engine::Color a, engine::Color b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+inline engine::Color At(const engine::Pixmap& p, std::int64_t x, std::int64_t y) { return p.At(int(x), int(y)); }
+// The mean colour of a box given in day units, one number per channel.
+inline std::array<long, 3> Mean(const engine::Pixmap& p, double l, double t, double r, double b) {
+  std::array<long, 3> sum{};
+  long n = 0;
+  for (auto y = D(t); y < D(b); ++y) {
+    for (auto x = D(l); x < D(r); ++x) {
+      auto c = At(p, x, y);
+      sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, ++n;
+    }
+  }
+  for (auto& v : sum) v /= n;
+  return sum;
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -64,6 +110,7 @@ class WindowTest : public ::testing::Test {
     sounds.clear();
   }
   void TearDown() override {
+    game::platform::Reset();
     game::windowstate::SetSoundListener(nullptr);
     engine::ClearScriptedInput();
     game::util::input::Reset();
