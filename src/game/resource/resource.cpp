@@ -98,6 +98,23 @@ engine::Result<void> ReadTable(std::string_view file, std::string_view lang, Add
   return ReadRecords(opened->reader, std::forward<Add>(add), wrap_read);
 }
 
+// Reads a keyed table whose records make (record) turns into entries; the
+// table is replaced only when the whole file has been read.
+template <class M, class Make>
+engine::Result<void> LoadKeyed(std::string_view file, std::string_view lang, std::size_t fields, M& target, Make&& make) {
+  M table;
+  auto read = ReadTable(file, lang, [&](const Record& r) -> engine::Result<void> {
+    NeedFields(file, r, fields);
+    auto entry = make(r);
+    if (!entry) return engine::Fail(entry.error());
+    table[r[0]] = std::move(*entry);
+    return {};
+  });
+  if (!read) return read;
+  target = std::move(table);
+  return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- tables
@@ -145,23 +162,15 @@ ItemQuote Item::GetQuote(const std::vector<FaceID>& present) const {
 // ---------------------------------------------------------------- loaders
 
 engine::Result<void> LoadSpeakers(std::string_view lang) {
-  std::map<std::string, Speaker> table;
-  auto read = ReadTable("speakers.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("speakers.csv", r, 5);
+  return LoadKeyed("speakers.csv", lang, 5, T().speakers, [](const Record& r) -> engine::Result<Speaker> {
     auto color = ParseColor(r, 2);
     if (!color) return engine::Fail(color.error());
-    table[r[0]] = Speaker{r[0], r[1], *color};
-    return {};
+    return Speaker{r[0], r[1], *color};
   });
-  if (!read) return read;
-  T().speakers = std::move(table);
-  return {};
 }
 
 engine::Result<void> LoadFaces(std::string_view lang) {
-  std::map<FaceID, Face> table;
-  auto read = ReadTable("faces.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("faces.csv", r, 9);
+  return LoadKeyed("faces.csv", lang, 9, T().faces, [](const Record& r) -> engine::Result<Face> {
     auto color = ParseColor(r, 2);
     if (!color) return engine::Fail(color.error());
     std::int64_t box[4];
@@ -170,12 +179,8 @@ engine::Result<void> LoadFaces(std::string_view lang) {
       if (!v) return engine::Fail(v.error());
       box[i] = *v;
     }
-    table[r[0]] = Face{r[0], r[1], *color, layout::day::Box{box[0], box[1], box[2], box[3]}};
-    return {};
+    return Face{r[0], r[1], *color, layout::day::Box{box[0], box[1], box[2], box[3]}};
   });
-  if (!read) return read;
-  T().faces = std::move(table);
-  return {};
 }
 
 namespace {
@@ -233,27 +238,12 @@ engine::Result<void> LoadItems(std::string_view lang) {
 }
 
 engine::Result<void> LoadCandidates(std::string_view lang) {
-  std::map<CandidateID, Candidate> table;
-  auto read = ReadTable("candidates.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("candidates.csv", r, 2);
-    table[r[0]] = Candidate{r[0], r[1]};
-    return {};
-  });
-  if (!read) return read;
-  T().candidates = std::move(table);
-  return {};
+  return LoadKeyed("candidates.csv", lang, 2, T().candidates,
+                   [](const Record& r) -> engine::Result<Candidate> { return Candidate{r[0], r[1]}; });
 }
 
 engine::Result<void> LoadScolds(std::string_view lang) {
-  std::map<ScoldReason, Scold> table;
-  auto read = ReadTable("scolds.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("scolds.csv", r, 2);
-    table[r[0]] = Scold{r[0], r[1]};
-    return {};
-  });
-  if (!read) return read;
-  T().scolds = std::move(table);
-  return {};
+  return LoadKeyed("scolds.csv", lang, 2, T().scolds, [](const Record& r) -> engine::Result<Scold> { return Scold{r[0], r[1]}; });
 }
 
 namespace {
