@@ -225,13 +225,7 @@ void Data::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& 
   d.Field(j, "EffectInQueue", EffectInQueue, where);
 }
 
-engine::Result<void> Decode(std::string_view text, Data& data) {
-  auto doc = util::ParseJson(text);
-  if (!doc) return engine::Fail(doc.error());
-  util::JsonDecoder d;
-  data.Decode(*doc, d, "Data");
-  return d.Result();
-}
+engine::Result<void> Decode(std::string_view text, Data& data) { return util::DecodeJson(text, data, "Data"); }
 
 void ObjectMapKey::UnmarshalText(std::string_view text) {
   std::vector<std::string_view> parts;

@@ -92,12 +92,8 @@ std::string Encode(const Global& g) {
 }
 
 engine::Result<Global> Decode(std::string_view text) {
-  auto doc = util::ParseJson(text);
-  if (!doc) return engine::Fail(doc.error());
   Global g;
-  util::JsonDecoder d;
-  g.Decode(*doc, d, "Global");
-  if (auto r = d.Result(); !r) return engine::Fail(r.error());
+  if (auto r = util::DecodeJson(text, g, "Global"); !r) return engine::Fail(r.error());
   return g;
 }
 
