@@ -16,6 +16,7 @@
 #include "game/layout/day/day.hpp"
 #include "game/resource/ids.hpp"
 #include "game/tick/tick.hpp"
+#include "game/util/csv.hpp"
 #include "game/util/timefmt.hpp"
 
 namespace game::resource {
@@ -149,6 +150,10 @@ engine::Result<void> LoadFaces(std::string_view lang);
 engine::Result<void> LoadCandidates(std::string_view lang);
 engine::Result<void> LoadScolds(std::string_view lang);
 engine::Result<void> LoadNights();
+// The record rules of items.csv and objects.csv over any reader (header
+// already skipped).
+engine::Result<std::map<ItemID, Item>> ReadItems(util::CsvReader& records);
+engine::Result<std::vector<Object>> ReadObjects(util::CsvReader& records);
 engine::Result<void> LoadObjects(std::string_view lang);
 
 // The story calendar: day 1 is Sunday 5 October 2008 (UTC). For "midnight"
