@@ -1,5 +1,7 @@
 #include "game/resource/resource.hpp"
 
+#include "game/resource/music.hpp"
+
 #include <fmt/ranges.h>
 
 #include <charconv>
@@ -23,7 +25,6 @@ struct Tables {
   std::map<std::string, NightInfo> nights;
   std::vector<Object> objects;
   bool loaded = false;
-  std::function<engine::Result<void>()> music_loader;
 };
 
 Tables& T() {
@@ -335,16 +336,12 @@ engine::Result<void> LoadNights() {
   return {};
 }
 
-void SetMusicLoader(std::function<engine::Result<void>()> loader) { T().music_loader = std::move(loader); }
-
 engine::Result<void> Load(std::string_view lang) {
   if (auto r = LoadSpeakers(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load speaker resource"));
   if (auto r = LoadItems(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load item resource"));
   if (auto r = LoadFaces(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load face resource"));
   if (auto r = LoadCandidates(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load candidate resource"));
-  if (T().music_loader) {
-    if (auto r = T().music_loader(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load music resource"));
-  }
+  if (auto r = LoadAllMusics(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load music resource"));
   if (auto r = LoadScolds(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load scold resource"));
   if (auto r = LoadNights(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load night resource"));
   if (auto r = LoadObjects(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load object resource"));

@@ -140,9 +140,6 @@ NightInfo Night(std::string_view picture);
 // ends the load; IsLoaded is set once all have loaded.
 engine::Result<void> Load(std::string_view lang);
 
-// The music list is loaded by its own package; it registers its loader here.
-void SetMusicLoader(std::function<engine::Result<void>()> loader);
-
 // The loaders of the single tables (each replaces its table on success).
 engine::Result<void> LoadSpeakers(std::string_view lang);
 engine::Result<void> LoadItems(std::string_view lang);
