@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,13 +19,21 @@ struct CallFrame {
   int line = 0;
 };
 
+namespace detail {
+struct RawTrace;  // return addresses of the active calls, innermost first
+}  // namespace detail
+
 class FaultError : public std::runtime_error {
  public:
+  // Records the active calls; they are turned into names only when asked for.
   explicit FaultError(const std::string& message);
-  const std::vector<CallFrame>& Calls() const { return calls_; }
+  // The calls active where the fault was raised, innermost first (the
+  // fault's own machinery left out).
+  const std::vector<CallFrame>& Calls() const;
 
  private:
-  std::vector<CallFrame> calls_;
+  std::shared_ptr<const detail::RawTrace> trace_;
+  mutable std::shared_ptr<const std::vector<CallFrame>> calls_;
 };
 
 // Raises a fault with the given message.
@@ -43,10 +52,15 @@ auto& At(C& c, long long i) {
 struct FaultReport {
   std::string message;
   std::vector<CallFrame> calls;  // innermost first
-  std::string Text() const;      // message, then one "depth file:line function" row per call
+  // "panic: <message>", then one "======> depth: file:line function" line
+  // per call; every line ends in a line feed.
+  std::string Text() const;
 };
 
 // Runs fn; a fault or any other exception escaping it is caught and reported.
+// For exceptions other than FaultError the calls are those of the throw where
+// the build can see them (not under the address or thread sanitizer, which
+// own the throw hook), else none.
 std::optional<FaultReport> Trap(const std::function<void()>& fn);
 
 }  // namespace engine

@@ -15,6 +15,10 @@
 
 namespace engine {
 
+namespace detail {
+struct ImageAccess;
+}
+
 // A straight (not premultiplied) RGBA colour.
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -101,6 +105,7 @@ class Image {
   const std::shared_ptr<Impl>& impl() const { return impl_; }
 
  private:
+  friend struct detail::ImageAccess;
   std::shared_ptr<Impl> impl_;
 };
 

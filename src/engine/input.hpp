@@ -62,9 +62,10 @@ struct RawInput {
   std::vector<RawGamepad> gamepads;
 };
 
-// Feeds the next tick's raw state in place of the devices (tests). The
+// Feeds the raw state in place of the devices (tests), from the next tick on
+// until replaced or cleared; the wheel offsets count for one tick only. The
 // durations and releases are derived from the previous tick's state as for
-// real devices. Call before each tick.
+// real devices.
 void SetScriptedInput(const RawInput& raw);
 // Back to the real devices.
 void ClearScriptedInput();

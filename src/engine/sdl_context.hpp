@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "engine/error.hpp"
+#include "engine/graphics.hpp"
 
 namespace engine::detail {
 
@@ -16,5 +17,9 @@ Result<void> InitVideo();
 
 SDL_Window* Window();      // null before InitVideo
 SDL_Renderer* Renderer();  // null before InitVideo
+
+// The texture behind an image and the image's rectangle within it (for
+// presenting the screen image). Null for a null image.
+SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect);
 
 }  // namespace engine::detail

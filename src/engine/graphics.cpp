@@ -1,0 +1,360 @@
+#include "engine/graphics.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/fault.hpp"
+#include "engine/image_impl.hpp"
+#include "engine/sdl_context.hpp"
+
+namespace engine {
+
+// ---------------------------------------------------------------- GeoM
+
+void GeoM::Scale(double sx, double sy) {
+  a *= sx;
+  c *= sx;
+  tx *= sx;
+  b *= sy;
+  d *= sy;
+  ty *= sy;
+}
+
+void GeoM::Translate(double x, double y) {
+  tx += x;
+  ty += y;
+}
+
+void GeoM::Rotate(double radians) {
+  double cs = std::cos(radians), sn = std::sin(radians);
+  GeoM r;
+  r.a = cs;
+  r.b = sn;
+  r.c = -sn;
+  r.d = cs;
+  Concat(r);
+}
+
+void GeoM::Concat(const GeoM& m) {
+  GeoM t = *this;
+  a = m.a * t.a + m.c * t.b;
+  c = m.a * t.c + m.c * t.d;
+  tx = m.a * t.tx + m.c * t.ty + m.tx;
+  b = m.b * t.a + m.d * t.b;
+  d = m.b * t.c + m.d * t.d;
+  ty = m.b * t.tx + m.d * t.ty + m.ty;
+}
+
+void GeoM::Apply(double x, double y, double* ox, double* oy) const {
+  *ox = a * x + c * y + tx;
+  *oy = b * x + d * y + ty;
+}
+
+void ColorScale::ScaleWithColor(Color col) {
+  Scale(col.r / 255.0f, col.g / 255.0f, col.b / 255.0f, col.a / 255.0f);
+}
+
+Color Pixmap::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Color{};
+  const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+  return Color{p[0], p[1], p[2], p[3]};
+}
+
+// ---------------------------------------------------------------- textures
+
+namespace detail {
+
+struct ImageAccess {
+  static Image Make(std::shared_ptr<Image::Impl> impl) {
+    Image img;
+    img.impl_ = std::move(impl);
+    return img;
+  }
+};
+
+Image MakeImage(std::shared_ptr<Texture> t, SDL_Rect r) {
+  auto impl = std::make_shared<Image::Impl>();
+  impl->texture = std::move(t);
+  impl->rect = r;
+  return ImageAccess::Make(std::move(impl));
+}
+
+Texture::~Texture() {
+  // Textures kept in static caches may outlive the renderer at exit.
+  if (tex != nullptr && Renderer() != nullptr) SDL_DestroyTexture(tex);
+}
+
+namespace {
+
+SDL_BlendMode ModeOf(Blend b) {
+  static const SDL_BlendMode over = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  static const SDL_BlendMode out = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  static const SDL_BlendMode copy =
+      SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD,
+                                 SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD);
+  switch (b) {
+    case Blend::DestinationOut:
+      return out;
+    case Blend::Copy:
+      return copy;
+    case Blend::SourceOver:
+      break;
+  }
+  return over;
+}
+
+SDL_Renderer* NeedRenderer() {
+  SDL_Renderer* r = Renderer();
+  if (r == nullptr) Fault("image: the video side is not initialised");
+  return r;
+}
+
+std::uint8_t Unit(float v) {
+  v = std::clamp(v, 0.0f, 1.0f);
+  return std::uint8_t(std::lround(v * 255.0f));
+}
+
+SDL_Color Premultiplied(Color c) {
+  auto mul = [&](std::uint8_t v) { return std::uint8_t((v * c.a + 127) / 255); };
+  return SDL_Color{mul(c.r), mul(c.g), mul(c.b), c.a};
+}
+
+SDL_Color Premultiplied(const ColorScale& s) {
+  float a = std::clamp(s.a, 0.0f, 1.0f);
+  return SDL_Color{Unit(s.r * a), Unit(s.g * a), Unit(s.b * a), Unit(a)};
+}
+
+// Makes dst the render target, clipped to its rectangle when it is a part of
+// its texture. SDL skips the switch when the target is already current, so
+// runs of draws onto one image stay in one batch.
+void Target(SDL_Renderer* r, const Image::Impl& dst) {
+  SDL_Texture* t = dst.texture->tex;
+  if (SDL_GetRenderTarget(r) != t) SDL_SetRenderTarget(r, t);
+  bool whole = dst.rect.x == 0 && dst.rect.y == 0 && dst.rect.w == dst.texture->width &&
+               dst.rect.h == dst.texture->height;
+  if (whole) {
+    if (SDL_RenderIsClipEnabled(r)) SDL_RenderSetClipRect(r, nullptr);
+    return;
+  }
+  SDL_Rect cur;
+  SDL_RenderGetClipRect(r, &cur);
+  if (!SDL_RenderIsClipEnabled(r) || !SDL_RectEquals(&cur, &dst.rect)) SDL_RenderSetClipRect(r, &dst.rect);
+}
+
+const int kQuad[6] = {0, 1, 2, 1, 3, 2};
+
+// An untextured quad given by its four corners (top-left, top-right,
+// bottom-left, bottom-right) in dst's own coordinates.
+void FillQuad(const Image::Impl& dst, const float (&xy)[8], SDL_Color col, SDL_BlendMode mode) {
+  SDL_Renderer* r = NeedRenderer();
+  Target(r, dst);
+  SDL_SetRenderDrawBlendMode(r, mode);
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i].position = SDL_FPoint{xy[2 * i] + float(dst.rect.x), xy[2 * i + 1] + float(dst.rect.y)};
+    v[i].color = col;
+    v[i].tex_coord = SDL_FPoint{0, 0};
+  }
+  SDL_RenderGeometry(r, nullptr, v, 4, kQuad, 6);
+}
+
+void FillBox(const Image::Impl& dst, float x, float y, float w, float h, SDL_Color col, SDL_BlendMode mode) {
+  if (w <= 0 || h <= 0) return;
+  const float xy[8] = {x, y, x + w, y, x, y + h, x + w, y + h};
+  FillQuad(dst, xy, col, mode);
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> NewTexture(int width, int height) {
+  SDL_Renderer* r = NeedRenderer();
+  if (width <= 0 || height <= 0) Fault(fmt::format("image: invalid size {}x{}", width, height));
+  auto t = std::make_shared<Texture>();
+  t->tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (t->tex == nullptr) {
+    Fault(fmt::format("image: cannot make a {}x{} texture: {}", width, height, SDL_GetError()));
+  }
+  t->width = width;
+  t->height = height;
+  SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(t->tex, ModeOf(Blend::SourceOver));
+  // A new texture holds whatever the GPU had there.
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  SDL_SetRenderTarget(r, t->tex);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+  SDL_SetRenderTarget(r, prev);
+  return t;
+}
+
+void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
+  SDL_UpdateTexture(t.tex, &r, rgba, r.w * 4);
+}
+
+void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
+  std::vector<std::uint8_t> pm(std::size_t(r.w) * r.h * 4);
+  for (std::size_t i = 0; i < pm.size(); i += 4) {
+    unsigned a = rgba[i + 3];
+    pm[i] = std::uint8_t((rgba[i] * a + 127) / 255);
+    pm[i + 1] = std::uint8_t((rgba[i + 1] * a + 127) / 255);
+    pm[i + 2] = std::uint8_t((rgba[i + 2] * a + 127) / 255);
+    pm[i + 3] = std::uint8_t(a);
+  }
+  UploadPremultiplied(t, r, pm.data());
+}
+
+SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect) {
+  if (!img.Valid()) return nullptr;
+  if (src_rect != nullptr) *src_rect = img.impl()->rect;
+  return img.impl()->texture->tex;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- Image
+
+Image Image::New(int width, int height) {
+  auto t = detail::NewTexture(width, height);
+  return detail::MakeImage(t, SDL_Rect{0, 0, width, height});
+}
+
+Image Image::FromPixmap(const Pixmap& p) {
+  if (p.width <= 0 || p.height <= 0 || p.rgba.size() != std::size_t(p.width) * p.height * 4) {
+    Fault(fmt::format("image: pixmap of {}x{} with {} bytes", p.width, p.height, p.rgba.size()));
+  }
+  Image img = New(p.width, p.height);
+  detail::UploadStraight(*img.impl_->texture, img.impl_->rect, p.rgba.data());
+  return img;
+}
+
+Result<Image> Image::FromPNG(std::span<const std::uint8_t> png) {
+  auto p = DecodePNG(png);
+  if (!p) return Fail(p.error());
+  return FromPixmap(*p);
+}
+
+int Image::Width() const { return impl_ ? impl_->rect.w : 0; }
+int Image::Height() const { return impl_ ? impl_->rect.h : 0; }
+
+Image Image::SubImage(int x0, int y0, int x1, int y1) const {
+  if (!impl_) return Image{};
+  // Clamp to this image; an empty intersection gives a null image.
+  x0 = std::clamp(x0, 0, impl_->rect.w);
+  x1 = std::clamp(x1, 0, impl_->rect.w);
+  y0 = std::clamp(y0, 0, impl_->rect.h);
+  y1 = std::clamp(y1, 0, impl_->rect.h);
+  if (x1 <= x0 || y1 <= y0) return Image{};
+  return detail::MakeImage(impl_->texture,
+                           SDL_Rect{impl_->rect.x + x0, impl_->rect.y + y0, x1 - x0, y1 - y0});
+}
+
+void Image::Clear() { Fill(Color{}); }
+
+void Image::Fill(Color c) {
+  if (!impl_) return;
+  detail::FillBox(*impl_, 0, 0, float(impl_->rect.w), float(impl_->rect.h), detail::Premultiplied(c),
+                  detail::ModeOf(Blend::Copy));
+}
+
+void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
+  if (!impl_ || !src.impl_) return;
+  const detail::Texture& st = *src.impl_->texture;
+  if (&st == impl_->texture.get()) Fault("image: an image cannot be drawn onto itself");
+  SDL_Renderer* r = detail::NeedRenderer();
+  SDL_ScaleMode want = opts.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  if (st.scale != want) {
+    // SDL applies a scale mode at once, also to draws still queued.
+    SDL_RenderFlush(r);
+    SDL_SetTextureScaleMode(st.tex, want);
+    const_cast<detail::Texture&>(st).scale = want;
+  }
+  SDL_SetTextureBlendMode(st.tex, detail::ModeOf(opts.blend));
+  detail::Target(r, *impl_);
+
+  const SDL_Rect& s = src.impl_->rect;
+  float u0 = float(s.x) / st.width, v0 = float(s.y) / st.height;
+  float u1 = float(s.x + s.w) / st.width, v1 = float(s.y + s.h) / st.height;
+  const double cx[4] = {0, double(s.w), 0, double(s.w)};
+  const double cy[4] = {0, 0, double(s.h), double(s.h)};
+  const float cu[4] = {u0, u1, u0, u1};
+  const float cv[4] = {v0, v0, v1, v1};
+  SDL_Color col = detail::Premultiplied(opts.color);
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    double x, y;
+    opts.geom.Apply(cx[i], cy[i], &x, &y);
+    v[i].position = SDL_FPoint{float(x + impl_->rect.x), float(y + impl_->rect.y)};
+    v[i].color = col;
+    v[i].tex_coord = SDL_FPoint{cu[i], cv[i]};
+  }
+  SDL_RenderGeometry(r, st.tex, v, 4, detail::kQuad, 6);
+}
+
+void Image::FillRect(float x, float y, float w, float h, Color c) {
+  if (!impl_) return;
+  detail::FillBox(*impl_, x, y, w, h, detail::Premultiplied(c), detail::ModeOf(Blend::SourceOver));
+}
+
+void Image::StrokeRect(float x, float y, float w, float h, float sw, Color c) {
+  if (!impl_ || sw <= 0) return;
+  // The stroke is centred on the edges; four bands that do not overlap, so
+  // a translucent colour is not doubled at the corners.
+  float hw = sw / 2;
+  float ox0 = x - hw, oy0 = y - hw, ox1 = x + w + hw, oy1 = y + h + hw;
+  float ix0 = x + hw, iy0 = y + hw, ix1 = x + w - hw, iy1 = y + h - hw;
+  SDL_Color col = detail::Premultiplied(c);
+  SDL_BlendMode mode = detail::ModeOf(Blend::SourceOver);
+  if (ix1 <= ix0 || iy1 <= iy0) {
+    detail::FillBox(*impl_, ox0, oy0, ox1 - ox0, oy1 - oy0, col, mode);
+    return;
+  }
+  detail::FillBox(*impl_, ox0, oy0, ox1 - ox0, iy0 - oy0, col, mode);
+  detail::FillBox(*impl_, ox0, iy1, ox1 - ox0, oy1 - iy1, col, mode);
+  detail::FillBox(*impl_, ox0, iy0, ix0 - ox0, iy1 - iy0, col, mode);
+  detail::FillBox(*impl_, ix1, iy0, ox1 - ix1, iy1 - iy0, col, mode);
+}
+
+void Image::DrawLine(float x0, float y0, float x1, float y1, float width, Color c) {
+  if (!impl_ || width <= 0) return;
+  double dx = x1 - x0, dy = y1 - y0;
+  double len = std::hypot(dx, dy);
+  if (len == 0) return;
+  float nx = float(-dy / len * width / 2), ny = float(dx / len * width / 2);
+  const float xy[8] = {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x0 - nx, y0 - ny, x1 - nx, y1 - ny};
+  detail::FillQuad(*impl_, xy, detail::Premultiplied(c), detail::ModeOf(Blend::SourceOver));
+}
+
+Pixmap Image::ReadPixels() const {
+  Pixmap p;
+  if (!impl_) return p;
+  SDL_Renderer* r = detail::NeedRenderer();
+  p.width = impl_->rect.w;
+  p.height = impl_->rect.h;
+  p.rgba.assign(std::size_t(p.width) * p.height * 4, 0);
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, impl_->texture->tex);
+  if (SDL_RenderReadPixels(r, &impl_->rect, SDL_PIXELFORMAT_ABGR8888, p.rgba.data(), p.width * 4) != 0) {
+    Fault(fmt::format("image: cannot read pixels back: {}", SDL_GetError()));
+  }
+  if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, prev);
+  for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+    unsigned a = p.rgba[i + 3];
+    if (a == 0) {
+      p.rgba[i] = p.rgba[i + 1] = p.rgba[i + 2] = 0;
+    } else if (a != 255) {
+      for (int k = 0; k < 3; ++k) p.rgba[i + k] = std::uint8_t(std::min(255u, (p.rgba[i + k] * 255 + a / 2) / a));
+    }
+  }
+  return p;
+}
+
+Color Image::At(int x, int y) const {
+  if (!impl_ || x < 0 || y < 0 || x >= impl_->rect.w || y >= impl_->rect.h) return Color{};
+  return SubImage(x, y, x + 1, y + 1).ReadPixels().At(0, 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// Inside of an Image: a shared render-target texture and the rectangle of it
+// that the image covers. Engine-only.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "engine/graphics.hpp"
+
+namespace engine {
+
+namespace detail {
+
+// One GPU texture (premultiplied ABGR8888, usable as a render target).
+struct Texture {
+  SDL_Texture* tex = nullptr;
+  int width = 0, height = 0;
+  SDL_ScaleMode scale = SDL_ScaleModeNearest;
+  Texture() = default;
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  ~Texture();
+};
+
+// A new transparent texture; faults when the GPU cannot make one.
+std::shared_ptr<Texture> NewTexture(int width, int height);
+
+// Uploads straight RGBA pixels (width x height, row major) into a rectangle
+// of the texture, premultiplying them on the way.
+void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
+// Uploads pixels that are already premultiplied.
+void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
+
+}  // namespace detail
+
+struct Image::Impl {
+  std::shared_ptr<detail::Texture> texture;
+  SDL_Rect rect{};  // the image's part of the texture
+};
+
+namespace detail {
+// An image of a rectangle of a texture.
+Image MakeImage(std::shared_ptr<Texture> t, SDL_Rect r);
+}  // namespace detail
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+// The run loop: fixed-rate ticks with bounded catch-up, one draw per shown
+// frame, and the screen image scaled into the window with black bars.
+#include "engine/run.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/input_devices.hpp"
+#include "engine/sdl_context.hpp"
+#include "engine/window_state.hpp"
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A frame that finds itself further behind runs this many ticks and lets the
+// rest go, so a slow machine slows the game down instead of spiralling.
+constexpr int kMaxTicksPerFrame = 4;
+
+int g_tps = 30;
+
+// Counts events and turns them into a rate about once a second.
+class RateMeter {
+ public:
+  void Count() {
+    ++count_;
+    auto now = Clock::now();
+    if (count_ == 1 && start_ == Clock::time_point{}) start_ = now;
+    std::chrono::duration<double> span = now - start_;
+    if (span.count() >= 1.0) {
+      rate_ = count_ / span.count();
+      count_ = 0;
+      start_ = now;
+    }
+  }
+  double Rate() const { return rate_; }
+  void Reset() { *this = RateMeter{}; }
+
+ private:
+  Clock::time_point start_{};
+  int count_ = 0;
+  double rate_ = 0;
+};
+RateMeter g_fps, g_tps_meter;
+
+// Kept for the whole process: images must not outlive the renderer at exit.
+Image& LastScreenSlot() {
+  static auto* image = new Image;
+  return *image;
+}
+
+// Hides the window again when a run ends, however it ends.
+struct HideOnExit {
+  ~HideOnExit() {
+    if (SDL_Window* w = detail::Window()) SDL_HideWindow(w);
+  }
+};
+
+// The screen image at the size the game asks for, kept while that holds.
+Image& ScreenFor(Game& game, Image* screen) {
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(detail::Renderer(), &ow, &oh) != 0) SDL_GetWindowSize(detail::Window(), &ow, &oh);
+  int sw = 0, sh = 0;
+  game.Layout(ow, oh, &sw, &sh);
+  sw = std::max(sw, 1);
+  sh = std::max(sh, 1);
+  if (!screen->Valid() || screen->Width() != sw || screen->Height() != sh) *screen = Image::New(sw, sh);
+  screen->Clear();
+  return *screen;
+}
+
+// Scales the screen image to fit the window, centred, nearest filtering.
+void Present(const Image& screen) {
+  SDL_Renderer* r = detail::Renderer();
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_RenderSetViewport(r, nullptr);
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
+  SDL_Rect src{};
+  SDL_Texture* tex = detail::TextureOf(screen, &src);
+  if (tex != nullptr && src.w > 0 && src.h > 0 && ow > 0 && oh > 0) {
+    double scale = std::min(static_cast<double>(ow) / src.w, static_cast<double>(oh) / src.h);
+    SDL_FRect dst{static_cast<float>((ow - src.w * scale) / 2), static_cast<float>((oh - src.h * scale) / 2),
+                  static_cast<float>(src.w * scale), static_cast<float>(src.h * scale)};
+    detail::SetPresentTransform({dst.x, dst.y, scale});
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_GetTextureBlendMode(tex, &blend);
+    SDL_GetTextureScaleMode(tex, &mode);
+    // The screen is opaque as far as the window goes: what is transparent
+    // in it shows as black.
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_RenderCopyF(r, tex, &src, &dst);
+    SDL_SetTextureBlendMode(tex, blend);
+    SDL_SetTextureScaleMode(tex, mode);
+  }
+  SDL_RenderPresent(r);
+}
+
+// The end of a run: Termination is a normal end, anything else the error.
+Result<void> EndOf(const Error& e) {
+  if (IsTermination(e)) return {};
+  return Fail(e);
+}
+
+}  // namespace
+
+void SetTPS(int ticks_per_second) { g_tps = std::max(ticks_per_second, 1); }
+int TPS() { return g_tps; }
+double ActualFPS() { return g_fps.Rate(); }
+double ActualTPS() { return g_tps_meter.Rate(); }
+
+Result<void> RunGame(Game& game) {
+  if (auto up = detail::InitVideo(); !up) return up;
+  SDL_Window* window = detail::Window();
+  detail::ApplyWindowSettings();
+  SDL_ShowWindow(window);
+  HideOnExit hide;
+  // Vsync paces presenting where the driver has it; the sleep below caps
+  // the rate everywhere else.
+  SDL_RenderSetVSync(detail::Renderer(), 1);
+  g_fps.Reset();
+  g_tps_meter.Reset();
+
+  Image screen;
+  bool dirty = true;
+  auto next_tick = Clock::now();
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) return {};
+      if (e.type == SDL_WINDOWEVENT &&
+          (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        dirty = true;
+      }
+      detail::HandleInputEvent(e);
+    }
+
+    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / g_tps));
+    auto now = Clock::now();
+    int ticks = 0;
+    while (now >= next_tick && ticks < kMaxTicksPerFrame) {
+      detail::BeginInputTick();
+      if (auto r = game.Update(); !r) return EndOf(r.error());
+      g_tps_meter.Count();
+      next_tick += period;
+      ++ticks;
+    }
+    if (now >= next_tick) next_tick = now + period;  // let the backlog go
+
+    // Only a tick changes what the game shows, so a frame without one
+    // would present the same picture again.
+    if (ticks > 0 || dirty) {
+      Image& s = ScreenFor(game, &screen);
+      game.Draw(s);
+      Present(s);
+      LastScreenSlot() = s;
+      g_fps.Count();
+      dirty = false;
+    }
+    std::this_thread::sleep_until(next_tick);
+  }
+}
+
+Result<void> StepGame(Game& game, bool draw) {
+  if (auto up = InitHeadless(); !up) return up;
+  static auto* screen = new Image;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) detail::HandleInputEvent(e);
+  detail::BeginInputTick();
+  auto r = game.Update();
+  if (r && draw) {
+    Image& s = ScreenFor(game, screen);
+    game.Draw(s);
+    LastScreenSlot() = s;
+  }
+  return r;
+}
+
+Image LastScreen() { return LastScreenSlot(); }
+
+}  // namespace engine

@@ -1,0 +1,253 @@
+#include "engine/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input.hpp"
+
+namespace engine {
+namespace {
+
+// What one Update saw of the input.
+struct Seen {
+  int z = 0;
+  bool z_released = false;
+  int left = 0;
+  bool left_released = false;
+  double cx = 0, cy = 0, wx = 0, wy = 0;
+  std::vector<GamepadID> pads;
+  std::string pad_name;
+  bool standard = false;
+  int start = 0;
+  bool start_released = false;
+  double axis0 = 0, axis1 = 0;
+};
+
+class Probe : public Game {
+ public:
+  std::function<Result<void>(int tick)> on_update = [](int) { return Result<void>{}; };
+  std::vector<Seen> seen;
+  int draws = 0;
+  int outside_w = 0, outside_h = 0;
+  int screen_w = 320, screen_h = 180;
+  GamepadID pad = 7;
+
+  Result<void> Update() override {
+    Seen s;
+    s.z = KeyPressDuration(Key::Z);
+    s.z_released = IsKeyJustReleased(Key::Z);
+    s.left = MouseButtonPressDuration(MouseButton::Left);
+    s.left_released = IsMouseButtonJustReleased(MouseButton::Left);
+    CursorPosition(&s.cx, &s.cy);
+    Wheel(&s.wx, &s.wy);
+    s.pads = GamepadIDs();
+    s.pad_name = GamepadName(pad);
+    s.standard = IsStandardGamepadLayoutAvailable(pad);
+    s.start = StandardGamepadButtonPressDuration(pad, 9);
+    s.start_released = IsStandardGamepadButtonJustReleased(pad, 9);
+    s.axis0 = StandardGamepadAxisValue(pad, 0);
+    s.axis1 = StandardGamepadAxisValue(pad, 1);
+    seen.push_back(s);
+    return on_update(static_cast<int>(seen.size()));
+  }
+  void Draw(Image& screen) override {
+    ++draws;
+    screen.Fill(Color{10, 200, 30, 255});
+  }
+  void Layout(int ow, int oh, int* sw, int* sh) override {
+    outside_w = ow;
+    outside_h = oh;
+    *sw = screen_w;
+    *sh = screen_h;
+  }
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitHeadless());
+    // A neutral tick, so no duration carries over from another test.
+    Probe settle;
+    SetScriptedInput(RawInput{});
+    ASSERT_TRUE(StepGame(settle, false));
+  }
+  void TearDown() override { ClearScriptedInput(); }
+};
+
+TEST_F(RunTest, ScriptedInputGivesDurationsReleasesAndPads) {
+  Probe game;
+  RawGamepad pad;
+  pad.id = 7;
+  pad.name = "Test Pad";
+  pad.buttons[9] = true;
+  pad.axes = {0.5, -1.0, 0, 0};
+
+  // Ticks 1-3: Z and the pad's Start held; tick 2 also the left button and
+  // a wheel turn. Tick 4: everything let go, the pad still there. Tick 5:
+  // the pad gone.
+  RawInput held;
+  held.keys[static_cast<int>(Key::Z)] = true;
+  held.cursor_x = 12.5;
+  held.cursor_y = 7;
+  held.gamepads = {pad};
+  SetScriptedInput(held);
+  ASSERT_TRUE(StepGame(game));
+  RawInput with_click = held;
+  with_click.mouse[static_cast<int>(MouseButton::Left)] = true;
+  with_click.wheel_y = 1;
+  SetScriptedInput(with_click);
+  ASSERT_TRUE(StepGame(game));
+  held.mouse[static_cast<int>(MouseButton::Left)] = true;
+  SetScriptedInput(held);
+  ASSERT_TRUE(StepGame(game));
+  RawInput released;
+  RawGamepad idle_pad = pad;
+  idle_pad.buttons = {};
+  idle_pad.axes = {};
+  released.gamepads = {idle_pad};
+  SetScriptedInput(released);
+  ASSERT_TRUE(StepGame(game));
+  SetScriptedInput(RawInput{});
+  ASSERT_TRUE(StepGame(game));
+
+  ASSERT_EQ(game.seen.size(), 5u);
+  const int z[] = {1, 2, 3, 0, 0};
+  const bool z_released[] = {false, false, false, true, false};
+  const int left[] = {0, 1, 2, 0, 0};
+  const int start[] = {1, 2, 3, 0, 0};
+  const double wheel[] = {0, 1, 0, 0, 0};
+  for (int t = 0; t < 5; ++t) {
+    SCOPED_TRACE("tick " + std::to_string(t + 1));
+    const Seen& s = game.seen[t];
+    EXPECT_EQ(s.z, z[t]);
+    EXPECT_EQ(s.z_released, z_released[t]);
+    EXPECT_EQ(s.left, left[t]);
+    EXPECT_EQ(s.left_released, t == 3);
+    EXPECT_EQ(s.start, start[t]);
+    EXPECT_EQ(s.start_released, t == 3);
+    EXPECT_EQ(s.wy, wheel[t]);
+  }
+  EXPECT_EQ(game.seen[0].cx, 12.5);
+  EXPECT_EQ(game.seen[0].cy, 7);
+  EXPECT_EQ(game.seen[0].pads, std::vector<GamepadID>{7});
+  EXPECT_EQ(game.seen[0].pad_name, "Test Pad");
+  EXPECT_TRUE(game.seen[0].standard);
+  EXPECT_EQ(game.seen[0].axis0, 0.5);
+  EXPECT_EQ(game.seen[0].axis1, -1.0);
+  EXPECT_EQ(game.seen[3].axis0, 0);
+  EXPECT_TRUE(game.seen[4].pads.empty());
+  EXPECT_EQ(game.seen[4].pad_name, "");
+  EXPECT_FALSE(game.seen[4].standard);
+}
+
+TEST_F(RunTest, ScriptedStateStaysUntilReplacedButTheWheelCountsOnce) {
+  Probe game;
+  RawInput raw;
+  raw.keys[static_cast<int>(Key::Space)] = true;
+  raw.wheel_y = -2;
+  SetScriptedInput(raw);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(StepGame(game, false));
+  EXPECT_EQ(KeyPressDuration(Key::Space), 3);
+  double wx = 0, wy = 0;
+  Wheel(&wx, &wy);
+  EXPECT_EQ(wy, 0);
+  ASSERT_EQ(game.seen.size(), 3u);
+  EXPECT_EQ(game.seen[0].wy, -2);
+}
+
+TEST_F(RunTest, OutOfRangeQueriesAnswerNothing) {
+  Probe game;
+  RawInput raw;
+  RawGamepad pad;
+  pad.id = 3;
+  pad.buttons.fill(true);
+  raw.gamepads = {pad};
+  SetScriptedInput(raw);
+  ASSERT_TRUE(StepGame(game, false));
+  EXPECT_EQ(StandardGamepadButtonPressDuration(3, 0), 1);
+  EXPECT_FALSE(IsStandardGamepadButtonPressed(3, -1));
+  EXPECT_FALSE(IsStandardGamepadButtonPressed(3, kGamepadButtonCount));
+  EXPECT_EQ(StandardGamepadAxisValue(3, kGamepadAxisCount), 0);
+  EXPECT_FALSE(IsStandardGamepadButtonPressed(4, 0));
+  EXPECT_FALSE(IsKeyPressed(Key::Count));
+}
+
+TEST_F(RunTest, ScreenImageHasTheLayoutSize) {
+  struct Case {
+    int w, h;
+  };
+  for (Case c : {Case{320, 180}, Case{64, 48}, Case{0, -5}}) {
+    Probe game;
+    game.screen_w = c.w;
+    game.screen_h = c.h;
+    ASSERT_TRUE(StepGame(game));
+    Image screen = LastScreen();
+    ASSERT_TRUE(screen.Valid());
+    // A size below one pixel still gives a usable image.
+    EXPECT_EQ(screen.Width(), std::max(c.w, 1));
+    EXPECT_EQ(screen.Height(), std::max(c.h, 1));
+    EXPECT_EQ(screen.At(0, 0), (Color{10, 200, 30, 255}));
+    EXPECT_GT(game.outside_w, 0);
+    EXPECT_GT(game.outside_h, 0);
+    EXPECT_EQ(game.draws, 1);
+  }
+}
+
+TEST_F(RunTest, StepGameReturnsUpdatesResultAndDrawsOnlyOnSuccess) {
+  Probe game;
+  game.on_update = [](int) -> Result<void> { return Fail(Termination()); };
+  auto r = StepGame(game);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(IsTermination(r.error()));
+  game.on_update = [](int) -> Result<void> { return Fail(Errorf("broken")); };
+  r = StepGame(game);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(), "broken");
+  EXPECT_EQ(game.draws, 0);
+}
+
+TEST_F(RunTest, RunGameEndsByTerminationOrWithTheError) {
+  ClearScriptedInput();
+  SetWindowTitle("run test");
+  SetWindowSize(640, 360);
+  struct Case {
+    const char* name;
+    Error end;
+    bool ok;
+  };
+  for (const Case& c : {Case{"termination", Termination(), true}, Case{"error", Errorf("tick failed"), false}}) {
+    SCOPED_TRACE(c.name);
+    Probe game;
+    int w = 0, h = 0;
+    game.on_update = [&](int tick) -> Result<void> {
+      if (tick == 1) WindowSize(&w, &h);
+      if (tick < 4) return {};
+      return Fail(c.end);
+    };
+    auto r = RunGame(game);
+    EXPECT_EQ(r.has_value(), c.ok);
+    if (!c.ok) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().Message(), "tick failed");
+    }
+    EXPECT_EQ(game.seen.size(), 4u);
+    EXPECT_GE(game.draws, 1);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+  }
+}
+
+TEST(ErrorBoxTest, WritesToStandardErrorWithoutADisplay) {
+  // The tests run under the offscreen driver: a real box would wait for a
+  // click that never comes.
+  ::testing::internal::CaptureStderr();
+  ShowErrorBox("ORIHA", "failed to load settings: broken");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("failed to load settings: broken"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
