@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <numbers>
 
+#include "engine/fault.hpp"
 #include "engine/run.hpp"
 
 namespace engine {
 namespace {
+
+constexpr Color kRed{255, 0, 0, 255};
+constexpr Color kBlue{0, 0, 255, 255};
+constexpr Color kGreen{0, 255, 0, 255};
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kBlack{0, 0, 0, 255};
+constexpr Color kNone{};
 
 class GraphicsTest : public ::testing::Test {
  protected:
@@ -16,40 +23,262 @@ class GraphicsTest : public ::testing::Test {
 };
 
 // Colours read back pass through premultiplication; allow a step of rounding.
-void ExpectNear(Color got, Color want, int tol = 2) {
+void ExpectNear(Color got, Color want, const char* where, int tol = 2) {
+  SCOPED_TRACE(where);
   EXPECT_NEAR(got.r, want.r, tol);
   EXPECT_NEAR(got.g, want.g, tol);
   EXPECT_NEAR(got.b, want.b, tol);
   EXPECT_NEAR(got.a, want.a, tol);
 }
 
+struct PixelCase {
+  int x, y;
+  Color want;
+};
+
+void ExpectPixels(const Pixmap& p, const std::vector<PixelCase>& cases, int tol = 2) {
+  for (const auto& c : cases) {
+    std::string where = fmt::format("pixel ({}, {})", c.x, c.y);
+    ExpectNear(p.At(c.x, c.y), c.want, where.c_str(), tol);
+  }
+}
+
 TEST_F(GraphicsTest, NewImageIsTransparentAndFillCovers) {
   Image img = Image::New(8, 4);
   EXPECT_EQ(img.Width(), 8);
   EXPECT_EQ(img.Height(), 4);
-  EXPECT_EQ(img.At(3, 2), Color{});
+  EXPECT_EQ(img.At(3, 2), kNone);
   img.Fill(Color{10, 20, 30, 255});
   Pixmap p = img.ReadPixels();
   ASSERT_EQ(p.width, 8);
   ASSERT_EQ(p.height, 4);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(p.At(x, y), (Color{10, 20, 30, 255}));
+  // Fill replaces, also with a translucent colour.
+  img.Fill(Color{0, 0, 200, 100});
+  ExpectNear(img.At(0, 0), Color{0, 0, 200, 100}, "translucent fill");
   img.Clear();
-  EXPECT_EQ(img.At(7, 3), Color{});
+  EXPECT_EQ(img.At(7, 3), kNone);
+  EXPECT_EQ(Image().Width(), 0);
 }
 
-TEST_F(GraphicsTest, DrawImageTranslates) {
+TEST_F(GraphicsTest, RotatedScaledColourScaledDraw) {
+  // 4x2: left half red, right half blue.
+  Image src = Image::New(4, 2);
+  src.Fill(kBlue);
+  src.FillRect(0, 0, 2, 2, kRed);
+  Image dst = Image::New(32, 32);
+  DrawImageOptions o;
+  o.geom.Scale(2, 3);  // 8x6
+  o.geom.Rotate(std::numbers::pi / 2);  // x in [-6, 0], y in [0, 8]
+  o.geom.Translate(20, 10);  // x in [14, 20], y in [10, 18]
+  o.color.Scale(1, 0.5f, 1, 0.5f);
+  dst.DrawImage(src, o);
+  // Red keeps its red at half opacity; the blue half likewise.
+  const Color half_red{255, 0, 0, 128}, half_blue{0, 0, 255, 128};
+  ExpectPixels(dst.ReadPixels(), {
+                                     {14, 10, half_red},
+                                     {19, 13, half_red},
+                                     {14, 14, half_blue},
+                                     {19, 17, half_blue},
+                                     {13, 12, kNone},
+                                     {20, 12, kNone},
+                                     {16, 9, kNone},
+                                     {16, 18, kNone},
+                                 });
+}
+
+TEST_F(GraphicsTest, ColourScaleTintsStraightColour) {
+  Image src = Image::New(1, 1);
+  src.Fill(Color{200, 100, 50, 255});
+  Image dst = Image::New(1, 1);
+  DrawImageOptions o;
+  o.color.ScaleWithColor(Color{255, 128, 0, 255});
+  dst.DrawImage(src, o);
+  ExpectNear(dst.At(0, 0), Color{200, 50, 0, 255}, "tinted");
+}
+
+TEST_F(GraphicsTest, SourceOverMixesPremultiplied) {
+  Image dst = Image::New(4, 4);
+  dst.Fill(kBlue);
+  dst.FillRect(0, 0, 2, 4, Color{255, 0, 0, 128});
+  ExpectPixels(dst.ReadPixels(), {{0, 0, Color{128, 0, 127, 255}}, {2, 0, kBlue}});
+  // Translucent over transparent keeps its own straight colour.
+  Image clear = Image::New(2, 2);
+  clear.FillRect(0, 0, 2, 2, Color{0, 200, 100, 64});
+  ExpectNear(clear.At(1, 1), Color{0, 200, 100, 64}, "over transparent", 4);
+}
+
+TEST_F(GraphicsTest, DestinationOutCutsShape) {
+  // A mask: opaque 4x4 core inside a half-transparent 1-pixel ring.
+  Image mask = Image::New(6, 6);
+  mask.Fill(Color{255, 255, 255, 128});
+  mask.FillRect(1, 1, 4, 4, Color{255, 255, 255, 255});
+  Image dst = Image::New(10, 10);
+  dst.Fill(kGreen);
+  DrawImageOptions o;
+  o.geom.Translate(2, 2);
+  o.blend = Blend::DestinationOut;
+  dst.DrawImage(mask, o);
+  ExpectPixels(dst.ReadPixels(), {
+                                     {4, 4, kNone},
+                                     {6, 6, kNone},
+                                     // The ring halves the alpha but keeps the colour.
+                                     {2, 2, Color{0, 255, 0, 127}},
+                                     {7, 4, Color{0, 255, 0, 127}},
+                                     {1, 1, kGreen},
+                                     {8, 8, kGreen},
+                                     {0, 5, kGreen},
+                                 });
+}
+
+TEST_F(GraphicsTest, CopyBlendReplaces) {
   Image src = Image::New(2, 2);
-  src.Fill(Color{255, 0, 0, 255});
+  src.Fill(Color{255, 0, 0, 100});
+  Image dst = Image::New(2, 2);
+  dst.Fill(kBlue);
+  DrawImageOptions o;
+  o.blend = Blend::Copy;
+  dst.DrawImage(src, o);
+  ExpectNear(dst.At(1, 1), Color{255, 0, 0, 100}, "copied");
+}
+
+Image Checker() {
+  Image c = Image::New(2, 2);
+  c.Fill(kBlack);
+  c.FillRect(0, 0, 1, 1, kWhite);
+  c.FillRect(1, 1, 1, 1, kWhite);
+  return c;
+}
+
+TEST_F(GraphicsTest, NearestScalingKeepsHardEdges) {
+  Image checker = Checker();
   Image dst = Image::New(8, 8);
   DrawImageOptions o;
-  o.geom.Translate(3, 4);
-  dst.DrawImage(src, o);
-  EXPECT_EQ(dst.At(3, 4), (Color{255, 0, 0, 255}));
-  EXPECT_EQ(dst.At(4, 5), (Color{255, 0, 0, 255}));
-  EXPECT_EQ(dst.At(2, 4), Color{});
-  EXPECT_EQ(dst.At(5, 4), Color{});
-  EXPECT_EQ(dst.At(3, 6), Color{});
+  o.geom.Scale(4, 4);
+  dst.DrawImage(checker, o);
+  Pixmap p = dst.ReadPixels();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool white = (x < 4) == (y < 4);
+      ASSERT_EQ(p.At(x, y), white ? kWhite : kBlack) << x << "," << y;
+    }
+}
+
+TEST_F(GraphicsTest, LinearFilterBlendsAndNearestComesBack) {
+  Image checker = Checker();
+  DrawImageOptions o;
+  o.geom.Scale(4, 4);
+  o.filter = Filter::Linear;
+  Image smooth = Image::New(8, 8);
+  smooth.DrawImage(checker, o);
+  o.filter = Filter::Nearest;
+  Image hard = Image::New(8, 8);
+  hard.DrawImage(checker, o);
+  Color edge = smooth.At(3, 0);
+  EXPECT_GT(edge.r, 0);
+  EXPECT_LT(edge.r, 255);
+  EXPECT_EQ(hard.At(3, 0), kWhite);
+}
+
+TEST_F(GraphicsTest, SubImagesDrawAndClip) {
+  // 4x4 quadrants: red, blue / green, white.
+  Image src = Image::New(4, 4);
+  src.Fill(kWhite);
+  src.FillRect(0, 0, 2, 2, kRed);
+  src.FillRect(2, 0, 2, 2, kBlue);
+  src.FillRect(0, 2, 2, 2, kGreen);
+  Image part = src.SubImage(2, 0, 4, 2);
+  EXPECT_EQ(part.Width(), 2);
+  EXPECT_EQ(part.Height(), 2);
+  Image dst = Image::New(4, 4);
+  DrawImageOptions o;
+  o.geom.Scale(2, 2);
+  dst.DrawImage(part, o);
+  Pixmap p = dst.ReadPixels();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) ASSERT_EQ(p.At(x, y), kBlue) << x << "," << y;
+
+  // Drawing onto a part is relative to it and clipped to it.
+  Image canvas = Image::New(8, 8);
+  Image view = canvas.SubImage(2, 2, 6, 6);
+  Image big = Image::New(8, 8);
+  big.Fill(kWhite);
+  view.DrawImage(big, DrawImageOptions{});
+  view.FillRect(0, 0, 1, 1, kRed);
+  view.SubImage(1, 1, 3, 3).Fill(kGreen);
+  ExpectPixels(canvas.ReadPixels(), {
+                                        {2, 2, kRed},
+                                        {3, 3, kGreen},
+                                        {4, 4, kGreen},
+                                        {5, 5, kWhite},
+                                        {1, 1, kNone},
+                                        {6, 2, kNone},
+                                        {2, 6, kNone},
+                                    });
+  EXPECT_EQ(view.ReadPixels().width, 4);
+  EXPECT_EQ(view.At(0, 0), kRed);
+  // Out-of-range parts are clamped; empty ones are null.
+  EXPECT_EQ(canvas.SubImage(6, 6, 20, 20).Width(), 2);
+  EXPECT_FALSE(canvas.SubImage(3, 3, 3, 5).Valid());
+}
+
+TEST_F(GraphicsTest, DrawingOntoItselfIsAFault) {
+  Image img = Image::New(4, 4);
+  EXPECT_THROW(img.SubImage(0, 0, 2, 2).DrawImage(img, DrawImageOptions{}), FaultError);
+}
+
+TEST_F(GraphicsTest, RectanglesAndLinesCoverTheirPixels) {
+  Image img = Image::New(12, 12);
+  img.FillRect(2, 3, 4, 5, kRed);  // x 2..5, y 3..7
+  ExpectPixels(img.ReadPixels(), {{2, 3, kRed}, {5, 7, kRed}, {1, 3, kNone}, {6, 3, kNone}, {2, 2, kNone},
+                                  {2, 8, kNone}});
+
+  // A 2-pixel stroke centred on the edges of (2, 2)-(8, 8): x and y 1..8.
+  Image s = Image::New(12, 12);
+  const Color half{0, 0, 255, 128};
+  s.StrokeRect(2, 2, 6, 6, 2, half);
+  ExpectPixels(s.ReadPixels(), {
+                                   {1, 1, half},  // a corner is not covered twice
+                                   {2, 2, half},
+                                   {8, 8, half},
+                                   {1, 5, half},
+                                   {5, 8, half},
+                                   {3, 3, kNone},
+                                   {6, 6, kNone},
+                                   {0, 0, kNone},
+                                   {9, 9, kNone},
+                               });
+
+  Image l = Image::New(12, 12);
+  l.DrawLine(0, 5, 10, 5, 2, kGreen);  // rows 4 and 5, columns 0..9
+  ExpectPixels(l.ReadPixels(), {{0, 4, kGreen}, {9, 5, kGreen}, {5, 3, kNone}, {5, 6, kNone}, {10, 5, kNone}});
+}
+
+TEST_F(GraphicsTest, PNGRoundTripAndUpload) {
+  Pixmap p;
+  p.width = 3;
+  p.height = 2;
+  p.rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 255};
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(EncodePNG(p, &bytes));
+  auto back = DecodePNG(bytes);
+  ASSERT_TRUE(back) << back.error().Message();
+  EXPECT_EQ(back->width, 3);
+  EXPECT_EQ(back->height, 2);
+  EXPECT_EQ(back->rgba, p.rgba);
+
+  auto img = Image::FromPNG(bytes);
+  ASSERT_TRUE(img);
+  ExpectNear(img->At(0, 0), kRed, "opaque");
+  ExpectNear(img->At(1, 0), Color{0, 255, 0, 128}, "half transparent");
+  EXPECT_EQ(img->At(2, 0).a, 0);
+  ExpectNear(img->At(2, 1), Color{90, 100, 110, 255}, "last");
+
+  EXPECT_FALSE(DecodePNG(std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(DecodePNG(std::span(bytes).first(bytes.size() / 2)));
+  EXPECT_FALSE(EncodePNG(Pixmap{2, 2, {}}, &bytes));
+  EXPECT_FALSE(SavePNG(p, "/nonexistent-folder/x.png"));
 }
 
 }  // namespace

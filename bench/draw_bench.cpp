@@ -1,0 +1,63 @@
+// Drawing costs: a screenful of textured quads and a line of Japanese text.
+#include <benchmark/benchmark.h>
+
+#include "engine/graphics.hpp"
+#include "engine/run.hpp"
+#include "engine/text.hpp"
+
+namespace {
+
+// Makes the GPU finish its queue so the work is counted, by reading one pixel.
+void Flush(const engine::Image& target) { benchmark::DoNotOptimize(target.At(0, 0)); }
+
+void BM_DrawQuads(benchmark::State& state) {
+  if (!engine::InitHeadless()) {
+    state.SkipWithError("no video");
+    return;
+  }
+  engine::Image screen = engine::Image::New(1920, 1080);
+  engine::Image tile = engine::Image::New(256, 256);
+  tile.Fill(engine::Color{200, 120, 40, 255});
+  tile.FillRect(16, 16, 224, 224, engine::Color{40, 120, 200, 160});
+  const int quads = 200;
+  int frame = 0;
+  for (auto _ : state) {
+    screen.Clear();
+    engine::DrawImageOptions o;
+    for (int i = 0; i < quads; ++i) {
+      o.geom.Reset();
+      o.geom.Rotate(i * 0.01);
+      o.geom.Translate((i * 97) % 1700, (i * 53) % 860);
+      o.color = engine::ColorScale{};
+      o.color.ScaleAlpha(0.5f + (i % 2) * 0.5f);
+      screen.DrawImage(tile, o);
+    }
+    if (++frame % 8 == 0) Flush(screen);
+  }
+  Flush(screen);
+  state.SetItemsProcessed(state.iterations() * quads);
+}
+BENCHMARK(BM_DrawQuads)->Unit(benchmark::kMillisecond);
+
+void BM_JapaneseLine(benchmark::State& state) {
+  if (!engine::InitHeadless()) {
+    state.SkipWithError("no video");
+    return;
+  }
+  engine::Image screen = engine::Image::New(1920, 1080);
+  engine::Face face = engine::Face::Embedded(engine::FaceKind::General);
+  const std::string line = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い";
+  engine::DrawTextOptions o;
+  o.geom.Scale(3, 3);
+  o.geom.Translate(40, 500);
+  o.line_spacing = 20;
+  int frame = 0;
+  for (auto _ : state) {
+    engine::DrawText(screen, line, face, o);
+    if (++frame % 8 == 0) Flush(screen);
+  }
+  Flush(screen);
+}
+BENCHMARK(BM_JapaneseLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
