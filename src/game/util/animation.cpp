@@ -1,0 +1,232 @@
+#include "game/util/animation.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+#include <random>
+
+#include "engine/fault.hpp"
+#include "game/settings/settings.hpp"
+#include "lib/assets.hpp"
+
+namespace game::util {
+
+namespace {
+
+std::mt19937_64& Rng() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  return rng;
+}
+
+// The number after the last underscore of a frame path, before ".png".
+engine::Result<int> FrameOrder(std::string_view path) {
+  std::size_t us = path.rfind('_');
+  std::string_view last = us == std::string_view::npos ? path : path.substr(us + 1);
+  std::string_view digits = last.size() >= 4 ? last.substr(0, last.size() - 4) : std::string_view{};
+  int v = 0;
+  auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (digits.empty() || ec != std::errc{} || p != digits.data() + digits.size()) {
+    return engine::Fail(engine::Errorf("strconv.Atoi: parsing \"{}\": invalid syntax", digits));
+  }
+  return v;
+}
+
+engine::Result<Animation> Load(const std::vector<std::string>& treePaths, const std::vector<int>& lengths, bool loop) {
+  std::vector<Frame> frames;
+  frames.reserve(treePaths.size());
+  for (std::size_t i = 0; i < treePaths.size(); ++i) {
+    const auto& path = treePaths[i];
+    auto data = lib::ReadFile(path);
+    if (!data) return engine::Fail(data.error());
+    auto img = engine::Image::FromPNG(*data);
+    if (!img) return engine::Fail(img.error());
+    auto order = FrameOrder(path);
+    if (!order) return engine::Fail(order.error());
+    frames.push_back(Frame{path, *img, *order, engine::At(lengths, static_cast<long long>(i))});
+  }
+  return Animation::Make(std::move(frames), loop);
+}
+
+}  // namespace
+
+engine::Result<engine::Image> LoadImage(std::string_view path) {
+  auto data = lib::ReadFile(lib::FsPath(path));
+  if (!data) return engine::Fail(data.error());
+  return engine::Image::FromPNG(*data);
+}
+
+Animation Animation::Make(std::vector<Frame> frames, bool loop) {
+  if (frames.empty()) engine::Fault("animation without frames");
+  Animation a;
+  a.Frames = std::move(frames);
+  a.isLoop = loop;
+  return a;
+}
+
+const Frame& Animation::Current() const { return engine::At(Frames, currentID); }
+
+bool Animation::Update(std::uint64_t step) {
+  count += step;
+  const int n = static_cast<int>(Frames.size());
+  bool last = currentID == n - 1;
+  if (count - currentStartedAt >= static_cast<std::uint64_t>(Current().Length) && (isLoop || !last)) {
+    currentID = (currentID + 1) % n;
+    currentStartedAt = count;
+    return true;
+  }
+  return false;
+}
+
+bool Animation::Over() const {
+  if (isLoop) return false;
+  const Frame& f = Current();
+  return currentID == static_cast<int>(Frames.size()) - 1 && f.Length != 0 &&
+         count - currentStartedAt >= static_cast<std::uint64_t>(f.Length);
+}
+
+void Animation::Init() {
+  count = 0;
+  currentStartedAt = 0;
+  currentID = 0;
+}
+
+void Animation::Next() {
+  currentID = (currentID + 1) % static_cast<int>(Frames.size());
+  currentStartedAt = count;
+}
+
+void Animation::RandomNext(int n) {
+  if (n < 1) engine::Fault("invalid argument to RandomNext");
+  std::uniform_int_distribution<int> d(0, n - 1);
+  currentID = (currentID + d(Rng())) % static_cast<int>(Frames.size());
+  currentStartedAt = count;
+}
+
+void Animation::SetCount(std::uint64_t c) {
+  count = c;
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < Frames.size(); ++i) {
+    std::uint64_t end = start + static_cast<std::uint64_t>(Frames[i].Length);
+    if (c >= start && c < end) {
+      currentID = static_cast<int>(i);
+      currentStartedAt = start;
+      return;
+    }
+    start = end;
+  }
+}
+
+void Animation::Draw(engine::Image& screen, const engine::DrawImageOptions& opts) const {
+  screen.DrawImage(Current().Image, opts);
+}
+
+engine::Result<std::vector<std::string>> ListFrames(std::string_view folder) {
+  auto paths = lib::Glob(lib::FsPath(fmt::format("{}/*.png", folder)));
+  if (paths.empty()) return engine::Fail(engine::Errorf("directory or file not found: {}", folder));
+  return paths;
+}
+
+engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return Load(*paths, std::vector<int>(paths->size(), tpf), loop);
+}
+
+engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return Load(*paths, lengths, loop);
+}
+
+engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop) {
+  std::vector<std::string> tree;
+  tree.reserve(paths.size());
+  for (const auto& p : paths) tree.push_back(lib::FsPath(p));
+  return Load(tree, std::vector<int>(tree.size(), tpf), loop);
+}
+
+const engine::Image& Icon::Current(bool hovered) const {
+  return hovered ? Highlighted.Current().Image : Normal;
+}
+
+engine::Result<Icon> NewIcon(std::string_view name) {
+  auto normal = LoadImage(fmt::format("images/ui/day/{}.png", name));
+  if (!normal) return engine::Fail(normal.error());
+  auto hover = NewAnimation(fmt::format("images/ui/day/{}_hover", name), 3, true);
+  if (!hover) return engine::Fail(hover.error());
+  return Icon{*normal, std::move(*hover)};
+}
+
+SlideEffect::SlideEffect(std::vector<SlideNode> n) : nodes(std::move(n)) {
+  for (const auto& node : nodes) totalDuration += node.Duration;
+}
+
+std::pair<int, int> SlideEffect::currentPosition() const {
+  if (nodes.empty()) engine::Fault("unreachable");
+  int c = count;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const SlideNode& n = nodes[i];
+    if (i + 1 == nodes.size()) return {n.StartX, n.StartY};
+    if (c < n.Duration) {
+      const SlideNode& next = nodes[i + 1];
+      return {n.StartX + (next.StartX - n.StartX) * c / n.Duration, n.StartY + (next.StartY - n.StartY) * c / n.Duration};
+    }
+    c -= n.Duration;
+  }
+  engine::Fault("unreachable");
+}
+
+void SlideEffect::Apply(engine::DrawImageOptions& opts) const {
+  auto [x, y] = currentPosition();
+  opts.geom.Translate(x, y);
+}
+
+int FadeOutAlpha(std::int64_t t, int duration, int grain) {
+  if (t < 0) return -1;
+  if (t >= duration) return 255;
+  grain = std::max(grain, 1);
+  double steps = std::ceil(double(t) / double(grain));
+  return static_cast<int>(steps * grain * 255.0 / duration);
+}
+
+int FadeInAlpha(std::int64_t t, int duration, int grain) {
+  if (t < 0 || t >= duration) return -1;
+  grain = std::max(grain, 1);
+  return static_cast<int>(255.0 - double((t / grain) * grain) * 255.0 / duration);
+}
+
+namespace {
+void FillScreen(engine::Image& screen, int alpha) {
+  if (alpha < 0) return;
+  const auto& r = settings::Current().Resolution;
+  screen.FillRect(0, 0, float(settings::Width(r)), float(settings::Height(r)),
+                  engine::Color{0, 0, 0, static_cast<std::uint8_t>(std::clamp(alpha, 0, 255))});
+}
+}  // namespace
+
+void DrawFadeOut(engine::Image& screen, const tick::Tick& counter, int duration, int grain) {
+  FillScreen(screen, FadeOutAlpha(counter.Elapsed(), duration, grain));
+}
+
+void DrawFadeIn(engine::Image& screen, const tick::Tick& counter, int duration, int grain) {
+  FillScreen(screen, FadeInAlpha(counter.Elapsed(), duration, grain));
+}
+
+void StrokeRect(engine::Image& screen, float x, float y, float width, float height, float strokeWidth,
+                engine::Color color, bool antialias) {
+  // The engine strokes without anti-aliasing; the flag is kept for callers.
+  (void)antialias;
+  screen.StrokeRect(x + strokeWidth / 2, y + strokeWidth / 2, width - strokeWidth, height - strokeWidth, strokeWidth,
+                    color);
+}
+
+bool IsRectCollided(const Rectangle& a, const Rectangle& b) {
+  double acx = (a.Left + a.Right) / 2.0, acy = (a.Top + a.Bottom) / 2.0;
+  double bcx = (b.Left + b.Right) / 2.0, bcy = (b.Top + b.Bottom) / 2.0;
+  double aw = a.Right - a.Left, ah = a.Bottom - a.Top;
+  double bw = b.Right - b.Left, bh = b.Bottom - b.Top;
+  return std::abs(acx - bcx) < (aw + bw) / 2.0 && std::abs(acy - bcy) < (ah + bh) / 2.0;
+}
+
+}  // namespace game::util

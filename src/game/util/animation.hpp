@@ -1,0 +1,119 @@
+// Frame animations from folders of numbered PNG frames, hover icons, slides,
+// fades and two rectangle helpers shared by every drawer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/error.hpp"
+#include "engine/graphics.hpp"
+#include "game/tick/tick.hpp"
+
+namespace game::util {
+
+inline constexpr int UI_FADE_DURATION = 30;
+inline constexpr int UI_FADE_GRAIN = 3;
+
+// Decodes a PNG of the asset tree (path below full_cmp).
+engine::Result<engine::Image> LoadImage(std::string_view path);
+
+struct Frame {
+  std::string filename;
+  engine::Image Image;
+  int Order = 0;  // the number after the last underscore of the file name
+  int Length = 0;  // ticks on screen
+};
+
+class Animation {
+ public:
+  // Steps the clock; passes at most one frame per call. True when it did.
+  bool Update(std::uint64_t step);
+  bool Over() const;
+  void Init();
+  void Next();
+  // Advances by a random 0 to n-1 frames, so copies get different phases.
+  void RandomNext(int n);
+  // Shows the frame whose span holds count (frames laid end to end).
+  void SetCount(std::uint64_t count);
+  void Draw(engine::Image& screen, const engine::DrawImageOptions& opts) const;
+  int CurrentID() const { return currentID; }
+  const Frame& Current() const;
+
+  std::vector<Frame> Frames;
+
+  // Used by the loaders.
+  static Animation Make(std::vector<Frame> frames, bool loop);
+
+ private:
+  std::uint64_t count = 0;
+  int currentID = 0;
+  std::uint64_t currentStartedAt = 0;
+  bool isLoop = false;
+};
+
+// Every ".png" of the folder, in lexical order, each frame lasting tpf ticks.
+engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool loop);
+// Frame i lasting lengths[i]; a list shorter than the frames is a fault.
+engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
+// Exactly these files in this order.
+engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop);
+
+// The ".png" files of a folder of the tree in lexical order (paths below
+// full_cmp); "directory or file not found: <folder>" when there is none.
+engine::Result<std::vector<std::string>> ListFrames(std::string_view folder);
+
+struct Icon {
+  engine::Image Normal;
+  Animation Highlighted;
+  const engine::Image& Current(bool hovered) const;
+};
+
+// images/ui/day/<name>.png with the hover frames of images/ui/day/<name>_hover.
+engine::Result<Icon> NewIcon(std::string_view name);
+
+struct SlideNode {
+  int StartX = 0;
+  int StartY = 0;
+  int Duration = 0;  // ticks from this node to the next
+};
+
+class SlideEffect {
+ public:
+  SlideEffect() = default;
+  explicit SlideEffect(std::vector<SlideNode> nodes);
+  void Update() { ++count; }
+  void Init() { count = 0; }
+  bool Over() const { return count >= totalDuration; }
+  // Adds the current offset to the options' translation.
+  void Apply(engine::DrawImageOptions& opts) const;
+  std::pair<int, int> currentPosition() const;
+
+ private:
+  int count = 0;
+  std::vector<SlideNode> nodes;
+  int totalDuration = 0;
+};
+
+inline SlideEffect NewSlideEffect(std::vector<SlideNode> nodes) { return SlideEffect(std::move(nodes)); }
+
+// Stepped black fades over the whole logical screen; t is counter.Elapsed().
+void DrawFadeOut(engine::Image& screen, const tick::Tick& counter, int duration, int grain);
+void DrawFadeIn(engine::Image& screen, const tick::Tick& counter, int duration, int grain);
+// The alphas of those fades at t (-1 when nothing is drawn).
+int FadeOutAlpha(std::int64_t t, int duration, int grain);
+int FadeInAlpha(std::int64_t t, int duration, int grain);
+
+// A stroke lying inside the given rectangle.
+void StrokeRect(engine::Image& screen, float x, float y, float width, float height, float strokeWidth,
+                engine::Color color, bool antialias);
+
+struct Rectangle {
+  int Top = 0, Bottom = 0, Left = 0, Right = 0;
+};
+
+// Overlap with positive area; touching edges do not count.
+bool IsRectCollided(const Rectangle& a, const Rectangle& b);
+
+}  // namespace game::util

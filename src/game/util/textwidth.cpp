@@ -1,0 +1,103 @@
+#include "game/util/textwidth.hpp"
+
+#include <utf8proc.h>
+
+namespace game::util {
+
+std::u32string DecodeUTF8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+    if (n <= 0) {
+      out.push_back(U'\uFFFD');
+      ++p;
+      --left;
+      continue;
+    }
+    out.push_back(static_cast<char32_t>(c));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+
+void AppendUTF8(std::string& out, char32_t c) {
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+  if (n <= 0) {
+    n = utf8proc_encode_char(0xFFFD, buf);
+  }
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+std::string EncodeUTF8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) AppendUTF8(out, c);
+  return out;
+}
+
+int RuneWidth(char32_t c) {
+  if (c > 0x10FFFF) return 1;
+  int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
+  return w < 0 ? 0 : w;
+}
+
+int StringWidth(std::string_view s) {
+  int w = 0;
+  for (char32_t c : DecodeUTF8(s)) w += RuneWidth(c);
+  return w;
+}
+
+std::string TruncateWidth(std::string_view s, int limit, std::string_view tail) {
+  if (StringWidth(s) <= limit) return std::string(s);
+  int budget = limit - StringWidth(tail);
+  std::string out;
+  int w = 0;
+  for (char32_t c : DecodeUTF8(s)) {
+    int cw = RuneWidth(c);
+    if (w + cw > budget) break;
+    AppendUTF8(out, c);
+    w += cw;
+  }
+  out.append(tail);
+  return out;
+}
+
+std::string WrapWidth(std::string_view s, int limit) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 8);
+  int width = 0;
+  for (char32_t c : DecodeUTF8(s)) {
+    if (c == U'\n') {
+      out.push_back('\n');
+      width = 0;
+      continue;
+    }
+    int cw = RuneWidth(c);
+    if (width + cw > limit) {
+      out.push_back('\n');
+      width = 0;
+    }
+    AppendUTF8(out, c);
+    width += cw;
+  }
+  return out;
+}
+
+bool IsSpace(char32_t c) {
+  switch (c) {
+    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+}  // namespace game::util
