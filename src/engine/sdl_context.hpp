@@ -19,7 +19,9 @@ SDL_Window* Window();      // null before InitVideo
 SDL_Renderer* Renderer();  // null before InitVideo
 
 // The texture behind an image and the image's rectangle within it (for
-// presenting the screen image). Null for a null image.
+// presenting the screen image). Null for a null image. Its pixels are
+// premultiplied and its blend mode is whatever the last draw of it set, so a
+// presenter sets the mode it wants (e.g. SDL_BLENDMODE_NONE) first.
 SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect);
 
 }  // namespace engine::detail

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/run.hpp"
 
@@ -48,13 +49,6 @@ TEST_F(TextTest, Measure) {
   EXPECT_EQ(h, 2 * 20 + 16);
   Measure("", face, 0, &w, &h);
   EXPECT_EQ(w, 0);
-}
-
-// Glyph x positions and byte offsets of a layout.
-std::vector<double> Xs(const std::vector<Glyph>& gs) {
-  std::vector<double> xs;
-  for (const auto& g : gs) xs.push_back(g.x);
-  return xs;
 }
 
 TEST_F(TextTest, ScaledTextIsScaledLayout) {
@@ -216,6 +210,22 @@ TEST_F(TextTest, TintAndDebugPrint) {
   EXPECT_GE(f, 2);
   EXPECT_LT(l, 2 + 18);
   EXPECT_EQ(dbg.ReadPixels().At(0, 0), Color{});
+}
+
+// Layout metrics need no video and may be asked from several threads.
+TEST(FaceMetrics, ConcurrentMeasure) {
+  Face face = Face::Embedded(FaceKind::General);
+  std::vector<std::thread> threads;
+  std::vector<double> widths(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (char32_t c = 0x4E00 + t; c < 0x4E00 + 400; c += 4) face.Advance(c);
+      double h;
+      Measure("こんにちは、世界", face, 0, &widths[t], &h);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (double w : widths) EXPECT_EQ(w, 8 * 12);
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The picture generator, run as the build runs it, on a small manifest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/graphics.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AssetgenPng : public ::testing::Test {
+ protected:
+  fs::path dir, root;
+
+  void SetUp() override {
+    // One folder per test: ctest runs them side by side.
+    dir = fs::path(ORIHA_BINARY_DIR) / "assetgen-png-test" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root = dir / "out" / "full_cmp";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+
+  int Run(const std::string& manifest) {
+    std::ofstream(dir / "m.txt") << manifest;
+    std::string cmd = std::string(ORIHA_BINARY_DIR) + "/assetgen --out " + (dir / "out").string() + " " +
+                      (dir / "m.txt").string() + " 2>" + (dir / "err.txt").string();
+    return std::system(cmd.c_str());
+  }
+
+  engine::Pixmap Load(const std::string& path) {
+    std::ifstream in(root / path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto p = engine::DecodePNG(bytes);
+    EXPECT_TRUE(p) << path;
+    return p ? *p : engine::Pixmap{};
+  }
+};
+
+TEST_F(AssetgenPng, MakesPicturesAndFrameFolders) {
+  ASSERT_EQ(Run("# comment\n"
+                "png images/a/pic.png 40 30\n"
+                "png images/a/walk 20 10 12\n"
+                "png images/a/ghost.png 50 50 alpha\n"),
+            0);
+  engine::Pixmap pic = Load("images/a/pic.png");
+  EXPECT_EQ(pic.width, 40);
+  EXPECT_EQ(pic.height, 30);
+  EXPECT_EQ(pic.At(0, 0).a, 255);
+  EXPECT_EQ(pic.At(20, 1).a, 255);
+  EXPECT_NE(pic.At(0, 0), pic.At(1, 1));  // the border differs from the fill
+
+  // Frames carry the number after an underscore, zero-padded, so the
+  // lexical order of the names is the playing order.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root / "images/a/walk")) {
+    if (e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(names.front(), "walk_0000.png");
+  EXPECT_EQ(names[2], "walk_0002.png");
+  EXPECT_EQ(names.back(), "walk_0011.png");
+  EXPECT_EQ(Load("images/a/walk/walk_0003.png").width, 20);
+
+  engine::Pixmap ghost = Load("images/a/ghost.png");
+  EXPECT_EQ(ghost.At(0, 0).a, 0);
+  EXPECT_EQ(ghost.At(25, 25).a, 255);
+}
+
+TEST_F(AssetgenPng, SkipsUnchangedLinesAndDropsStaleFrames) {
+  ASSERT_EQ(Run("png images/p.png 8 8\npng images/run 8 8 5\n"), 0);
+  auto stamp = fs::last_write_time(root / "images/p.png");
+  // Marks the output so a rewrite would show.
+  fs::last_write_time(root / "images/p.png", stamp - std::chrono::hours(1));
+  ASSERT_EQ(Run("png images/p.png 8 8\npng images/run 8 8 2\n"), 0);
+  EXPECT_EQ(fs::last_write_time(root / "images/p.png"), stamp - std::chrono::hours(1));
+  EXPECT_TRUE(fs::exists(root / "images/run/run_0001.png"));
+  EXPECT_FALSE(fs::exists(root / "images/run/run_0002.png"));
+  EXPECT_FALSE(fs::exists(root / "images/run/run_0004.png"));
+
+  ASSERT_EQ(Run("png images/p.png 9 8\n"), 0);
+  EXPECT_EQ(Load("images/p.png").width, 9);
+}
+
+TEST_F(AssetgenPng, RefusesBadLines) {
+  for (const char* line : {
+           "png ../x.png 8 8",
+           "png images/.hidden.png 8 8",
+           "png /abs.png 8 8",
+           "png images/x.png 0 8",
+           "png images/x.png 8",
+           "png images/x.png 8 8 extra",
+           "png images/folder 8 8",
+           "png images/x.png 8 8 3",
+           "png images/f 8 8 0",
+           "png images/x.png 99999 8",
+       }) {
+    EXPECT_NE(Run(std::string(line) + "\n"), 0) << line;
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+}  // namespace
