@@ -7,7 +7,10 @@
 #include "engine/log.hpp"
 #include "engine/run.hpp"
 #include "game/scene/game.hpp"
-#include "game/scene/pending.hpp"
+#include "engine/dotenv.hpp"
+#include "game/platform/platform.hpp"
+#include "game/savedata/global/global.hpp"
+#include "game/util/uitext.hpp"
 #include "game/settings/settings.hpp"
 
 namespace {

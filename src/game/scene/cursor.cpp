@@ -5,6 +5,8 @@
 
 #include "engine/input.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/debug.hpp"
+#include "game/util/input/input.hpp"
 
 namespace game::scene {
 

@@ -7,8 +7,8 @@
 
 #include "engine/error.hpp"
 #include "engine/graphics.hpp"
-#include "game/scene/pending.hpp"
 #include "game/tick/tick.hpp"
+#include "game/util/animation.hpp"
 
 namespace game::scene {
 

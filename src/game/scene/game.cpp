@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/audio.hpp"
 #include "engine/log.hpp"
+#include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/debug.hpp"
 #include "lib/assets.hpp"
 
 namespace game::scene {

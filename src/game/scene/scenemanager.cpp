@@ -5,36 +5,47 @@
 #include <utility>
 
 #include "engine/log.hpp"
+#include "game/fx/fx.hpp"
+#include "game/platform/platform.hpp"
+#include "game/resource/resource.hpp"
+#include "game/savedata/global/global.hpp"
+#include "game/resource/music.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/debug.hpp"
+#include "game/util/debugprint/debugprint.hpp"
+#include "game/util/input/input.hpp"
 
 namespace game::scene {
 
 namespace {
 
-std::string objectMapLine(const std::optional<std::map<std::string, int>>& objects) {
-  if (!objects) return "map[]";
+// The owned-object map as one overlay line, "map[key:count ...]".
+std::string objectMapLine(const savedata::ObjectMap& objects) {
   std::string out = "map[";
   bool first = true;
-  for (const auto& [key, count] : *objects) {
+  for (const auto& [key, count] : objects) {
     if (!first) out += ' ';
     first = false;
-    out += fmt::format("{}:{}", key, count);
+    out += fmt::format("{}:{}", key.String(), count);
   }
   return out + "]";
 }
 
 }  // namespace
 
-SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
+SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {
+  // The music list is a table of the data tables, read by the music player.
+  resource::SetMusicLoader(resource::LoadAllMusics);
+}
 SceneManager::~SceneManager() = default;
 
 engine::Result<void> SceneManager::Update() {
   util::debugprint::Update();
   util::input::Update();
-  if (auto r = resource::CurrentMusicPlayer().Update(); !r) {
+  if (auto r = resource::CurrentMusicPlayer.Update(); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to update music player"));
   }
-  util::debugprint::Add(objectMapLine(SaveData.ObjectMap));
+  util::debugprint::AddLine(objectMapLine(SaveData.ObjectMap));
   if (SaveData.Inventory.empty()) {
     if (auto r = LaunchSaveData(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to initialize state"));
   }
@@ -43,7 +54,7 @@ engine::Result<void> SceneManager::Update() {
       return engine::Fail(engine::Wrapf(r.error(), "failed to load resources"));
     }
   }
-  if (!fx::IsLoaded()) {
+  if (!fx::IsLoaded) {
     if (auto r = fx::Load(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load fx"));
   }
 
@@ -85,10 +96,10 @@ void SceneManager::GoTo(const std::string& name, const std::string& id, const st
 engine::Result<void> SceneManager::Save(Scene& scene, const std::string& nextName, const std::string& nextID,
                                         const std::string& nextVariant) {
   if (auto* s = dynamic_cast<Savable*>(&scene)) s->Save(SaveData);
-  SaveData.Backlog = std::vector<std::string>{};
+  SaveData.Backlog.SetEmpty();
   SaveData.EffectInQueue = savedata::ItemEffect{};
   SaveData.Progress = savedata::Progress{nextName, nextID, nextVariant};
-  if (auto r = savedata::global::MergeObjectMap(SaveData.ObjectMap.value_or(std::map<std::string, int>{})); !r) {
+  if (auto r = savedata::global::MergeObjectMap(SaveData.ObjectMap); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to merge object map"));
   }
   if (auto r = Autosave(); !r) {
@@ -156,7 +167,7 @@ engine::Result<void> SceneManager::runSlotRequests() {
     if (!r) return r;
     auto infos = savedata::LoadSlotInfos();
     if (!infos) return engine::Fail(engine::Wrapf(infos.error(), "failed to load slot infos"));
-    req.menu->Slots = std::move(*infos);
+    req.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
   }
   return {};
 }
@@ -175,8 +186,9 @@ engine::Result<void> SceneManager::HandleAutosaveFromConfirm(const windowstate::
 }
 
 engine::Result<void> SceneManager::InitSaveData() {
-  SaveData = savedata::Data{};
-  if (auto r = savedata::New("initial", &SaveData); !r) {
+  auto [data, made] = savedata::New("initial");
+  SaveData = std::move(data);
+  if (auto r = made; !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to create new save data"));
   }
   if (!savedata::global::GetLastClearedRoute().empty()) {
@@ -190,8 +202,9 @@ engine::Result<void> SceneManager::InitSaveData() {
 }
 
 engine::Result<void> SceneManager::LaunchSaveData() {
-  SaveData = savedata::Data{};
-  if (auto r = savedata::New(util::Initial().SaveData, &SaveData); !r) {
+  auto [data, made] = savedata::New(util::Initial().InitialData);
+  SaveData = std::move(data);
+  if (auto r = made; !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to create new save data"));
   }
   return {};

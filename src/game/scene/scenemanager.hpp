@@ -11,8 +11,10 @@
 #include "engine/error.hpp"
 #include "engine/graphics.hpp"
 #include "game/scene/cursor.hpp"
-#include "game/scene/pending.hpp"
+#include "game/savedata/savedata.hpp"
 #include "game/scene/scene.hpp"
+#include "game/windowstate/confirmstate/confirmstate.hpp"
+#include "game/windowstate/menustate/menustate.hpp"
 
 namespace game::scene {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "game/settings/settings.hpp"
 
@@ -90,6 +91,7 @@ class SceneTest : public ::testing::Test {
     hadConfig = old != nullptr;
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     ASSERT_TRUE(game::settings::Load());
+    ASSERT_TRUE(engine::InitHeadless());  // the cursor loads its pictures on the first tick
     Events().clear();
   }
   void TearDown() override {

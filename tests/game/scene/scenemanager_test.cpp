@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fault.hpp"
+#include "game/savedata/global/global.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/scene/scene_fixture.hpp"
 
@@ -12,6 +13,14 @@ namespace {
 using game::savedata::Data;
 using game::windowstate::confirmstate::Confirm;
 using game::windowstate::menustate::Menu;
+
+Confirm Answered(const std::string& id, const std::string& answer) {
+  Confirm c = game::windowstate::confirmstate::New(id);
+  c.Value = answer;
+  return c;
+}
+
+bool HasSlot(const Menu& menu, int slot) { return menu.Slots && menu.Slots->count(slot) == 1; }
 
 TEST_F(SceneTest, FirstTickFillsTheRecordAndUpdatesTheScene) {
   SceneManager sm(MakeTestScene);
@@ -103,9 +112,8 @@ TEST_F(SceneTest, SaveAtASceneChangeWritesTheDestinationAsAutosave) {
   EXPECT_EQ(saved.Progress.SceneName, "night");
   EXPECT_EQ(saved.Progress.SceneID, "3");
   EXPECT_EQ(saved.Progress.Variant, "3b");
-  EXPECT_FALSE(saved.Snapshot.KnownCharacters.has_value());
-  ASSERT_TRUE(saved.Backlog.has_value());
-  EXPECT_EQ(*saved.Backlog, std::vector<std::string>{"main-2"});
+  EXPECT_TRUE(saved.Snapshot.KnownCharacters.IsNull());
+  EXPECT_EQ(std::vector<std::string>(saved.Backlog), std::vector<std::string>{"main-2"});
 }
 
 TEST_F(SceneTest, SaveOfAPlainSceneClearsTheBacklogAndWritesNoAutosave) {
@@ -114,8 +122,8 @@ TEST_F(SceneTest, SaveOfAPlainSceneClearsTheBacklogAndWritesNoAutosave) {
   ASSERT_TRUE(sm.Update());
   sm.SaveData.Backlog = std::vector<std::string>{"main-0"};
   ASSERT_TRUE(sm.Save(*sm.Current(), "title", "", ""));
-  ASSERT_TRUE(sm.SaveData.Backlog.has_value());
-  EXPECT_TRUE(sm.SaveData.Backlog->empty());
+  EXPECT_FALSE(sm.SaveData.Backlog.IsNull());  // written as [], not null
+  EXPECT_TRUE(sm.SaveData.Backlog.empty());
   EXPECT_EQ(sm.SaveData.Progress.SceneName, "title");
   Data saved;
   EXPECT_FALSE(saved.Load("auto"));
@@ -143,9 +151,9 @@ TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {
     Data saved;
     ASSERT_EQ(bool(saved.Load(slot)), c.written);
     if (!c.written) continue;
-    EXPECT_EQ(saved.Backlog.value_or(std::vector<std::string>{}), c.backlog);
+    EXPECT_EQ(std::vector<std::string>(saved.Backlog), c.backlog);
     // Only the quick save keeps the snapshot.
-    EXPECT_EQ(saved.Snapshot.KnownCharacters.has_value(), c.scene == "quick");
+    EXPECT_EQ(!saved.Snapshot.KnownCharacters.IsNull(), c.scene == "quick");
   }
 }
 
@@ -189,11 +197,11 @@ TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
   CurrentAs(sm)->step = [&](SceneManager& game, TestScene&) -> engine::Result<void> {
     game.HandleSaveFromMenu(menu);
     EXPECT_EQ(menu.SaveSlot, 0);  // taken at once
-    EXPECT_EQ(menu.Slots.count(4), 0u);  // the work waits until the scene's update is over
+    EXPECT_EQ(HasSlot(menu, 4), false);  // the work waits until the scene's update is over
     return {};
   };
   ASSERT_TRUE(sm.Update());
-  EXPECT_EQ(menu.Slots.count(3), 1u);
+  EXPECT_TRUE(HasSlot(menu, 3));
 
   // Load and save together: the load first, then the save (into the loaded scene).
   menu.LoadSlot = 3;
@@ -203,7 +211,7 @@ TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
   EXPECT_EQ(menu.SaveSlot, 0);
   ASSERT_NE(CurrentAs<SavableScene>(sm), nullptr);
   EXPECT_EQ(CurrentAs(sm)->made.id, "5");
-  EXPECT_EQ(menu.Slots.count(4), 1u);
+  EXPECT_TRUE(HasSlot(menu, 4));
 }
 
 TEST_F(SceneTest, FailedMenuLoadEndsTheTickWithTheSlotNumber) {
@@ -233,10 +241,10 @@ TEST_F(SceneTest, AutosaveQuestionAnswers) {
   };
   const std::vector<Case> cases = {
       {std::nullopt, "plain"},
-      {Confirm{"yes", "exit"}, "plain"},
-      {Confirm{"", "loadautosave"}, "plain"},
-      {Confirm{"no", "loadautosave"}, "plain"},
-      {Confirm{"yes", "loadautosave"}, "quick"},
+      {Answered("exit", "yes"), "plain"},
+      {Answered("loadautosave", ""), "plain"},
+      {Answered("loadautosave", "no"), "plain"},
+      {Answered("loadautosave", "yes"), "quick"},
   };
   for (const auto& c : cases) {
     sm.GoTo("plain", "", "");
@@ -249,7 +257,7 @@ TEST_F(SceneTest, AutosaveQuestionAnswers) {
 TEST_F(SceneTest, AutosaveQuestionYesWithoutAutosaveFails) {
   SceneManager sm(MakeTestScene);
   sm.GoTo("plain", "", "");
-  Confirm yes{"yes", "loadautosave"};
+  Confirm yes = Answered("loadautosave", "yes");
   auto r = sm.HandleAutosaveFromConfirm(&yes);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("failed to load data from slot auto: ", 0), 0u) << r.error().Message();
