@@ -105,7 +105,7 @@ engine::Result<void> Basic::Load(savedata::Data& record) {
   IsFooterIconsDisabled = ID.find("chapter") != std::string::npos;
 
   Scripter = scripter::basic::Basic{};
-  Scripter.Loader = std::make_shared<script::BasicCsvLoader>();
+  Scripter.Loader = Loader ? Loader : std::make_shared<script::BasicCsvLoader>();
   Scripter.ID = ID;
   Scripter.Lang = settings::Current().Lang;
   Scripter.Tables = GameTables();

@@ -87,6 +87,8 @@ class Basic {
   bool HasPostendBG = false;
   FingerState Finger;
   bool IsFooterIconsDisabled = false;
+  // Where the script is read from; the asset tree when empty.
+  std::shared_ptr<const script::BasicLoader> Loader;
 
   // Once per scene; the record must outlive the state.
   engine::Result<void> Load(savedata::Data& record);
