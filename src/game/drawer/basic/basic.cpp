@@ -23,38 +23,34 @@ double screenW() { return double(constant::pixel::ScreenWidth()); }
 double screenH() { return screenW() * 540.0 / 960.0; }
 double dp(double d) { return d * screenW() / 960.0; }
 
+// Moves a loaded resource into place; false when the load failed.
+template <class T>
+bool take(engine::Result<T>&& loaded, T& into, engine::Error& err) {
+  if (!loaded) {
+    err = std::move(loaded).error();
+    return false;
+  }
+  into = std::move(*loaded);
+  return true;
+}
+
 }  // namespace
 
 engine::Result<Basic> NewBasic() {
   Basic d;
   d.font = util::fontutil::Font();
-  auto survivor = util::LoadFXFromOGG("fx/survivor_voice.ogg");
-  if (!survivor) return engine::Fail(survivor.error());
-  d.survivorVoice = std::move(*survivor);
-  auto oriha = util::LoadFXFromOGG("fx/oriha_voice.ogg");
-  if (!oriha) return engine::Fail(oriha.error());
-  d.orihaVoice = std::move(*oriha);
-  auto indicator = util::NewAnimation("images/ui/indicator", 3, true);
-  if (!indicator) return engine::Fail(indicator.error());
-  d.indicator = std::move(*indicator);
-  auto footer = util::NewAnimation("images/room/footer/opened", 3, true);
-  if (!footer) return engine::Fail(footer.error());
-  d.openedFooter = std::move(*footer);
-  auto intro = util::NewAnimation("images/effects/preface", 2, true);
-  if (!intro) return engine::Fail(intro.error());
-  d.introBG = std::move(*intro);
-  auto backlog = util::NewIcon("backlog");
-  if (!backlog) return engine::Fail(backlog.error());
-  d.backlogIcon = std::move(*backlog);
-  auto skip = util::NewIcon("skip");
-  if (!skip) return engine::Fail(skip.error());
-  d.skipIcon = std::move(*skip);
-  auto x = util::NewIcon("x");
-  if (!x) return engine::Fail(x.error());
-  d.xIcon = std::move(*x);
-  auto bg = util::LoadImage("images/ui/backlog_bg.png");
-  if (!bg) return engine::Fail(bg.error());
-  d.backlogBG = std::move(*bg);
+  engine::Error err;
+  util::Animation intro;
+  const bool ok = take(util::LoadFXFromOGG("fx/survivor_voice.ogg"), d.survivorVoice, err) &&
+                  take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err) &&
+                  take(util::NewAnimation("images/ui/indicator", 3, true), d.indicator, err) &&
+                  take(util::NewAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
+                  take(util::NewAnimation("images/effects/preface", 2, true), intro, err) &&
+                  take(util::NewIcon("backlog"), d.backlogIcon, err) && take(util::NewIcon("skip"), d.skipIcon, err) &&
+                  take(util::NewIcon("x"), d.xIcon, err) &&
+                  take(util::LoadImage("images/ui/backlog_bg.png"), d.backlogBG, err);
+  if (!ok) return engine::Fail(err);
+  d.introBG = std::move(intro);
   for (const util::input::GamepadType type : {"x", "ps"}) {
     auto gx = util::input::NewGamepadIcon(type, "x");
     if (!gx) return engine::Fail(engine::Wrapf(gx.error(), "failed to load gamepad x icon for {}", type));
