@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/fault.hpp"
+#include "game/scene/basic.hpp"
 #include "game/scene/scene.hpp"
 
 namespace game::scene {
@@ -14,7 +15,9 @@ using Factory = std::function<std::unique_ptr<Scene>(const std::string& id, cons
 // Every scene name of the game with the object it makes. A name whose scene
 // type is not built yet is absent and faults like an unknown one.
 const std::map<std::string, Factory>& Table() {
-  static const std::map<std::string, Factory> table = {};
+  static const std::map<std::string, Factory> table = {
+      {"basic", [](const std::string& id, const std::string&) { return std::make_unique<Basic>(id); }},
+  };
   return table;
 }
 }  // namespace
