@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,13 @@ namespace scenetest {
 
 namespace fs = std::filesystem;
 using game::scene::SceneManager;
+
+inline std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // What the test scenes did, in order.
 inline std::vector<std::string>& Events() {
