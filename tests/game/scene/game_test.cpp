@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/audio.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/run.hpp"
 #include "game/fx/fx.hpp"
@@ -63,6 +64,21 @@ TEST_F(GameTest, FirstTickMakesTheManagerAndLoadsBeforeTheScene) {
   EXPECT_EQ(overlay[1].rfind("FPS: ", 0), 0u);
   EXPECT_EQ(overlay.back(), "map[]");
   EXPECT_EQ(Events().back(), "draw launch");
+}
+
+TEST_F(GameTest, CursorIsDrawnOverTheScene) {
+  engine::RawInput raw;
+  raw.cursor_x = 500;
+  raw.cursor_y = 400;
+  engine::SetScriptedInput(raw);
+  ASSERT_TRUE(engine::StepGame(g));
+  scene()->fill = {200, 0, 0, 255};
+  engine::SetScriptedInput(raw);
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::ClearScriptedInput();
+  const engine::Color fill{200, 0, 0, 255};
+  EXPECT_EQ(engine::LastScreen().At(100, 100), fill);
+  EXPECT_NE(engine::LastScreen().At(500, 400), fill);
 }
 
 TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {

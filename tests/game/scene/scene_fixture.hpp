@@ -43,7 +43,10 @@ class TestScene : public game::scene::Scene {
  public:
   explicit TestScene(Made m) : made(std::move(m)) {}
   ~TestScene() override { Events().push_back("destroy " + made.name); }
-  void Draw(engine::Image&) override { Events().push_back("draw " + made.name); }
+  void Draw(engine::Image& screen) override {
+    Events().push_back("draw " + made.name);
+    if (fill.a != 0) screen.Fill(fill);
+  }
   engine::Result<void> Update(SceneManager& game) override {
     ++updates;
     Events().push_back("update " + made.name);
@@ -53,6 +56,7 @@ class TestScene : public game::scene::Scene {
 
   Made made;
   int updates = 0;
+  engine::Color fill;  // filled over the whole screen when drawn
   std::function<engine::Result<void>(SceneManager&, TestScene&)> step;
 };
 
