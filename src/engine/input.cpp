@@ -207,14 +207,14 @@ const TickPad* TickPadOf(GamepadID id) {
   return nullptr;
 }
 
-bool ValidButton(int b) { return b >= 0 && b < kGamepadButtonCount; }
-int KeyIndex(Key k) {
-  int i = static_cast<int>(k);
-  return i >= 0 && i < kKeyCount ? i : -1;
+// Index checks for queries that take any int (or an out-of-range enum).
+template <std::size_t N>
+int DurationAt(const std::array<int, N>& d, int i) {
+  return i >= 0 && i < static_cast<int>(N) ? d[i] : 0;
 }
-int MouseIndex(MouseButton b) {
-  int i = static_cast<int>(b);
-  return i >= 0 && i < kMouseCount ? i : -1;
+template <std::size_t N>
+bool ReleasedAt(const std::array<bool, N>& r, int i) {
+  return i >= 0 && i < static_cast<int>(N) && r[i];
 }
 
 }  // namespace
@@ -271,6 +271,11 @@ void SetPresentTransform(const PresentTransform& t) { g_dev.transform = t; }
 
 void BeginInputTick() {
   if (g_script) {
+    // Real presses meanwhile must not surface once the script is cleared.
+    g_dev.key_latched = {};
+    g_dev.mouse_latched = {};
+    g_dev.wheel_x = g_dev.wheel_y = 0;
+    for (auto& p : g_dev.pads) p.latched = {};
     Derive(*g_script);
     // The wheel is a movement, not a state: it counts for one tick.
     g_script->wheel_x = g_script->wheel_y = 0;
@@ -282,24 +287,12 @@ void BeginInputTick() {
 }  // namespace detail
 
 bool IsKeyPressed(Key k) { return KeyPressDuration(k) > 0; }
-int KeyPressDuration(Key k) {
-  int i = KeyIndex(k);
-  return i < 0 ? 0 : g_tick.key_duration[i];
-}
-bool IsKeyJustReleased(Key k) {
-  int i = KeyIndex(k);
-  return i >= 0 && g_tick.key_released[i];
-}
+int KeyPressDuration(Key k) { return DurationAt(g_tick.key_duration, static_cast<int>(k)); }
+bool IsKeyJustReleased(Key k) { return ReleasedAt(g_tick.key_released, static_cast<int>(k)); }
 
 bool IsMouseButtonPressed(MouseButton b) { return MouseButtonPressDuration(b) > 0; }
-int MouseButtonPressDuration(MouseButton b) {
-  int i = MouseIndex(b);
-  return i < 0 ? 0 : g_tick.mouse_duration[i];
-}
-bool IsMouseButtonJustReleased(MouseButton b) {
-  int i = MouseIndex(b);
-  return i >= 0 && g_tick.mouse_released[i];
-}
+int MouseButtonPressDuration(MouseButton b) { return DurationAt(g_tick.mouse_duration, static_cast<int>(b)); }
+bool IsMouseButtonJustReleased(MouseButton b) { return ReleasedAt(g_tick.mouse_released, static_cast<int>(b)); }
 
 void CursorPosition(double* x, double* y) {
   *x = g_tick.cursor_x;
@@ -328,11 +321,11 @@ bool IsStandardGamepadButtonPressed(GamepadID id, int button) {
 }
 int StandardGamepadButtonPressDuration(GamepadID id, int button) {
   const TickPad* p = TickPadOf(id);
-  return p != nullptr && ValidButton(button) ? p->duration[button] : 0;
+  return p != nullptr ? DurationAt(p->duration, button) : 0;
 }
 bool IsStandardGamepadButtonJustReleased(GamepadID id, int button) {
   const TickPad* p = TickPadOf(id);
-  return p != nullptr && ValidButton(button) && p->released[button];
+  return p != nullptr && ReleasedAt(p->released, button);
 }
 double StandardGamepadAxisValue(GamepadID id, int axis) {
   const TickPad* p = TickPadOf(id);

@@ -81,15 +81,18 @@ void Present(const Image& screen) {
   SDL_RenderSetViewport(r, nullptr);
   SDL_RenderSetClipRect(r, nullptr);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(r, &ow, &oh);
   SDL_Rect src{};
   SDL_Texture* tex = detail::TextureOf(screen, &src);
-  if (tex != nullptr && src.w > 0 && src.h > 0 && ow > 0 && oh > 0) {
+  if (tex == nullptr || src.w <= 0 || src.h <= 0 || ow <= 0 || oh <= 0) {
+    SDL_RenderClear(r);
+  } else {
     double scale = std::min(static_cast<double>(ow) / src.w, static_cast<double>(oh) / src.h);
     SDL_FRect dst{static_cast<float>((ow - src.w * scale) / 2), static_cast<float>((oh - src.h * scale) / 2),
                   static_cast<float>(src.w * scale), static_cast<float>(src.h * scale)};
+    // Bars only where the screen leaves some of the window uncovered.
+    if (dst.x > 0.01f || dst.y > 0.01f) SDL_RenderClear(r);
     detail::SetPresentTransform({dst.x, dst.y, scale});
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     SDL_ScaleMode mode = SDL_ScaleModeNearest;

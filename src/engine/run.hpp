@@ -50,10 +50,12 @@ Result<void> RunGame(Game& game);
 Result<void> InitHeadless();
 
 // Drives a game tick by tick without a real loop: one Update (with the
-// scripted input set before it, if any) and, when draw is true, one Draw
-// onto an off-screen screen image of the Layout size. Returns Update's result.
+// scripted input set before it, if any) and, when draw is true and Update
+// succeeded, one Draw onto an off-screen screen image of the Layout size.
+// Returns Update's result (Termination() included, as it came).
 Result<void> StepGame(Game& game, bool draw = true);
-// The screen image of the last StepGame draw.
+// The screen image of the last draw (StepGame's, or RunGame's last frame).
+// It shares the image that the next draw of the same size paints over.
 Image LastScreen();
 
 // A native modal error box; returns at once when no display exists.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/input.hpp"
+#include "lib/assets.hpp"
 
 namespace engine {
 namespace {
@@ -238,6 +239,35 @@ TEST_F(RunTest, RunGameEndsByTerminationOrWithTheError) {
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 360);
   }
+}
+
+TEST_F(RunTest, WindowTakesTheGameIconsAndRemembersItsMode) {
+  std::vector<Pixmap> icons;
+  for (int i = 0; i < 5; ++i) {
+    auto png = lib::ReadFile(lib::FsPath("images/icons/icon-" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(png) << png.error().Message();
+    auto pix = DecodePNG(*png);
+    ASSERT_TRUE(pix) << pix.error().Message();
+    icons.push_back(*pix);
+  }
+  EXPECT_LT(icons.front().width, icons.back().width);
+  SetWindowIcon(icons);
+  SetWindowIcon({Pixmap{}});  // nothing usable: the icon stays
+
+  int mw = 0, mh = 0;
+  MonitorSize(&mw, &mh);
+  EXPECT_GT(mw, 0);
+  EXPECT_GT(mh, 0);
+
+  SetFullscreen(true);
+  EXPECT_TRUE(IsFullscreen());
+  SetFullscreen(false);
+  EXPECT_FALSE(IsFullscreen());
+  SetWindowSize(800, 450);
+  int w = 0, h = 0;
+  WindowSize(&w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 450);
 }
 
 TEST(ErrorBoxTest, WritesToStandardErrorWithoutADisplay) {

@@ -52,6 +52,7 @@ class Sprite {
   const engine::Image& CurrentImage() const { return current; }
   const engine::Image* CurrentMouth() const { return currentMouth ? &*currentMouth : nullptr; }
   const struct eye& Eyes() const { return eyes; }
+  const Animation* Mouth() const { return mouth ? &*mouth : nullptr; }
 
  private:
   friend engine::Result<Sprite> NewSprite(std::string_view character, std::string_view variant,

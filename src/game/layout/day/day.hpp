@@ -8,25 +8,13 @@
 #include <vector>
 
 #include "game/constant/pixel/pixel.hpp"
+#include "game/layout/box.hpp"
 
 namespace game::layout::day {
 
 using constant::pixel::DayPixel;
 
-// Right and Bottom are included in the box.
-struct Box {
-  DayPixel Left, Top, Right, Bottom;
-
-  DayPixel Cx() const { return (Left.v + Right.v) / 2; }
-  DayPixel Cy() const { return (Top.v + Bottom.v) / 2; }
-  DayPixel Width() const { return Right - Left; }
-  DayPixel Height() const { return Bottom - Top; }
-  // x, y in screen pixels; every edge converted at the time of the call.
-  bool Contains(std::int64_t x, std::int64_t y) const {
-    return Left.ToInt() <= x && x <= Right.ToInt() && Top.ToInt() <= y && y <= Bottom.ToInt();
-  }
-  bool operator==(const Box&) const = default;
-};
+using Box = GridBox<DayPixel>;
 
 // A rectangle already in screen pixels.
 struct IntBox {
@@ -92,6 +80,9 @@ std::array<Box, PAGINATION_PAGE_MAX> Pagination();
 std::array<SettingsArrowIcon, SETTINGS_ROW_COUNT> SettingsArrowIcons();
 // The ten boxes of the volume bar in a settings row (1 to 5).
 std::array<Box, 10> SettingsVolumeRects(int row);
+// The screen-pixel boxes of the option labels of a settings row (1 to 5),
+// laid side by side in the given order and centred on the row's value column.
+std::vector<IntBox> SettingsOptions(int row, const std::vector<std::string>& texts);
 std::map<ConfirmOption, Box> ConfirmOptions();
 std::map<HeaderNav, Box> HeaderNavs();
 // Skip, then backlog.

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/fault.hpp"
+#include "engine/run.hpp"
+#include "game/util/animation.hpp"
+
+namespace {
+
+using namespace game::util;
+
+class AnimationLoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(engine::InitHeadless()); }
+};
+
+TEST_F(AnimationLoad, FolderInLexicalOrder) {
+  auto a = NewAnimation("images/ui/indicator", 3, true);
+  ASSERT_TRUE(a) << a.error().Message();
+  ASSERT_EQ(a->Frames.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(a->Frames[i].Order, i);
+    EXPECT_EQ(a->Frames[i].Length, 3);
+    EXPECT_TRUE(a->Frames[i].Image.Valid());
+  }
+  EXPECT_EQ(a->Frames[0].filename, "full_cmp/images/ui/indicator/indicator_0000.png");
+  EXPECT_EQ(a->Frames[0].Image.Width(), 20);
+
+  // Given names keep the given order, not the numbers.
+  auto named = LoadAnimationWithNames(
+      {"images/ui/indicator/indicator_0001.png", "images/ui/indicator/indicator_0000.png"}, 2, false);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->Frames[0].Order, 1);
+  EXPECT_EQ(named->Frames[1].Order, 0);
+}
+
+TEST_F(AnimationLoad, Errors) {
+  auto missing = NewAnimation("images/nothing", 3, true);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message(), "directory or file not found: images/nothing");
+  // "rs_hovered.png": letters after the last underscore.
+  auto letters = NewAnimation("images/ui/gamepad/x", 3, true);
+  ASSERT_FALSE(letters);
+  EXPECT_NE(letters.error().Message().find("hovered"), std::string::npos) << letters.error().Message();
+  auto absent = LoadAnimationWithNames({"images/ui/indicator/indicator_0100.png"}, 3, true);
+  ASSERT_FALSE(absent);
+  EXPECT_TRUE(absent.error().Is(engine::ErrorKind::NotExist));
+}
+
+TEST_F(AnimationLoad, FreeLengths) {
+  auto a = NewFreeAnimation("images/effects/candidate/gray", {1, 2, 3, 4, 5, 6}, false);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Frames.size(), 5u);
+  EXPECT_EQ(a->Frames[4].Length, 5);
+  EXPECT_THROW(NewFreeAnimation("images/effects/candidate/gray", {1, 2}, false), engine::FaultError);
+}
+
+TEST_F(AnimationLoad, Icon) {
+  auto icon = NewIcon("test_icon");
+  ASSERT_TRUE(icon) << icon.error().Message();
+  EXPECT_EQ(icon->Current(false).impl(), icon->Normal.impl());
+  EXPECT_EQ(icon->Current(true).impl(), icon->Highlighted.Frames[0].Image.impl());
+  icon->Highlighted.Update(3);
+  EXPECT_EQ(icon->Current(true).impl(), icon->Highlighted.Frames[1].Image.impl());
+  EXPECT_FALSE(NewIcon("nothing"));
+}
+
+TEST_F(AnimationLoad, FadesAndStrokeDrawInsideTheScreen) {
+  engine::Image screen = engine::Image::New(1920, 1080);
+  game::tick::Tick t;
+  t.Advance(4);
+  DrawFadeOut(screen, t, 30, 3);
+  EXPECT_EQ(screen.At(1919, 1079).a, 51);
+  screen.Clear();
+  DrawFadeIn(screen, t.Sub(100), 30, 3);  // before the fade: nothing
+  EXPECT_EQ(screen.At(0, 0).a, 0);
+
+  engine::Image box = engine::Image::New(20, 20);
+  StrokeRect(box, 0, 0, 20, 20, 4, engine::Color{255, 0, 0, 255}, false);
+  EXPECT_EQ(box.At(0, 0).a, 255);    // the stroke reaches the given edge
+  EXPECT_EQ(box.At(19, 19).a, 255);
+  EXPECT_EQ(box.At(10, 10).a, 0);    // and stays inside it
+  EXPECT_EQ(box.At(4, 10).a, 0);
+}
+
+}  // namespace
