@@ -33,10 +33,7 @@ std::string objectMapLine(const savedata::ObjectMap& objects) {
 
 }  // namespace
 
-SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {
-  // The music list is a table of the data tables, read by the music player.
-  resource::SetMusicLoader(resource::LoadAllMusics);
-}
+SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
 SceneManager::~SceneManager() = default;
 
 engine::Result<void> SceneManager::Update() {
@@ -65,6 +62,7 @@ engine::Result<void> SceneManager::Update() {
     ~releaseRetired() { scenes.clear(); }
   } release{retired};
 
+  if (!current) engine::Fault("no current scene");
   if (auto r = current->Update(*this); !r) {
     if (engine::IsTermination(r.error())) return r;
     return engine::Fail(engine::Wrapf(r.error(), "failed to update current scene"));
