@@ -6,6 +6,7 @@
 #include "engine/fault.hpp"
 #include "engine/log.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/debugprint/debugprint.hpp"
 #include "game/util/music.hpp"
 
 namespace game::resource {
@@ -79,6 +80,7 @@ LoopBytes LoopBytesOf(const MusicInfo& info) {
 // ---------------------------------------------------------------- player
 
 engine::Result<void> MusicPlayer::Update() {
+  util::debugprint::Add(current_, fadeTick_.GetState(), fadeTick_.Elapsed());
   engine::audio::EnsureOutput();
   if (!player_) return {};
   double volume = MusicVolume();

@@ -7,6 +7,7 @@
 
 #include "engine/fault.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/debugprint/debugprint.hpp"
 
 namespace {
 
@@ -137,6 +138,27 @@ TEST_F(MusicTest, FadeOutThenClose) {
   EXPECT_FALSE(player.IsPlaying());
   ASSERT_TRUE(player.SetMusic("day", "first"));
   EXPECT_TRUE(player.IsPlaying());
+}
+
+TEST_F(MusicTest, DebugLineShowsTrackAndFade) {
+  namespace dp = game::util::debugprint;
+  struct Case {
+    bool fade;
+    int updates;
+    const char* want;  // the line of the last update, made before its step
+  } cases[] = {{false, 1, "title.title  0"}, {true, 1, "title.title out 0"}, {true, 3, "title.title out 2"}};
+  for (const auto& c : cases) {
+    MusicPlayer p;
+    ASSERT_TRUE(p.SetMusic("title", "title"));
+    if (c.fade) p.FadeOut();
+    for (int i = 0; i < c.updates; ++i) {
+      dp::Reset();
+      ASSERT_TRUE(p.Update());
+    }
+    ASSERT_FALSE(dp::Lines().empty());
+    EXPECT_EQ(dp::Lines().back(), c.want);
+    ASSERT_TRUE(engine::audio::Player(p.AudioPlayer()).Close());
+  }
 }
 
 TEST_F(MusicTest, NewTrackCancelsFade) {
