@@ -17,8 +17,8 @@ class ResourceTables : public Tables {
 };
 }  // namespace
 
-const Tables& GameTables() {
-  static const ResourceTables tables;
+std::shared_ptr<const Tables> GameTables() {
+  static const auto tables = std::make_shared<const ResourceTables>();
   return tables;
 }
 

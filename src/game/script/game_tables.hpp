@@ -1,11 +1,13 @@
 // The script loaders' table lookups over the loaded game data tables.
 #pragma once
 
+#include <memory>
+
 #include "game/script/row.hpp"
 
 namespace game::script {
 
 // Reads the tables of package resource as they stand at each lookup.
-const Tables& GameTables();
+std::shared_ptr<const Tables> GameTables();
 
 }  // namespace game::script

@@ -8,7 +8,7 @@ namespace {
 
 TEST(GameTables, FollowTheLoadedLanguage) {
   ASSERT_TRUE(game::resource::Load("en"));
-  const auto& t = game::script::GameTables();
+  const auto& t = *game::script::GameTables();
   EXPECT_TRUE(t.IsSpeaker("m"));
   EXPECT_TRUE(t.IsFace("zizo"));
   EXPECT_TRUE(t.IsCandidate("silent"));

@@ -1,5 +1,7 @@
 #include "game/state/basic/basic.hpp"
 
+#include "game/script/game_tables.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -74,14 +76,6 @@ slideSetting slideSettingOf(script::BasicSlideDirection d) {
 
 }  // namespace
 
-std::shared_ptr<const script::Tables> GameTables() {
-  auto t = std::make_shared<script::SetTables>();
-  for (const auto& [id, _] : resource::AllSpeakers()) t->Speakers.insert(id);
-  for (const auto& [id, _] : resource::AllFaces()) t->Faces.insert(id);
-  for (const auto& [id, _] : resource::AllCandidates()) t->Candidates.insert(id);
-  return t;
-}
-
 void FingerState::handleGamepad() {
   const double s = double(constant::pixel::ScreenWidth()) / 320.0 * 6.0;
   const auto [x, y] = util::input::LeftAxis();
@@ -108,7 +102,7 @@ engine::Result<void> Basic::Load(savedata::Data& record) {
   Scripter.Loader = Loader ? Loader : std::make_shared<script::BasicCsvLoader>();
   Scripter.ID = ID;
   Scripter.Lang = settings::Current().Lang;
-  Scripter.Tables = GameTables();
+  Scripter.Tables = script::GameTables();
   if (auto r = Scripter.Load(); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load basic {} script", ID));
   }

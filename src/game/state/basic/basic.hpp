@@ -140,8 +140,4 @@ class Basic {
   bool scriptEnded = false;
 };
 
-// The speaker, face and candidate IDs of the loaded data tables, which the
-// script loader checks rows against.
-std::shared_ptr<const script::Tables> GameTables();
-
 }  // namespace game::state::basic

@@ -2,6 +2,8 @@
 // continuous command, and it names the destinations the chain expects.
 #include <gtest/gtest.h>
 
+#include "game/script/game_tables.hpp"
+
 #include <set>
 
 #include "game/constant/language.hpp"
@@ -36,7 +38,7 @@ TEST(StoryScripts, EveryLanguageLoadsEveryScript) {
   for (const std::string lang : {"en", "ja", "ko", "zh-cn", "zh-tw"}) {
     auto loaded = game::resource::Load(lang);
     ASSERT_TRUE(loaded) << lang << ": " << loaded.error().Message();
-    auto tables = game::state::basic::GameTables();
+    auto tables = game::script::GameTables();
     game::script::BasicCsvLoader loader;
     for (const auto& e : Chain()) {
       auto list = game::script::LoadBasicCSV(loader, e.script, lang, *tables);
