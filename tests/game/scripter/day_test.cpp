@@ -90,6 +90,13 @@ TEST(DayScripter, JumpEdgeCases) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(Line(*d), "after");
   EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
+  // The largest number has no next group: the same.
+  d = Make("skit,9223372036854775807\njump,next\nm,after\nfx,end\n");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(d->Exec());
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Line(*d), "after");
+  EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
   // A skit that is not there is ignored.
   d = Make("skit,1\njump,9\nm,after\nfx,end\n");
   EXPECT_FALSE(d->Exec());

@@ -201,6 +201,16 @@ TEST(NightScripter, JumpsAndDeath) {
   n->Next();
   EXPECT_EQ(Message(*n), "eight");
   EXPECT_EQ(n->CurrentSkitID, "8");
+  // Without a usable number the skit counts as 0, so next is skit 1.
+  for (const char* id : {"intro", "9223372036854775807"}) {
+    SCOPED_TRACE(id);
+    n = Make(std::string("test_ignore,0,0\ns,,zero\nskit,1\ns,,one\nskit,") + id + "\njump,next\ns,,no\n");
+    n->Next();
+    n->Next();
+    n->Next();
+    EXPECT_EQ(Message(*n), "one");
+    EXPECT_EQ(n->CurrentSkitID, "1");
+  }
   n = Make("test_ignore,0,0\ncake,shop-down\ndead\ns,,never\n");
   EXPECT_TRUE(n->Next());
   EXPECT_EQ(n->Cake, "shop-up");
