@@ -144,6 +144,28 @@ TEST(DayScripter, PickLabels) {
   EXPECT_EQ(FaultMessage([&] { d->SubmitPick("moko", "koma"); }), "no possible label found: moko koma");
 }
 
+TEST(DayScripter, JudgeGoesOnAtTheTargetsLabel) {
+  const std::string script =
+      "skit,6\nm,start\njudge\nm,not judged\nlabel,6,taki\nm,taki judged\nlabel,6,nop\nm,nobody\nfx,end\n";
+  struct Case {
+    std::string target, want;
+  } cases[] = {
+      {"taki", "taki judged"},
+      {"nop", "nobody"},
+      {"moko", "start"},  // no label: position 0, so the run goes on with the second command
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto d = Make(script);
+    d->Register<Judge>(false, [&](const Judge&) { d->SubmitJudge(c.target); });
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(d->Exec());
+    EXPECT_FALSE(d->Next());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Line(*d), c.want);
+  }
+}
+
 TEST(DayScripter, RunEndsAtGotoAndDeath) {
   auto d = Make("fx,a\ngoto,night,1\nm,never\n");
   EXPECT_TRUE(d->Exec());
