@@ -107,7 +107,11 @@ engine::Result<std::int64_t> ParseDecimal(std::string_view s) {
 
 engine::Result<double> ParseFloat(std::string_view s) {
   std::string_view t = s;
-  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  // One sign only: from_chars would take the "-" of "+-1".
+  if (!t.empty() && t[0] == '+') {
+    t.remove_prefix(1);
+    if (!t.empty() && t[0] == '-') t = {};
+  }
   double v = 0;
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) {

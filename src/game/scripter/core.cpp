@@ -1,5 +1,7 @@
 #include "game/scripter/core.hpp"
 
+#include <limits>
+
 #include "engine/log.hpp"
 #include "game/script/row.hpp"
 
@@ -25,6 +27,15 @@ engine::Result<std::int64_t> LeadingNumber(std::string_view id) {
   while (n < id.size() && id[n] >= '0' && id[n] <= '9') ++n;
   if (n == 0) return engine::Fail(engine::Errorf("skit id \"{}\" does not begin with a number", id));
   return script::ParseDecimal(id.substr(0, n));
+}
+
+engine::Result<std::string> NextSkitGroup(std::string_view id) {
+  auto group = LeadingNumber(id);
+  if (!group) return engine::Fail(group.error());
+  if (*group == std::numeric_limits<std::int64_t>::max()) {
+    return engine::Fail(engine::Errorf("skit id \"{}\" has no next group", id));
+  }
+  return std::to_string(*group + 1);
 }
 
 }  // namespace game::scripter

@@ -189,4 +189,8 @@ void Watch(std::string_view script);
 // an error when there are none.
 engine::Result<std::int64_t> LeadingNumber(std::string_view id);
 
+// The skit a jump "next" leads to: the leading number plus one, in decimal
+// ("7a" gives "8"); an error when there is no number or it has no successor.
+engine::Result<std::string> NextSkitGroup(std::string_view id);
+
 }  // namespace game::scripter

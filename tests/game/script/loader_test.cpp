@@ -196,6 +196,8 @@ TEST(ScriptLoader, StoryRecords) {
       {"slide,left", fail("[slide left]", "slide requires axis and length [slide left]")},
       {"slide,left,far", fail("[slide left far]", "failed to parse slide width [slide left far]")},
       {"slide,left,nan", fail("[slide left nan]", "failed to parse slide width [slide left nan]")},
+      {"slide,left,+-1", fail("[slide left +-1]", "failed to parse slide width [slide left +-1]")},
+      {"slide,top,+2.5", "", [](auto& s) { EXPECT_EQ(As<BasicSlide>(s).Length, 2.5); }},
       {"finger", "", [](auto& s) { EXPECT_TRUE(std::holds_alternative<Finger>(s)); }},
       {"postendbg", "", [](auto& s) { EXPECT_TRUE(std::holds_alternative<PostendBG>(s)); }},
       {"clear,atonement", "", [](auto& s) { EXPECT_EQ(As<Clear>(s).Route, "p_atonement"); }},

@@ -90,6 +90,13 @@ TEST(DayScripter, JumpEdgeCases) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(Line(*d), "after");
   EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
+  // The largest number has no next group: the same.
+  d = Make("skit,9223372036854775807\njump,next\nm,after\nfx,end\n");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(d->Exec());
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Line(*d), "after");
+  EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
   // A skit that is not there is ignored.
   d = Make("skit,1\njump,9\nm,after\nfx,end\n");
   EXPECT_FALSE(d->Exec());
@@ -135,6 +142,28 @@ TEST(DayScripter, PickLabels) {
   auto d = Make("skit,4\npick\nm,give\nlabel,4,taki,other\nm,x\nfx,end\n");
   d->Exec();
   EXPECT_EQ(FaultMessage([&] { d->SubmitPick("moko", "koma"); }), "no possible label found: moko koma");
+}
+
+TEST(DayScripter, JudgeGoesOnAtTheTargetsLabel) {
+  const std::string script =
+      "skit,6\nm,start\njudge\nm,not judged\nlabel,6,taki\nm,taki judged\nlabel,6,nop\nm,nobody\nfx,end\n";
+  struct Case {
+    std::string target, want;
+  } cases[] = {
+      {"taki", "taki judged"},
+      {"nop", "nobody"},
+      {"moko", "start"},  // no label: position 0, so the run goes on with the second command
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto d = Make(script);
+    d->Register<Judge>(false, [&](const Judge&) { d->SubmitJudge(c.target); });
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(d->Exec());
+    EXPECT_FALSE(d->Next());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Line(*d), c.want);
+  }
 }
 
 TEST(DayScripter, RunEndsAtGotoAndDeath) {

@@ -201,6 +201,25 @@ TEST(NightScripter, JumpsAndDeath) {
   n->Next();
   EXPECT_EQ(Message(*n), "eight");
   EXPECT_EQ(n->CurrentSkitID, "8");
+  // A jump next keeps the list state of the skit it leaves.
+  n = Make("test_ignore,0,0\nskit,7a\nlist\nq,a|b,a|b\ns,,pick\nlabel,7a,a\njump,next\nskit,8\nq,a|b,a|b\n"
+           "s,,again\nfx,end\n");
+  Scolds scolds;
+  n->Next();
+  n->Answer("a", true, scolds.Adder());
+  EXPECT_EQ(Message(*n), "again");
+  EXPECT_EQ(n->CurrentSkitID, "8");
+  EXPECT_EQ(n->Candidates, (std::vector<Candidate>{{"b", true}}));
+  // Without a usable number the skit counts as 0, so next is skit 1.
+  for (const char* id : {"intro", "9223372036854775807"}) {
+    SCOPED_TRACE(id);
+    n = Make(std::string("test_ignore,0,0\ns,,zero\nskit,1\ns,,one\nskit,") + id + "\njump,next\ns,,no\n");
+    n->Next();
+    n->Next();
+    n->Next();
+    EXPECT_EQ(Message(*n), "one");
+    EXPECT_EQ(n->CurrentSkitID, "1");
+  }
   n = Make("test_ignore,0,0\ncake,shop-down\ndead\ns,,never\n");
   EXPECT_TRUE(n->Next());
   EXPECT_EQ(n->Cake, "shop-up");

@@ -58,12 +58,12 @@ void Day::JumpCommand(const script::Jump& cmd) {
   if (target == "back") {
     target = CurrentSkitID;
   } else if (target == "next") {
-    auto group = LeadingNumber(CurrentSkitID);
-    if (!group) {
-      engine::Logf("failed to jump: {}", group.error().Message());
+    auto next = NextSkitGroup(CurrentSkitID);
+    if (!next) {
+      engine::Logf("failed to jump: {}", next.error().Message());
       return;
     }
-    target = std::to_string(*group + 1);
+    target = *next;
   }
   program_.JumpToLabel({labelTypeSkit, target, "", ""}, currentID_);
 }

@@ -91,7 +91,8 @@ void Night::JumpCommand(const script::Jump& cmd) {
     }
     JumpToSkit(CurrentSkitID);
   } else if (dest == "next") {
-    JumpToSkit(std::to_string(LeadingNumber(CurrentSkitID).value_or(0) + 1));
+    // A skit without a readable number counts as 0.
+    JumpToSkit(NextSkitGroup(CurrentSkitID).value_or("1"));
   } else if (dest == "origin") {
     currentID_ = originID_ - 1;
     CurrentSkitID = skitIDOnLastContinuous_;
