@@ -9,6 +9,12 @@ namespace {
 using testing_support::FakeStore;
 namespace platform = game::platform;
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 TEST(Platform, MissingLibraryFailsInitAndPlayGoesOn) {
   platform::Reset();
   auto r = platform::Init();
@@ -51,15 +57,29 @@ TEST(Platform, RefusedUploadsRetryEveryThreeTicks) {
   FakeStore::refuse_uploads = 3;
   platform::SetAchievement("ENDLESS");
   std::vector<int> upload_ticks;
+  testing::internal::CaptureStdout();
   for (int t = 1; t <= 20; ++t) {
     int before = FakeStore::uploads;
     (void)platform::UpdateAtRate(30);
     if (FakeStore::uploads != before) upload_ticks.push_back(t);
   }
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(upload_ticks, (std::vector<int>{1, 4, 7, 10}));
+  EXPECT_EQ(Occurrences(out, "steam StoreStats called\n"), 4);
+  EXPECT_EQ(Occurrences(out, " steam StoreStats failed. retry again\n"), 3);
+  EXPECT_EQ(Occurrences(out, " steam StoreStats succeeded\n"), 1);
+  EXPECT_GT(out.find("succeeded"), out.rfind("retry again"));
 }
 
 TEST(Platform, RejectedAchievementLeadsToNoUpload) {
+  FakeStore::Start();
+  FakeStore::rejected.insert("NOPE");
+  testing::internal::CaptureStdout();
+  platform::SetAchievement("NOPE");
+  platform::SetAchievement("CHAPTER_3");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Occurrences(out, " failed to set achievement: NOPE\n"), 1);
+  EXPECT_EQ(Occurrences(out, " achievement set: CHAPTER_3\n"), 1);
   FakeStore::Start();
   FakeStore::rejected.insert("NOPE");
   platform::SetAchievement("NOPE");

@@ -110,6 +110,7 @@ TEST(Staff, EmptyRowsAndContinuations) {
   EXPECT_EQ((*staffs)[0], (game::util::Staff{"Director", "A. Person"}));
   EXPECT_EQ((*staffs)[1], (game::util::Staff{"", "B. Person"}));
   EXPECT_EQ((*staffs)[2], (game::util::Staff{"", ""}));
+  EXPECT_EQ((*staffs)[3], (game::util::Staff{"Scenario", "A. Person"}));  // the blank line before it gives no row
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
+#include "engine/input.hpp"
+#include "engine/run.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/util/debugprint/debugprint.hpp"
 
@@ -79,6 +83,70 @@ TEST(DebugPrint, LinesAndModes) {
   dp::UpdateWith(0, 0, 30, true);
   EXPECT_EQ(dp::Mode(), dp::DebugPrintModeProduction);
   EXPECT_EQ(dp::Lines().size(), 2u);
+}
+
+// A game whose tick runs the overlay's update and asks for the skip key.
+class KeyProbe : public engine::Game {
+ public:
+  std::vector<bool> skips;
+  engine::Result<void> Update() override {
+    debugprint::Update();
+    skips.push_back(DebugSkipToNextScene());
+    return {};
+  }
+  void Draw(engine::Image&) override {}
+  void Layout(int, int, int* w, int* h) override { *w = 320, *h = 180; }
+};
+
+class DebugKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine::InitHeadless());
+    setenv("DEBUG", "1", 1);
+    Tick(engine::RawInput{});  // nothing held from an earlier test
+    probe.skips.clear();
+  }
+  void TearDown() override { engine::ClearScriptedInput(); }
+  void Tick(const engine::RawInput& raw) {
+    engine::SetScriptedInput(raw);
+    ASSERT_TRUE(engine::StepGame(probe, false));
+  }
+  static engine::RawInput Holding(engine::Key k) {
+    engine::RawInput raw;
+    raw.keys[static_cast<int>(k)] = true;
+    return raw;
+  }
+
+  EnvGuard env{"DEBUG"};
+  KeyProbe probe;
+};
+
+TEST_F(DebugKeys, HoldingQSkipsOnce) {
+  for (int i = 0; i < 30; ++i) Tick(Holding(engine::Key::Q));
+  Tick(engine::RawInput{});
+  EXPECT_EQ(std::count(probe.skips.begin(), probe.skips.end(), true), 1);
+  EXPECT_TRUE(probe.skips[0]);
+
+  unsetenv("DEBUG");
+  probe.skips.clear();
+  Tick(Holding(engine::Key::Q));
+  EXPECT_EQ(probe.skips, std::vector<bool>{false});
+}
+
+TEST_F(DebugKeys, PReleasesCycleTheOverlay) {
+  const debugprint::DebugPrintMode start = debugprint::Mode();
+  const debugprint::DebugPrintMode want[] = {(start + 1) % 3, (start + 2) % 3, start};
+  for (auto mode : want) {
+    Tick(Holding(engine::Key::P));
+    EXPECT_EQ(debugprint::Mode(), (mode + 2) % 3);  // a press alone changes nothing
+    Tick(engine::RawInput{});
+    EXPECT_EQ(debugprint::Mode(), mode);
+  }
+  // Without the switch a release does nothing.
+  unsetenv("DEBUG");
+  Tick(Holding(engine::Key::P));
+  Tick(engine::RawInput{});
+  EXPECT_EQ(debugprint::Mode(), start);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ TEST(UIText, EnglishTexts) {
             "This game includes descriptions of cruelty and sexual language.\nPlease play at your own discretion and rest as necessary.");
   EXPECT_EQ(GetLocalizedText("news", "updated_format"), "Updated: ${time}");
   EXPECT_EQ(GetLocalizedText("day", "date_format"), "January 2, 2006");
+  // Its record ends in a comma: the fourth field is ignored.
+  EXPECT_EQ(GetLocalizedText("title", "start"), "Start");
 }
 
 TEST(UIText, MissingLanguageKeepsTheOldTable) {
