@@ -234,7 +234,9 @@ TEST_F(AudioTest, ConcurrentPlayersThread) {
     p.Play();
     p.SetVolume(0.3);
     if (i % 3 == 0) p.Pause();
-    if (i % 2 == 0) ASSERT_TRUE(p.Close());
+    if (i % 2 == 0) {
+      ASSERT_TRUE(p.Close());
+    }
     (void)p.IsPlaying();
   }
   done = true;
