@@ -1,0 +1,243 @@
+#include "engine/os.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+[[maybe_unused]] std::string FolderOf(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  return dir.empty() ? std::string(".") : dir;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Widen(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  if (w.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(std::size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string LastErrorText() {
+  DWORD code = GetLastError();
+  wchar_t* buf = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text = buf ? Narrow(buf) : fmt::format("error {}", code);
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> UserConfigBaseDir() {
+  const wchar_t* app = _wgetenv(L"APPDATA");
+  if (app == nullptr || *app == L'\0') return std::nullopt;
+  return Narrow(app);
+}
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
+  static LONG counter = 0;
+  std::string tmp = fmt::format("{}.tmp-{}-{}", path, GetCurrentProcessId(), InterlockedIncrement(&counter));
+  std::wstring wtmp = Widen(tmp);
+  HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail(Errorf("open {}: {}", tmp, LastErrorText()));
+  auto abandon = [&](std::string what) {
+    std::string text = fmt::format("{} {}: {}", what, tmp, LastErrorText());
+    CloseHandle(h);
+    DeleteFileW(wtmp.c_str());
+    return Fail(Error(text));
+  };
+  std::size_t done = 0;
+  while (done < data.size()) {
+    DWORD chunk = DWORD(std::min<std::size_t>(data.size() - done, 1 << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, data.data() + done, chunk, &written, nullptr)) return abandon("write");
+    done += written;
+  }
+  if (!FlushFileBuffers(h)) return abandon("sync");
+  if (!CloseHandle(h)) {
+    std::string text = fmt::format("close {}: {}", tmp, LastErrorText());
+    DeleteFileW(wtmp.c_str());
+    return Fail(Error(text));
+  }
+  if (!MoveFileExW(wtmp.c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    std::string text = fmt::format("rename {} {}: {}", tmp, path, LastErrorText());
+    DeleteFileW(wtmp.c_str());
+    return Fail(Error(text));
+  }
+  return {};
+}
+
+std::optional<std::string> ExecutableDir() {
+  std::wstring buf(MAX_PATH, L'\0');
+  while (true) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return Narrow(std::filesystem::path(buf).parent_path().wstring());
+}
+
+Result<SharedLibrary> OpenSharedLibrary(const std::string& absolute_path) {
+  // LOAD_WITH_ALTERED_SEARCH_PATH: the library's own dependencies are looked
+  // up beside it, never in the working folder first.
+  HMODULE h = LoadLibraryExW(Widen(absolute_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (h == nullptr) return Fail(Errorf("failed to load {}: {}", absolute_path, LastErrorText()));
+  return SharedLibrary{reinterpret_cast<void*>(h)};
+}
+
+void* SharedLibrarySymbol(SharedLibrary lib, const char* name) {
+  if (lib.handle == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(lib.handle), name));
+}
+
+int LocalUtcOffsetSeconds(std::int64_t unix_seconds) {
+  __time64_t t = unix_seconds;
+  std::tm local{};
+  if (_localtime64_s(&local, &t) != 0) return 0;
+  return int(_mkgmtime64(&local) - t);
+}
+
+std::optional<std::string> GetEnvVar(const std::string& name) {
+  const wchar_t* v = _wgetenv(Widen(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return Narrow(v);
+}
+
+bool SetEnvVar(const std::string& name, const std::string& value) {
+  return _wputenv_s(Widen(name).c_str(), Widen(value).c_str()) == 0;
+}
+
+#else  // POSIX (Linux)
+
+std::optional<std::string> UserConfigBaseDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg != '\0') {
+    // A relative value is not a usable configuration folder.
+    if (xdg[0] != '/') return std::nullopt;
+    return std::string(xdg);
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  return std::string(home) + "/.config";
+}
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
+  const std::string dir = FolderOf(path);
+  std::string tmpl = (std::filesystem::path(dir) / ("." + std::filesystem::path(path).filename().string() + ".tmp-XXXXXX")).string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) return Fail(Errorf("open {}: {}", tmpl, std::strerror(errno)));
+  auto abandon = [&](const char* what, int err) {
+    close(fd);
+    unlink(tmpl.c_str());
+    return Fail(Errorf("{} {}: {}", what, tmpl, std::strerror(err)));
+  };
+  if (fchmod(fd, 0644) != 0) return abandon("chmod", errno);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return abandon("write", errno);
+    }
+    done += std::size_t(n);
+  }
+  if (fsync(fd) != 0) return abandon("sync", errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(tmpl.c_str());
+    return Fail(Errorf("close {}: {}", tmpl, std::strerror(err)));
+  }
+  if (rename(tmpl.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(tmpl.c_str());
+    return Fail(Errorf("rename {} {}: {}", tmpl, path, std::strerror(err)));
+  }
+  // Make the rename itself durable.
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return {};
+}
+
+std::optional<std::string> ExecutableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return exe.parent_path().string();
+}
+
+Result<SharedLibrary> OpenSharedLibrary(const std::string& absolute_path) {
+  if (absolute_path.empty() || absolute_path[0] != '/') {
+    return Fail(Errorf("failed to load {}: not an absolute path", absolute_path));
+  }
+  void* h = dlopen(absolute_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) {
+    const char* why = dlerror();
+    return Fail(Errorf("failed to load {}: {}", absolute_path, why ? why : "unknown error"));
+  }
+  return SharedLibrary{h};
+}
+
+void* SharedLibrarySymbol(SharedLibrary lib, const char* name) {
+  if (lib.handle == nullptr) return nullptr;
+  return dlsym(lib.handle, name);
+}
+
+int LocalUtcOffsetSeconds(std::int64_t unix_seconds) {
+  std::time_t t = std::time_t(unix_seconds);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return 0;
+  return int(local.tm_gmtoff);
+}
+
+std::optional<std::string> GetEnvVar(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+bool SetEnvVar(const std::string& name, const std::string& value) {
+  return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+#endif
+
+}  // namespace engine

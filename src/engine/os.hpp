@@ -1,0 +1,46 @@
+// The few operating-system services the game needs beyond the standard
+// library, with their Windows and Linux forms kept together here: the user's
+// configuration folder, durable file replacement, the executable's own
+// folder, run-time library loading, the local time zone and the environment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/error.hpp"
+
+namespace engine {
+
+// The user's configuration folder: on Windows the roaming application-data
+// folder (%AppData%); elsewhere $XDG_CONFIG_HOME when set and absolute, else
+// $HOME/.config. Nothing when the system gives none.
+std::optional<std::string> UserConfigBaseDir();
+
+// Replaces the file at path with data in one step: the bytes go to a
+// temporary file in the same folder, which is flushed to the disk and then
+// renamed over the target; the folder itself is synced afterwards. On any
+// failure the temporary file is removed and the previous file is untouched.
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
+
+// The folder holding the running executable.
+std::optional<std::string> ExecutableDir();
+
+// A library loaded at run time from an absolute path (never through the
+// system's library search order). The handle stays loaded for the run.
+struct SharedLibrary {
+  void* handle = nullptr;
+};
+Result<SharedLibrary> OpenSharedLibrary(const std::string& absolute_path);
+// The exported symbol, or nullptr.
+void* SharedLibrarySymbol(SharedLibrary lib, const char* name);
+
+// Offset of local time from UTC, in seconds east, at the given instant.
+int LocalUtcOffsetSeconds(std::int64_t unix_seconds);
+
+std::optional<std::string> GetEnvVar(const std::string& name);
+// Sets (or replaces) a process environment variable.
+bool SetEnvVar(const std::string& name, const std::string& value);
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "game/savedata/global/global.hpp"
+
+#include <filesystem>
+
+#include "engine/log.hpp"
+#include "engine/os.hpp"
+#include "game/platform/platform.hpp"
+#include "game/resource/resource.hpp"
+#include "game/util/fileio.hpp"
+#include "game/util/jsonenc.hpp"
+
+namespace game::savedata::global {
+
+namespace {
+
+Global& GlobalData() {
+  static Global data;
+  return data;
+}
+
+std::string GlobalPath() { return (std::filesystem::path(Dir()) / "global.json").string(); }
+
+engine::Result<void> MakeSaveDir() {
+  if (auto made = util::MakeDirs(Dir()); !made) {
+    return engine::Fail(engine::Wrapf(engine::Wrapf(made.error(), "failed to create savedata directory"), "failed to create directory"));
+  }
+  return {};
+}
+
+engine::Result<void> save() {
+  try {
+    if (auto made = MakeSaveDir(); !made) return made;
+    std::string bytes = Encode(GlobalData());
+    if (auto written = engine::WriteFileAtomic(GlobalPath(), bytes); !written) {
+      return engine::Fail(engine::Wrapf(written.error(), "failed to write global data"));
+    }
+    return {};
+  } catch (const std::exception& e) {
+    return engine::Fail(engine::Wrapf(engine::Error(e.what()), "failed to write global data"));
+  }
+}
+
+template <class K>
+void PutBoolMap(util::JsonWriter& w, const Map<K, bool>& m) {
+  if (m.IsNull()) {
+    w.Null();
+    return;
+  }
+  std::map<std::string, bool> sorted;
+  for (const auto& [k, v] : m) {
+    if constexpr (std::is_same_v<K, int>) {
+      sorted[std::to_string(k)] = v;
+    } else {
+      sorted[k] = v;
+    }
+  }
+  w.BeginObject();
+  for (const auto& [k, v] : sorted) {
+    w.Key(k);
+    w.Bool(v);
+  }
+  w.EndObject();
+}
+
+template <class K>
+int CountTrue(const Map<K, bool>& m) {
+  int n = 0;
+  for (const auto& [k, v] : m) n += v ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+void Global::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "Version", Version, where);
+  d.Field(j, "SavedAt", SavedAt, where);
+  d.Field(j, "AttemptMap", AttemptMap, where);
+  d.Field(j, "NightDeathCount", NightDeathCount, where);
+  d.Field(j, "ObjectMap", ObjectMap, where);
+  d.Field(j, "ReadNovelPages", ReadNovelPages, where);
+  d.Field(j, "ReadMails", ReadMails, where);
+  d.Field(j, "LastClearedRoute", LastClearedRoute, where);
+}
+
+std::string Encode(const Global& g) {
+  util::JsonWriter w(2);
+  w.BeginObject();
+  w.Key("Version"), w.String(g.Version);
+  w.Key("SavedAt"), w.String(util::FormatRFC3339Nano(g.SavedAt));
+  w.Key("AttemptMap"), PutBoolMap(w, g.AttemptMap);
+  w.Key("NightDeathCount"), w.Int(g.NightDeathCount);
+  w.Key("ObjectMap"), PutBoolMap(w, g.ObjectMap);
+  w.Key("ReadNovelPages"), PutBoolMap(w, g.ReadNovelPages);
+  w.Key("ReadMails"), PutBoolMap(w, g.ReadMails);
+  w.Key("LastClearedRoute"), w.String(g.LastClearedRoute);
+  w.EndObject();
+  return w.Take();
+}
+
+engine::Result<Global> Decode(std::string_view text) {
+  auto doc = util::ParseJson(text);
+  if (!doc) return engine::Fail(doc.error());
+  Global g;
+  util::JsonDecoder d;
+  g.Decode(*doc, d, "Global");
+  if (auto r = d.Result(); !r) return engine::Fail(r.error());
+  return g;
+}
+
+engine::Result<void> Load() {
+  if (auto made = MakeSaveDir(); !made) return made;
+  auto text = util::ReadWholeFile(GlobalPath());
+  if (!text) {
+    if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());
+    Global fresh;
+    fresh.Version = std::string(CurrentVersion);
+    fresh.SavedAt = util::Now();
+    fresh.AttemptMap.SetEmpty();
+    fresh.ObjectMap.SetEmpty();
+    GlobalData() = fresh;
+    if (auto saved = save(); !saved) return engine::Fail(engine::Wrapf(saved.error(), "failed to save default global data"));
+    return {};
+  }
+  auto decoded = Decode(*text);
+  if (!decoded) return engine::Fail(engine::Wrapf(decoded.error(), "failed to decode json"));
+  GlobalData() = *decoded;
+  return {};
+}
+
+engine::Result<void> AddDeath() {
+  Global& g = GlobalData();
+  ++g.NightDeathCount;
+  if (g.NightDeathCount > 1) platform::SetAchievement("DIE_TWICE");
+  return save();
+}
+
+engine::Result<void> MergeObjectMap(const savedata::ObjectMap& objects) {
+  Global& g = GlobalData();
+  for (const auto& [key, count] : objects) {
+    if (count != 0) g.ObjectMap[key.String()] = true;
+  }
+  if (!g.ObjectMap.empty()) g.ObjectMap.MarkSet();
+  // Only a loaded object table can tell that everything is owned.
+  bool all = !resource::AllObjects().empty();
+  for (const auto& object : resource::AllObjects()) {
+    for (const auto& variant : object.Variants) {
+      auto it = g.ObjectMap.find(ObjectMapKey{object.ID, variant.ID}.String());
+      if (it == g.ObjectMap.end() || !it->second) all = false;
+    }
+  }
+  if (all) platform::SetAchievement("OWN_ALL_OBJECTS");
+  return save();
+}
+
+engine::Result<void> AddReadNovelPage(int page) {
+  Global& g = GlobalData();
+  g.ReadNovelPages[page] = true;
+  g.ReadNovelPages.MarkSet();
+  if (CountTrue(g.ReadNovelPages) > ALL_NOVELPAGES - 1) platform::SetAchievement("READ_ALL_NOVELPAGES");
+  return save();
+}
+
+engine::Result<void> AddReadMail(const std::string& mail) {
+  Global& g = GlobalData();
+  g.ReadMails[mail] = true;
+  g.ReadMails.MarkSet();
+  if (CountTrue(g.ReadMails) > ALL_MAILS - 1) platform::SetAchievement("READ_ALL_MAILS");
+  return save();
+}
+
+engine::Result<void> SaveAttempt(const resource::FaceID& face) {
+  Global& g = GlobalData();
+  auto it = g.AttemptMap.find(face);
+  if (it != g.AttemptMap.end() && it->second) return {};
+  g.AttemptMap[face] = true;
+  g.AttemptMap.MarkSet();
+  return save();
+}
+
+engine::Result<void> SetLastClearedRoute(const Route& route) {
+  GlobalData().LastClearedRoute = route;
+  return save();
+}
+
+Route GetLastClearedRoute() { return GlobalData().LastClearedRoute; }
+const Map<std::string, bool>& ObjectMap() { return GlobalData().ObjectMap; }
+const Global& Get() { return GlobalData(); }
+void Set(const Global& g) { GlobalData() = g; }
+
+}  // namespace game::savedata::global

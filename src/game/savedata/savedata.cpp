@@ -1,0 +1,435 @@
+#include "game/savedata/savedata.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "engine/fault.hpp"
+#include "engine/log.hpp"
+#include "engine/os.hpp"
+#include "game/settings/settings.hpp"
+#include "game/util/csv.hpp"
+#include "game/util/fileio.hpp"
+#include "game/util/uitext.hpp"
+#include "lib/assets.hpp"
+
+namespace game::savedata {
+
+namespace fs = std::filesystem;
+using util::JsonWriter;
+
+// ---------------------------------------------------------------- encoding
+
+namespace {
+
+void Put(JsonWriter& w, bool v) { w.Bool(v); }
+void Put(JsonWriter& w, int v) { w.Int(v); }
+void Put(JsonWriter& w, const std::string& v) { w.String(v); }
+void Put(JsonWriter& w, const util::Time& t) { w.String(util::FormatRFC3339Nano(t)); }
+void Put(JsonWriter& w, const Item& v);
+void Put(JsonWriter& w, const Survivor& v);
+void Put(JsonWriter& w, const Progress& v);
+void Put(JsonWriter& w, const ItemEffect& v);
+void Put(JsonWriter& w, const Snapshot& v);
+void Put(JsonWriter& w, const Rovezo& v);
+
+std::string KeyText(const std::string& k) { return k; }
+std::string KeyText(int k) { return std::to_string(k); }
+std::string KeyText(const ObjectMapKey& k) { return k.MarshalText(); }
+
+template <class T>
+void Put(JsonWriter& w, const List<T>& list) {
+  if (list.IsNull()) {
+    w.Null();
+    return;
+  }
+  w.BeginArray();
+  for (const auto& v : list) Put(w, v);
+  w.EndArray();
+}
+
+// Keys are written sorted by their text form.
+template <class K, class V>
+void Put(JsonWriter& w, const Map<K, V>& map) {
+  if (map.IsNull()) {
+    w.Null();
+    return;
+  }
+  std::vector<std::pair<std::string, const V*>> entries;
+  entries.reserve(map.size());
+  for (const auto& [k, v] : map) entries.emplace_back(KeyText(k), &v);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  w.BeginObject();
+  for (const auto& [k, v] : entries) {
+    w.Key(k);
+    Put(w, *v);
+  }
+  w.EndObject();
+}
+
+template <class T>
+void Field(JsonWriter& w, const char* key, const T& v) {
+  w.Key(key);
+  Put(w, v);
+}
+
+void Put(JsonWriter& w, const Item& v) {
+  w.BeginObject();
+  Field(w, "ID", v.ID);
+  Field(w, "IsPresent", v.IsPresent);
+  w.EndObject();
+}
+
+void Put(JsonWriter& w, const Survivor& v) {
+  w.BeginObject();
+  Field(w, "ID", v.ID);
+  Field(w, "IsPresent", v.IsPresent);
+  Field(w, "IsDead", v.IsDead);
+  Field(w, "Appeal", v.Appeal);
+  Field(w, "Health", v.Health);
+  Field(w, "Variant", v.Variant);
+  w.EndObject();
+}
+
+void Put(JsonWriter& w, const Progress& v) {
+  w.BeginObject();
+  Field(w, "SceneName", v.SceneName);
+  Field(w, "SceneID", v.SceneID);
+  Field(w, "Variant", v.Variant);
+  w.EndObject();
+}
+
+void Put(JsonWriter& w, const ItemEffect& v) {
+  w.BeginObject();
+  Field(w, "Target", v.Target);
+  Field(w, "Appeal", v.Appeal);
+  w.EndObject();
+}
+
+void Put(JsonWriter& w, const Snapshot& v) {
+  w.BeginObject();
+  Field(w, "Survivors", v.Survivors);
+  Field(w, "KnownCharacters", v.KnownCharacters);
+  w.EndObject();
+}
+
+void Put(JsonWriter& w, const Rovezo& v) {
+  w.BeginObject();
+  Field(w, "HighScore", v.HighScore);
+  Field(w, "Life", v.Life);
+  Field(w, "ID", v.ID);
+  Field(w, "Cleared", v.Cleared);
+  w.EndObject();
+}
+
+}  // namespace
+
+std::string Encode(const Data& d) {
+  JsonWriter w;
+  w.BeginObject();
+  Field(w, "Version", d.Version);
+  Field(w, "SavedAt", d.SavedAt);
+  Field(w, "Inventory", d.Inventory);
+  Field(w, "Survivors", d.Survivors);
+  Field(w, "ObjectMap", d.ObjectMap);
+  Field(w, "Progress", d.Progress);
+  Field(w, "Chapter", d.Chapter);
+  Field(w, "PlayerCharacter", d.PlayerCharacter);
+  Field(w, "KnownCharacters", d.KnownCharacters);
+  Field(w, "ReadMails", d.ReadMails);
+  Field(w, "ReadNews", d.ReadNews);
+  Field(w, "ReadNovelPages", d.ReadNovelPages);
+  Field(w, "ReadObjects", d.ReadObjects);
+  Field(w, "ReadSentMail", d.ReadSentMail);
+  Field(w, "ReadIncomingCall", d.ReadIncomingCall);
+  Field(w, "ReadOutgoingCall", d.ReadOutgoingCall);
+  Field(w, "Rovezo", d.Rovezo);
+  Field(w, "Snapshot", d.Snapshot);
+  Field(w, "Backlog", d.Backlog);
+  Field(w, "EffectInQueue", d.EffectInQueue);
+  w.EndObject();
+  std::string out = w.Take();
+  out.push_back('\n');
+  return out;
+}
+
+// ---------------------------------------------------------------- decoding
+
+void Item::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "ID", ID, where);
+  d.Field(j, "IsPresent", IsPresent, where);
+}
+
+void Survivor::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "ID", ID, where);
+  d.Field(j, "IsPresent", IsPresent, where);
+  d.Field(j, "IsDead", IsDead, where);
+  d.Field(j, "Appeal", Appeal, where);
+  d.Field(j, "Health", Health, where);
+  d.Field(j, "Variant", Variant, where);
+}
+
+void Progress::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "SceneName", SceneName, where);
+  d.Field(j, "SceneID", SceneID, where);
+  d.Field(j, "Variant", Variant, where);
+}
+
+void ItemEffect::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "Target", Target, where);
+  d.Field(j, "Appeal", Appeal, where);
+}
+
+void Snapshot::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "Survivors", Survivors, where);
+  d.Field(j, "KnownCharacters", KnownCharacters, where);
+}
+
+void Rovezo::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "HighScore", HighScore, where);
+  d.Field(j, "Life", Life, where);
+  d.Field(j, "ID", ID, where);
+  d.Field(j, "Cleared", Cleared, where);
+}
+
+void Data::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  d.Field(j, "Version", Version, where);
+  d.Field(j, "SavedAt", SavedAt, where);
+  d.Field(j, "Inventory", Inventory, where);
+  d.Field(j, "Survivors", Survivors, where);
+  d.Field(j, "ObjectMap", ObjectMap, where);
+  d.Field(j, "Progress", Progress, where);
+  d.Field(j, "Chapter", Chapter, where);
+  d.Field(j, "PlayerCharacter", PlayerCharacter, where);
+  d.Field(j, "KnownCharacters", KnownCharacters, where);
+  d.Field(j, "ReadMails", ReadMails, where);
+  d.Field(j, "ReadNews", ReadNews, where);
+  d.Field(j, "ReadNovelPages", ReadNovelPages, where);
+  d.Field(j, "ReadObjects", ReadObjects, where);
+  d.Field(j, "ReadSentMail", ReadSentMail, where);
+  d.Field(j, "ReadIncomingCall", ReadIncomingCall, where);
+  d.Field(j, "ReadOutgoingCall", ReadOutgoingCall, where);
+  d.Field(j, "Rovezo", Rovezo, where);
+  d.Field(j, "Snapshot", Snapshot, where);
+  d.Field(j, "Backlog", Backlog, where);
+  d.Field(j, "EffectInQueue", EffectInQueue, where);
+}
+
+engine::Result<void> Decode(std::string_view text, Data& data) {
+  auto doc = util::ParseJson(text);
+  if (!doc) return engine::Fail(doc.error());
+  util::JsonDecoder d;
+  data.Decode(*doc, d, "Data");
+  return d.Result();
+}
+
+void ObjectMapKey::UnmarshalText(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t u = text.find('_', start);
+    parts.push_back(text.substr(start, u == std::string_view::npos ? std::string_view::npos : u - start));
+    if (u == std::string_view::npos) break;
+    start = u + 1;
+  }
+  ID = std::string(parts[0]);
+  Variant = parts.size() == 2 ? std::string(parts[1]) : std::string();
+}
+
+// ---------------------------------------------------------------- files
+
+std::string Dir() {
+  return (fs::path(settings::UserConfigDir()) / "SavesDir" / settings::Current().Lang).string();
+}
+
+bool IsValidSlotName(std::string_view slot) {
+  if (slot == AutoSlot) return true;
+  if (slot.empty() || slot.size() > 2 || slot[0] == '0') return false;
+  int n = 0;
+  auto [ptr, ec] = std::from_chars(slot.data(), slot.data() + slot.size(), n);
+  return ec == std::errc() && ptr == slot.data() + slot.size() && n >= 1 && n <= SLOT_SIZE;
+}
+
+namespace {
+
+engine::Result<void> MakeSaveDir() {
+  if (auto made = util::MakeDirs(Dir()); !made) {
+    return engine::Fail(engine::Wrapf(made.error(), "failed to create savedata directory"));
+  }
+  return {};
+}
+
+std::string SlotPath(std::string_view slot) { return (fs::path(Dir()) / (std::string(slot) + ".json")).string(); }
+
+engine::Error InvalidSlot(std::string_view slot) { return engine::Errorf("invalid slot name: \"{}\"", slot); }
+
+}  // namespace
+
+engine::Result<void> Data::Save(std::string_view slot) const {
+  if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
+  if (auto made = MakeSaveDir(); !made) return engine::Fail(engine::Wrapf(made.error(), "failed to create directory"));
+  Data copy = *this;
+  copy.SavedAt = util::Now();
+  copy.Version = std::string(CurrentVersion);
+  std::string bytes = Encode(copy);
+  if (auto written = engine::WriteFileAtomic(SlotPath(slot), bytes); !written) {
+    return engine::Fail(engine::Wrapf(written.error(), "failed to write file"));
+  }
+  return {};
+}
+
+engine::Result<void> Data::Load(std::string_view slot) {
+  if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
+  if (auto made = MakeSaveDir(); !made) return engine::Fail(engine::Wrapf(made.error(), "failed to create directory"));
+  auto text = util::ReadWholeFile(SlotPath(slot));
+  if (!text) return engine::Fail(engine::Wrapf(text.error(), "failed to open file"));
+  if (auto decoded = savedata::Decode(*text, *this); !decoded) {
+    return engine::Fail(engine::Wrapf(decoded.error(), "failed to decode json"));
+  }
+  if (ObjectMap.IsNull()) ObjectMap.SetEmpty();
+  if (Version == CurrentVersion) return {};
+  if (auto migrated = Migrate(); !migrated) return engine::Fail(engine::Wrapf(migrated.error(), "failed to migrate"));
+  return {};
+}
+
+engine::Result<void> Data::Migrate() {
+  if (Version != "0.0.1") return {};
+  auto [initial, err] = New("initial");
+  if (!err) return err;
+  for (auto& s : Survivors) {
+    if (!s.IsPresent) s.IsDead = true;
+  }
+  std::set<std::string> had_survivors, had_items;
+  for (const auto& s : Survivors) had_survivors.insert(s.ID);
+  for (const auto& i : Inventory) had_items.insert(i.ID);
+  for (const auto& s : initial.Survivors) {
+    if (!had_survivors.count(s.ID)) Survivors.push_back(s);
+  }
+  for (const auto& i : initial.Inventory) {
+    if (!had_items.count(i.ID)) Inventory.push_back(Item{i.ID, i.IsPresent});
+  }
+  if (!Survivors.empty()) Survivors.MarkSet();
+  if (!Inventory.empty()) Inventory.MarkSet();
+  ObjectMap = std::map<ObjectMapKey, int>{};
+  if (!(Progress.SceneName == "basic" && Progress.SceneID == "prologue")) ObjectMap[ObjectMapKey{"omamori", ""}] = 1;
+  if (Progress.SceneName == "demoend") {
+    Progress = savedata::Progress{"midnight", "1", ""};
+    ObjectMap[ObjectMapKey{"cookie", ""}] = 1;
+  }
+  Version = std::string(CurrentVersion);
+  return {};
+}
+
+std::pair<Data, engine::Result<void>> New(std::string_view name) {
+  Data data;
+  auto bytes = util::OpenDataFile(std::string(name) + ".json");
+  if (!bytes) return {std::move(data), engine::Fail(engine::Wrapf(bytes.error(), "failed to read initial resource data"))};
+  auto decoded = Decode(*bytes, data);
+  if (data.ObjectMap.IsNull()) data.ObjectMap.SetEmpty();
+  if (!decoded) return {std::move(data), engine::Fail(engine::Wrapf(decoded.error(), "failed to unmarshal initial resource json"))};
+  return {std::move(data), engine::Result<void>{}};
+}
+
+engine::Result<std::map<int, Slot>> LoadSlotInfos() {
+  std::map<int, Slot> slots;
+  for (int i = 1; i <= SLOT_SIZE; ++i) {
+    const std::string path = SlotPath(std::to_string(i));
+    auto text = util::ReadWholeFile(path);
+    if (!text) {
+      if (!text.error().Is(engine::ErrorKind::NotExist)) engine::Logf("failed to open slot {}: {}", i, text.error().Message());
+      continue;
+    }
+    Data data;
+    if (auto decoded = Decode(*text, data); !decoded) {
+      engine::Logf("failed to decode slot {}: {}", i, decoded.error().Message());
+      continue;
+    }
+    Slot s{data.Version, data.Progress, data.Survivors, data.KnownCharacters, data.SavedAt};
+    if (!data.Snapshot.Survivors.empty()) s.Survivors = data.Snapshot.Survivors;
+    if (!data.Snapshot.KnownCharacters.empty()) s.KnownCharacters = data.Snapshot.KnownCharacters;
+    slots.emplace(i, std::move(s));
+  }
+  return slots;
+}
+
+// ---------------------------------------------------------------- labels
+
+std::string GetLocalizedProgress(const Progress& progress) {
+  std::string scene = util::GetLocalizedText("menu", "scene_" + progress.SceneName);
+  if (progress.SceneID.empty()) return scene;
+  std::string variant = util::GetLocalizedText("menu", "variant_" + progress.Variant);
+  const char* format = variant.empty() ? "progress_format" : "progress_format_with_variant";
+  auto text = util::GetLocalizedTextWithInterpolation(
+      "menu", format, {{"date", progress.SceneID}, {"scene", scene}, {"variant", variant}});
+  if (!text) engine::Fault(text.error().Message());
+  return *text;
+}
+
+Route GetRoute(const ObjectMap& objects) {
+  auto owned = [&](const char* id, const char* variant) {
+    auto it = objects.find(ObjectMapKey{id, variant});
+    return it != objects.end() && it->second > 0;
+  };
+  if (!owned("horagai", "p")) return "g";
+  return owned("handmirror", "atonement") ? "p_atonement" : "p_suicide";
+}
+
+void Scolds::Add(const resource::ScoldReason& reason) {
+  auto it = find(reason);
+  if (it == end()) {
+    emplace(reason, ScoldStatusYellow);
+  } else if (it->second != ScoldStatusRed) {
+    ++it->second;
+  }
+}
+
+// ---------------------------------------------------------------- abnormal end
+
+namespace {
+std::string AbnormalEndPath() { return (fs::path(Dir()) / "abnormal_end").string(); }
+}  // namespace
+
+engine::Result<void> WriteAbnormalEnd() {
+  const std::string text = util::FormatTime(util::Now(), "2006-01-02 15:04:05");
+  const std::string path = AbnormalEndPath();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    return engine::Fail(engine::Wrapf(engine::Errorf("open {}: {}", path, std::strerror(errno)), "failed to create abnormal end file"));
+  }
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) {
+    auto err = engine::Errorf("write {}: {}", path, std::strerror(errno));
+    std::fclose(f);
+    return engine::Fail(engine::Wrapf(err, "failed to write abnormal end file"));
+  }
+  std::fclose(f);
+  return {};
+}
+
+engine::Result<void> DeleteAbnormalEnd() {
+  const std::string path = AbnormalEndPath();
+  std::error_code ec;
+  bool removed = fs::remove(path, ec);
+  if (ec || !removed) {
+    std::string why = ec ? ec.message() : "no such file or directory";
+    return engine::Fail(engine::Wrapf(engine::Errorf("remove {}: {}", path, why), "failed to remove abnormal end file"));
+  }
+  return {};
+}
+
+engine::Result<bool> CheckAbnormalEnd() {
+  auto exists = util::PathExists(AbnormalEndPath());
+  if (!exists) return engine::Fail(engine::Wrapf(exists.error(), "failed to check abnormal end file"));
+  return *exists;
+}
+
+}  // namespace game::savedata

@@ -1,0 +1,199 @@
+// The progress record of one playthrough, its file form, the save folder with
+// its numbered slots and automatic save, the start data of a new game, the
+// slot summaries of the system menu and the abnormal-end marker.
+#pragma once
+
+#include <compare>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/error.hpp"
+#include "game/resource/ids.hpp"
+#include "game/savedata/scriptkey.hpp"
+#include "game/util/jsondec.hpp"
+#include "game/util/jsonenc.hpp"
+#include "game/util/nullable.hpp"
+#include "game/util/timefmt.hpp"
+
+namespace game::savedata {
+
+using Version = std::string;
+// "g", "p_atonement" or "p_suicide".
+using Route = std::string;
+
+inline constexpr std::string_view CurrentVersion = "0.1.0";
+inline constexpr int SLOT_SIZE = 30;
+inline constexpr std::string_view AutoSlot = "auto";
+
+template <class T>
+using List = util::Nullable<std::vector<T>>;
+template <class K, class V>
+using Map = util::Nullable<std::map<K, V>>;
+
+struct Item {
+  resource::ItemID ID;
+  bool IsPresent = false;
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const Item&) const = default;
+};
+
+struct Survivor {
+  resource::FaceID ID;
+  bool IsPresent = false;
+  bool IsDead = false;
+  int Appeal = 0;
+  int Health = 0;
+  std::string Variant;  // sprite variant; empty for the normal sprite
+
+  bool IsFull() const { return Appeal >= 50; }
+  bool IsInsane() const { return Health <= 0; }
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const Survivor&) const = default;
+};
+
+struct Progress {
+  std::string SceneName;
+  std::string SceneID;
+  std::string Variant;
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const Progress&) const = default;
+};
+
+struct ItemEffect {
+  resource::FaceID Target;
+  int Appeal = 0;
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const ItemEffect&) const = default;
+};
+
+struct Snapshot {
+  List<Survivor> Survivors;
+  List<std::string> KnownCharacters;
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const Snapshot&) const = default;
+};
+
+struct Rovezo {
+  int HighScore = 0;
+  int Life = 0;
+  std::string ID;  // the day whose lives are counted
+  bool Cleared = false;
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const Rovezo&) const = default;
+};
+
+// An owned collectible: object ID and variant. Text form "<ID>_<Variant>",
+// always with the underscore ("omamori_" for no variant).
+struct ObjectMapKey {
+  resource::ObjectID ID;
+  std::string Variant;
+
+  std::string String() const { return ID + "_" + Variant; }
+  std::string MarshalText() const { return String(); }
+  // Splits at every underscore: the ID is the first part; the variant is the
+  // second only when there are exactly two parts.
+  void UnmarshalText(std::string_view text);
+  static ObjectMapKey Parse(std::string_view text) {
+    ObjectMapKey k;
+    k.UnmarshalText(text);
+    return k;
+  }
+
+  auto operator<=>(const ObjectMapKey&) const = default;
+};
+
+using ObjectMap = Map<ObjectMapKey, int>;
+
+struct Data {
+  savedata::Version Version;
+  util::Time SavedAt;
+  List<Item> Inventory;
+  List<Survivor> Survivors;
+  savedata::ObjectMap ObjectMap;
+  savedata::Progress Progress;
+  std::string Chapter;
+  resource::FaceID PlayerCharacter;
+  List<std::string> KnownCharacters;
+  Map<std::string, bool> ReadMails;
+  Map<std::string, bool> ReadNews;
+  Map<int, bool> ReadNovelPages;
+  Map<std::string, bool> ReadObjects;
+  bool ReadSentMail = false;
+  bool ReadIncomingCall = false;
+  bool ReadOutgoingCall = false;
+  savedata::Rovezo Rovezo;
+  savedata::Snapshot Snapshot;
+  List<ScriptKey> Backlog;
+  savedata::ItemEffect EffectInQueue;
+
+  // Fills the record from the slot file ("1" to "30" or "auto").
+  engine::Result<void> Load(std::string_view slot);
+  // Writes this record, stamped with the time and the current version, as the
+  // slot file; the record itself is not changed.
+  engine::Result<void> Save(std::string_view slot) const;
+  // Brings a record of version "0.0.1" up to the current form.
+  engine::Result<void> Migrate();
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const Data&) const = default;
+};
+
+// The file form: compact JSON and one line feed.
+std::string Encode(const Data& data);
+// Decodes into the record (keys missing from the text leave fields as they
+// are); on a failure the record keeps what was decoded.
+engine::Result<void> Decode(std::string_view text, Data& data);
+
+// A new record from the start data "data/<name>.json" of the asset tree. The
+// record comes back even when reading it failed.
+std::pair<Data, engine::Result<void>> New(std::string_view name);
+
+// The save folder of the current language.
+std::string Dir();
+
+// Whether the text names a slot: "auto" or 1 to 30.
+bool IsValidSlotName(std::string_view slot);
+
+// Summary of one slot file.
+struct Slot {
+  savedata::Version Version;
+  savedata::Progress Progress;
+  List<Survivor> Survivors;
+  List<std::string> KnownCharacters;
+  util::Time SavedAt;
+};
+
+// The summaries of the numbered slots that hold a file. A slot whose file
+// cannot be read or decoded is logged and left out (shown as empty); its
+// file is not touched.
+engine::Result<std::map<int, Slot>> LoadSlotInfos();
+
+// The label of a progress from the "menu" interface texts.
+std::string GetLocalizedProgress(const Progress& progress);
+
+Route GetRoute(const ObjectMap& objects);
+
+// Scolds of one night attempt.
+using ScoldStatus = int;
+inline constexpr ScoldStatus ScoldStatusYellow = 0;
+inline constexpr ScoldStatus ScoldStatusRed = 1;
+
+class Scolds : public std::map<resource::ScoldReason, ScoldStatus> {
+ public:
+  void Add(const resource::ScoldReason& reason);
+};
+
+// The abnormal-end marker in the save folder.
+engine::Result<void> WriteAbnormalEnd();
+engine::Result<void> DeleteAbnormalEnd();
+engine::Result<bool> CheckAbnormalEnd();
+
+}  // namespace game::savedata

@@ -1,0 +1,213 @@
+#include "game/scene/scenemanager.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "engine/log.hpp"
+#include "game/fx/fx.hpp"
+#include "game/platform/platform.hpp"
+#include "game/resource/resource.hpp"
+#include "game/savedata/global/global.hpp"
+#include "game/resource/music.hpp"
+#include "game/settings/settings.hpp"
+#include "game/util/debug.hpp"
+#include "game/util/debugprint/debugprint.hpp"
+#include "game/util/input/input.hpp"
+
+namespace game::scene {
+
+namespace {
+
+// The owned-object map as one overlay line, "map[key:count ...]".
+std::string objectMapLine(const savedata::ObjectMap& objects) {
+  std::string out = "map[";
+  bool first = true;
+  for (const auto& [key, count] : objects) {
+    if (!first) out += ' ';
+    first = false;
+    out += fmt::format("{}:{}", key.String(), count);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {
+  // The music list is a table of the data tables, read by the music player.
+  resource::SetMusicLoader(resource::LoadAllMusics);
+}
+SceneManager::~SceneManager() = default;
+
+engine::Result<void> SceneManager::Update() {
+  util::debugprint::Update();
+  util::input::Update();
+  if (auto r = resource::CurrentMusicPlayer.Update(); !r) {
+    return engine::Fail(engine::Wrapf(r.error(), "failed to update music player"));
+  }
+  util::debugprint::AddLine(objectMapLine(SaveData.ObjectMap));
+  if (SaveData.Inventory.empty()) {
+    if (auto r = LaunchSaveData(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to initialize state"));
+  }
+  if (!resource::IsLoaded()) {
+    if (auto r = resource::Load(settings::Current().Lang); !r) {
+      return engine::Fail(engine::Wrapf(r.error(), "failed to load resources"));
+    }
+  }
+  if (!fx::IsLoaded) {
+    if (auto r = fx::Load(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load fx"));
+  }
+
+  // Scenes replaced while this tick runs are released when it ends, on
+  // every way out.
+  struct releaseRetired {
+    std::vector<std::unique_ptr<Scene>>& scenes;
+    ~releaseRetired() { scenes.clear(); }
+  } release{retired};
+
+  if (auto r = current->Update(*this); !r) {
+    if (engine::IsTermination(r.error())) return r;
+    return engine::Fail(engine::Wrapf(r.error(), "failed to update current scene"));
+  }
+  // The menu's slot requests run after the scene, before anything else
+  // reads the record or the scene again.
+  if (auto r = runSlotRequests(); !r) return r;
+
+  if (auto r = cursor.update(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update cursor"));
+  if (auto r = platform::Update(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update platform"));
+  return {};
+}
+
+void SceneManager::Draw(engine::Image& screen) {
+  if (current) current->Draw(screen);
+  cursor.draw(screen);
+  util::debugprint::Draw(screen);
+}
+
+void SceneManager::GoTo(const std::string& name, const std::string& id, const std::string& variant) {
+  auto next = make(name, id, variant);
+  engine::Logf("scene changed: {} {}", name, id);
+  showUniqueCursorPosition = false;
+  isAllCursorHidden = false;
+  if (current) retired.push_back(std::move(current));
+  current = std::move(next);
+}
+
+engine::Result<void> SceneManager::Save(Scene& scene, const std::string& nextName, const std::string& nextID,
+                                        const std::string& nextVariant) {
+  if (auto* s = dynamic_cast<Savable*>(&scene)) s->Save(SaveData);
+  SaveData.Backlog.SetEmpty();
+  SaveData.EffectInQueue = savedata::ItemEffect{};
+  SaveData.Progress = savedata::Progress{nextName, nextID, nextVariant};
+  if (auto r = savedata::global::MergeObjectMap(SaveData.ObjectMap); !r) {
+    return engine::Fail(engine::Wrapf(r.error(), "failed to merge object map"));
+  }
+  if (auto r = Autosave(); !r) {
+    engine::Logf("failed to autosave: {}", r.error().Message());
+    return r;
+  }
+  return {};
+}
+
+engine::Result<void> SceneManager::Autosave() {
+  auto* s = dynamic_cast<Savable*>(current.get());
+  if (s == nullptr) {
+    engine::Logf("scene {} is not compatible with save", SaveData.Progress.SceneName);
+    return {};
+  }
+  SaveData.Snapshot = savedata::Snapshot{};
+  s->Save(SaveData);
+  if (auto r = SaveData.Save("auto"); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to autosave data"));
+  engine::Logf("autosaved data to slot: {}", "auto");
+  return {};
+}
+
+engine::Result<void> SceneManager::SaveToSlot(const std::string& slot) {
+  if (auto* q = dynamic_cast<QuickSavable*>(current.get())) {
+    q->QuickSave(SaveData);
+  } else if (auto* s = dynamic_cast<Savable*>(current.get())) {
+    SaveData.Snapshot = savedata::Snapshot{};
+    s->Save(SaveData);
+  } else {
+    engine::Logf("scene {} is not compatible with save", SaveData.Progress.SceneName);
+    return {};
+  }
+  if (auto r = SaveData.Save(slot); !r) {
+    return engine::Fail(engine::Wrapf(r.error(), "failed to save data to slot {}", slot));
+  }
+  engine::Logf("saved data to slot: {}", slot);
+  return {};
+}
+
+engine::Result<void> SceneManager::LoadFromSlot(const std::string& slot) {
+  SaveData = savedata::Data{};
+  if (auto r = SaveData.Load(slot); !r) {
+    return engine::Fail(engine::Wrapf(r.error(), "failed to load data from slot {}", slot));
+  }
+  engine::Logf("loaded data from slot: {}", slot);
+  const auto p = SaveData.Progress;
+  GoTo(p.SceneName, p.SceneID, p.Variant);
+  return {};
+}
+
+void SceneManager::HandleSaveFromMenu(windowstate::menustate::Menu& menu) {
+  if (menu.LoadSlot != 0) slotRequests.push_back({true, menu.LoadSlot, &menu});
+  if (menu.SaveSlot != 0) slotRequests.push_back({false, menu.SaveSlot, &menu});
+  if (menu.LoadSlot != 0 || menu.SaveSlot != 0) {
+    menu.LoadSlot = 0;
+    menu.SaveSlot = 0;
+  }
+}
+
+engine::Result<void> SceneManager::runSlotRequests() {
+  auto requests = std::exchange(slotRequests, {});
+  for (const auto& req : requests) {
+    const std::string slot = std::to_string(req.slot);
+    auto r = req.load ? LoadFromSlot(slot) : SaveToSlot(slot);
+    if (!r) return r;
+    auto infos = savedata::LoadSlotInfos();
+    if (!infos) return engine::Fail(engine::Wrapf(infos.error(), "failed to load slot infos"));
+    req.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
+  }
+  return {};
+}
+
+engine::Result<void> SceneManager::HandleAutosaveFromConfirm(const windowstate::confirmstate::Confirm* confirm) {
+  if (confirm == nullptr || confirm->ID != "loadautosave") return {};
+  if (confirm->Value == "no") {
+    if (auto r = savedata::DeleteAbnormalEnd(); !r) engine::Logf("failed to delete abnormal end: {}", r.error().Message());
+    return {};
+  }
+  if (confirm->Value == "yes") {
+    if (auto r = savedata::DeleteAbnormalEnd(); !r) engine::LogLine(r.error().Message());
+    return LoadFromSlot("auto");
+  }
+  return {};
+}
+
+engine::Result<void> SceneManager::InitSaveData() {
+  auto [data, made] = savedata::New("initial");
+  SaveData = std::move(data);
+  if (auto r = made; !r) {
+    return engine::Fail(engine::Wrapf(r.error(), "failed to create new save data"));
+  }
+  if (!savedata::global::GetLastClearedRoute().empty()) {
+    platform::SetAchievement("ENDLESS");
+    if (auto r = savedata::global::SetLastClearedRoute(""); !r) {
+      engine::LogLine(r.error().Message());
+      return r;
+    }
+  }
+  return {};
+}
+
+engine::Result<void> SceneManager::LaunchSaveData() {
+  auto [data, made] = savedata::New(util::Initial().InitialData);
+  SaveData = std::move(data);
+  if (auto r = made; !r) {
+    return engine::Fail(engine::Wrapf(r.error(), "failed to create new save data"));
+  }
+  return {};
+}
+
+}  // namespace game::scene

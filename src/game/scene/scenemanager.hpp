@@ -1,0 +1,85 @@
+// The scene manager: the one current scene, the live save record of the
+// playthrough and the drawn cursor. Scenes reach it from their Update to
+// change scenes, save and load.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/error.hpp"
+#include "engine/graphics.hpp"
+#include "game/scene/cursor.hpp"
+#include "game/savedata/savedata.hpp"
+#include "game/scene/scene.hpp"
+#include "game/windowstate/confirmstate/confirmstate.hpp"
+#include "game/windowstate/menustate/menustate.hpp"
+
+namespace game::scene {
+
+// Makes the scene object for a scene name; MakeScene in the game, small
+// scenes of their own in the tests.
+using SceneFactory =
+    std::function<std::unique_ptr<Scene>(const std::string& name, const std::string& id, const std::string& variant)>;
+
+class SceneManager {
+ public:
+  explicit SceneManager(SceneFactory make = MakeScene);
+  ~SceneManager();
+  SceneManager(const SceneManager&) = delete;
+  SceneManager& operator=(const SceneManager&) = delete;
+
+  // One tick. engine::Termination() from the scene is passed on unchanged.
+  engine::Result<void> Update();
+  // The scene, then the cursor, then the debug overlay.
+  void Draw(engine::Image& screen);
+
+  // Makes a fresh scene of the named kind current at once; an unknown name
+  // is a fault. Safe from inside the current scene's Update: the previous
+  // scene object stays alive until the end of the tick.
+  void GoTo(const std::string& name, const std::string& id, const std::string& variant);
+
+  // The save made at every scripted scene change; the caller then calls
+  // GoTo with the same three values.
+  engine::Result<void> Save(Scene& scene, const std::string& nextName, const std::string& nextID,
+                            const std::string& nextVariant);
+  // Writes the live record as slot "auto" when the current scene is Savable.
+  engine::Result<void> Autosave();
+  engine::Result<void> SaveToSlot(const std::string& slot);
+  engine::Result<void> LoadFromSlot(const std::string& slot);
+
+  // Takes the slot load or save chosen in the scene's system menu; it runs
+  // on the loop right after the scene's update, and a failure ends the run
+  // through this tick's result.
+  void HandleSaveFromMenu(windowstate::menustate::Menu& menu);
+  // The answer to "loadautosave" (nothing when there is no confirmation).
+  engine::Result<void> HandleAutosaveFromConfirm(const windowstate::confirmstate::Confirm* confirm);
+
+  // The live record of a new game.
+  engine::Result<void> InitSaveData();
+  // The live record from the start entry's start data.
+  engine::Result<void> LaunchSaveData();
+
+  Scene* Current() const { return current.get(); }
+  const class cursor& Cursor() const { return cursor; }
+
+  savedata::Data SaveData;
+
+ private:
+  struct slotRequest {
+    bool load = false;
+    int slot = 0;
+    windowstate::menustate::Menu* menu = nullptr;
+  };
+  engine::Result<void> runSlotRequests();
+
+  SceneFactory make;
+  std::unique_ptr<Scene> current;
+  class cursor cursor;
+  // Scenes replaced during this tick, released when it ends.
+  std::vector<std::unique_ptr<Scene>> retired;
+  std::vector<slotRequest> slotRequests;
+};
+
+}  // namespace game::scene

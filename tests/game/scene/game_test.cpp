@@ -1,0 +1,236 @@
+#include "game/scene/game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/log.hpp"
+#include "engine/run.hpp"
+#include "game/fx/fx.hpp"
+#include "game/resource/resource.hpp"
+#include "game/savedata/savedata.hpp"
+#include "game/scene/scene_fixture.hpp"
+#include "game/util/debugprint/debugprint.hpp"
+
+namespace scenetest {
+namespace {
+
+using game::scene::Game;
+using game::windowstate::confirmstate::Confirm;
+using game::windowstate::menustate::Menu;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// "launch" is a savable test scene here, so the game starts as it would.
+std::unique_ptr<game::scene::Scene> MakeGameScene(const std::string& name, const std::string& id,
+                                                  const std::string& variant) {
+  if (name == "launch") return std::make_unique<SavableScene>(Made{name, id, variant});
+  return MakeTestScene(name, id, variant);
+}
+
+class GameTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    ASSERT_TRUE(engine::InitHeadless());
+    auto& s = game::settings::Current();
+    s.Fullscreen = false;
+    s.Resolution = s.WindowedResolution = "1920x1080";
+  }
+  TestScene* scene() { return CurrentAs(*g.SceneManager); }
+
+  Game g{MakeGameScene};
+};
+
+TEST_F(GameTest, FirstTickMakesTheManagerAndLoadsBeforeTheScene) {
+  std::vector<std::string> overlay;
+  ASSERT_TRUE(engine::StepGame(g, false));
+  ASSERT_TRUE(g.SceneManager);
+  ASSERT_NE(scene(), nullptr);
+  EXPECT_EQ(scene()->made.name, "launch");
+  EXPECT_EQ(scene()->updates, 1);
+  EXPECT_FALSE(g.SceneManager->SaveData.Inventory.empty());
+  EXPECT_TRUE(game::resource::IsLoaded());
+  EXPECT_TRUE(game::fx::IsLoaded);
+
+  // The overlay is started afresh each tick, before the scene runs.
+  scene()->step = [&](SceneManager&, TestScene&) -> engine::Result<void> {
+    overlay = game::util::debugprint::Lines();
+    return {};
+  };
+  ASSERT_TRUE(engine::StepGame(g, true));
+  ASSERT_GE(overlay.size(), 3u);
+  EXPECT_EQ(overlay[1].rfind("FPS: ", 0), 0u);
+  EXPECT_EQ(overlay.back(), "map[]");
+  EXPECT_EQ(Events().back(), "draw launch");
+}
+
+TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {
+  auto& s = game::settings::Current();
+  s.WindowedResolution = "1280x720";
+  ASSERT_TRUE(engine::StepGame(g));
+  int w = 0, h = 0;
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(w, 1920);  // from the resolution as it was at the start of the tick
+  EXPECT_EQ(s.Resolution, "1280x720");
+  EXPECT_EQ(engine::LastScreen().Width(), 1280);
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+}
+
+TEST_F(GameTest, LayoutAnswersTheResolutionInUse) {
+  const std::vector<std::pair<std::string, std::pair<int, int>>> cases = {
+      {"1280x720", {1280, 720}}, {"1920x1080", {1920, 1080}}, {"2560x1440", {2560, 1440}},
+      {"2560X1440", {1920, 1080}}, {"", {1920, 1080}},
+  };
+  for (const auto& [res, want] : cases) {
+    game::settings::Current().Resolution = res;
+    int w = 0, h = 0;
+    g.Layout(800, 600, &w, &h);
+    EXPECT_EQ(std::pair(w, h), want) << res;
+  }
+}
+
+TEST_F(GameTest, FullscreenTakesTheMonitorWidthWhenItIsOneOfTheThree) {
+  int mw = 0, mh = 0;
+  engine::MonitorSize(&mw, &mh);
+  std::string want = "1280x720";  // the file's value stays for any other width
+  if (mw == 1920) want = "1920x1080";
+  if (mw == 2560) want = "2560x1440";
+  auto& s = game::settings::Current();
+  s.Fullscreen = true;
+  s.Resolution = "1280x720";
+  s.WindowedResolution = "1920x1080";
+  game::scene::applyScreenSettings();
+  EXPECT_EQ(s.Resolution, want) << "monitor " << mw;
+  s.Fullscreen = false;
+  game::scene::applyScreenSettings();
+}
+
+TEST_F(GameTest, SceneChangeWritesTheDestinationAsAutosaveFile) {
+  ASSERT_TRUE(engine::StepGame(g));
+  scene()->step = [](SceneManager& game, TestScene& self) -> engine::Result<void> {
+    if (auto r = game.Save(self, "day", "2", ""); !r) return r;
+    game.GoTo("plain", "2", "");  // stands in for the day scene
+    return {};
+  };
+  ASSERT_TRUE(engine::StepGame(g));
+  const fs::path autoFile = fs::path(game::savedata::Dir()) / "auto.json";
+  ASSERT_TRUE(fs::exists(autoFile));
+  const std::string text = ReadAll(autoFile);
+  EXPECT_NE(text.find(R"("Progress":{"SceneName":"day","SceneID":"2","Variant":""})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("Snapshot":{"Survivors":null,"KnownCharacters":null})"), std::string::npos) << text;
+  EXPECT_EQ(scene()->made.name, "plain");
+}
+
+TEST_F(GameTest, MenuSlotSaveAndLoadRoundTripOnDisk) {
+  Menu menu;
+  ASSERT_TRUE(engine::StepGame(g));
+  g.SceneManager->SaveData.Progress = {"quick", "3", ""};
+  g.SceneManager->SaveData.Chapter = "chapter2";
+  scene()->step = [&](SceneManager& game, TestScene&) -> engine::Result<void> {
+    game.HandleSaveFromMenu(menu);
+    return {};
+  };
+  menu.SaveSlot = 5;
+  ASSERT_TRUE(engine::StepGame(g));
+  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "5.json"));
+  ASSERT_TRUE(menu.Slots);
+  EXPECT_EQ(menu.Slots->at(5).Progress.SceneName, "quick");
+
+  g.SceneManager->SaveData.Chapter = "changed";
+  menu.LoadSlot = 5;
+  ASSERT_TRUE(engine::StepGame(g));
+  EXPECT_EQ(g.SceneManager->SaveData.Chapter, "chapter2");
+  ASSERT_NE(CurrentAs<QuickScene>(*g.SceneManager), nullptr);
+  EXPECT_EQ(scene()->made.id, "3");
+  ASSERT_TRUE(engine::StepGame(g));  // the loaded scene runs on the next tick
+  EXPECT_EQ(scene()->updates, 1);
+}
+
+TEST_F(GameTest, AutosaveQuestionDeletesTheMarker) {
+  ASSERT_TRUE(engine::StepGame(g));
+  auto& sm = *g.SceneManager;
+  ASSERT_TRUE(sm.Save(*sm.Current(), "quick", "4", ""));
+  const fs::path marker = fs::path(game::savedata::Dir()) / "abnormal_end";
+
+  for (const std::string answer : {"no", "yes"}) {
+    SCOPED_TRACE(answer);
+    sm.GoTo("plain", "", "");
+    game::scene::noteAbnormalEnd();
+    ASSERT_TRUE(fs::exists(marker));
+    Confirm c = game::windowstate::confirmstate::New("loadautosave");
+    c.Value = answer;
+    ASSERT_TRUE(sm.HandleAutosaveFromConfirm(&c));
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(scene()->made.name, answer == "yes" ? "quick" : "plain");
+  }
+}
+
+TEST_F(GameTest, MarkerTextIsTheTimeOfTheFailure) {
+  fs::create_directories(game::savedata::Dir());  // made by the start-up
+  game::scene::noteAbnormalEnd();
+  const std::string text = ReadAll(fs::path(game::savedata::Dir()) / "abnormal_end");
+  EXPECT_EQ(text.size(), 19u) << text;
+}
+
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+[[gnu::noinline]] void RaiseDeep(int n) {
+  if (n > 0) {
+    RaiseDeep(n - 1);
+    asm volatile("");  // keeps the frame
+  } else {
+    engine::Fault("deep fault");
+  }
+}
+
+TEST(PanicReport, ListsTheFaultThenTheCallsFromDepthZero) {
+  auto report = engine::Trap([] { RaiseDeep(3); });
+  ASSERT_TRUE(report);
+  const std::string text = game::scene::panicReport(*report);
+  EXPECT_EQ(text.rfind("panic: deep fault\n======> 0: ", 0), 0u) << text;
+  EXPECT_NE(text.find("\n======> 1: "), std::string::npos) << text;
+  EXPECT_NE(text.find("game_test.cpp:"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+// The whole trapped end: a fault in a scene's update ends the process with
+// code 1, the marker and the report in the log.
+TEST_F(GameTest, FaultInATickEndsTheProcessWithTheReport) {
+  // The child runs this test again from its start: it is told this folder.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::create_directories(game::savedata::Dir());
+  const fs::path log = dir / "main.log";
+  setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+  EXPECT_EXIT(
+      {
+        const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+        fs::remove_all(dir);
+        setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+        (void)engine::OpenLogFile((parent / "main.log").string());
+        Game faulty{[](const std::string& name, const std::string& id, const std::string& variant) {
+          auto s = std::make_unique<TestScene>(Made{name, id, variant});
+          s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
+          return s;
+        }};
+        (void)engine::StepGame(faulty);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  unsetenv("ORIHA_DEATH_DIR");
+  const std::string text = ReadAll(log);
+  EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
+  EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
+}
+
+}  // namespace
+}  // namespace scenetest

@@ -1,0 +1,275 @@
+#include "game/scene/scenemanager.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/fault.hpp"
+#include "game/savedata/global/global.hpp"
+#include "game/scene/cursor.hpp"
+#include "game/scene/scene_fixture.hpp"
+
+namespace scenetest {
+namespace {
+
+using game::savedata::Data;
+using game::windowstate::confirmstate::Confirm;
+using game::windowstate::menustate::Menu;
+
+Confirm Answered(const std::string& id, const std::string& answer) {
+  Confirm c = game::windowstate::confirmstate::New(id);
+  c.Value = answer;
+  return c;
+}
+
+bool HasSlot(const Menu& menu, int slot) { return menu.Slots && menu.Slots->count(slot) == 1; }
+
+TEST_F(SceneTest, FirstTickFillsTheRecordAndUpdatesTheScene) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  EXPECT_TRUE(sm.SaveData.Inventory.empty());
+  ASSERT_TRUE(sm.Update());
+  EXPECT_FALSE(sm.SaveData.Inventory.empty());
+  EXPECT_EQ(sm.SaveData.Progress.SceneName, "basic");
+  EXPECT_EQ(CurrentAs(sm)->updates, 1);
+}
+
+TEST_F(SceneTest, SceneResultsPassThroughTheTick) {
+  struct Case {
+    engine::Error err;
+    std::string want;
+    bool termination;
+  };
+  const std::vector<Case> cases = {
+      {engine::Errorf("boom"), "failed to update current scene: boom", false},
+      {engine::Termination(), "termination", true},
+  };
+  for (const auto& c : cases) {
+    SceneManager sm(MakeTestScene);
+    sm.GoTo("plain", "", "");
+    CurrentAs(sm)->step = [&](SceneManager&, TestScene&) -> engine::Result<void> { return engine::Fail(c.err); };
+    auto r = sm.Update();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Message(), c.want);
+    EXPECT_EQ(engine::IsTermination(r.error()), c.termination);
+  }
+}
+
+TEST_F(SceneTest, GoToPassesTheValuesAndClearsTheCursorFlags) {
+  SceneManager sm(MakeTestScene);
+  game::scene::showUniqueCursorPosition = true;
+  game::scene::isAllCursorHidden = true;
+  sm.GoTo("plain", "7", "7g");
+  ASSERT_NE(CurrentAs(sm), nullptr);
+  EXPECT_EQ(CurrentAs(sm)->made.id, "7");
+  EXPECT_EQ(CurrentAs(sm)->made.variant, "7g");
+  EXPECT_FALSE(game::scene::showUniqueCursorPosition);
+  EXPECT_FALSE(game::scene::isAllCursorHidden);
+}
+
+TEST_F(SceneTest, UnknownSceneNameIsAFaultAndKeepsTheCurrentScene) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  auto* before = sm.Current();
+  try {
+    sm.GoTo("Title", "x", "");
+    FAIL() << "no fault";
+  } catch (const engine::FaultError& e) {
+    EXPECT_STREQ(e.what(), "no such scene: Title x");
+  }
+  EXPECT_EQ(sm.Current(), before);
+}
+
+// The scene goes on using its own state after GoTo; it must still be alive
+// then, and be released once the tick is over (ASan checks the use).
+TEST_F(SceneTest, SceneReplacedInItsUpdateLivesUntilTheTickEnds) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  CurrentAs(sm)->step = [](SceneManager& game, TestScene& self) -> engine::Result<void> {
+    game.GoTo("savable", "2", "");
+    self.made.id = "after";  // touches the old scene after the change
+    Events().push_back("still alive " + self.made.id);
+    return {};
+  };
+  ASSERT_TRUE(sm.Update());
+  const std::vector<std::string> want = {"update plain", "still alive after", "destroy plain"};
+  EXPECT_EQ(Events(), want);
+  ASSERT_NE(CurrentAs<SavableScene>(sm), nullptr);
+  EXPECT_EQ(CurrentAs<SavableScene>(sm)->updates, 0);
+}
+
+TEST_F(SceneTest, SaveAtASceneChangeWritesTheDestinationAsAutosave) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("savable", "", "");
+  ASSERT_TRUE(sm.Update());
+  sm.SaveData.EffectInQueue = {"moko", 5};
+  sm.SaveData.Snapshot.KnownCharacters = std::vector<std::string>{"zad"};
+  ASSERT_TRUE(sm.Save(*sm.Current(), "night", "3", "3b"));
+  EXPECT_EQ(CurrentAs<SavableScene>(sm)->saves, 2);  // its part, then again by the autosave
+  EXPECT_EQ(sm.SaveData.EffectInQueue.Target, "");
+  EXPECT_EQ(sm.SaveData.EffectInQueue.Appeal, 0);
+
+  Data saved;
+  ASSERT_TRUE(saved.Load("auto"));
+  EXPECT_EQ(saved.Progress.SceneName, "night");
+  EXPECT_EQ(saved.Progress.SceneID, "3");
+  EXPECT_EQ(saved.Progress.Variant, "3b");
+  EXPECT_TRUE(saved.Snapshot.KnownCharacters.IsNull());
+  EXPECT_EQ(std::vector<std::string>(saved.Backlog), std::vector<std::string>{"main-2"});
+}
+
+TEST_F(SceneTest, SaveOfAPlainSceneClearsTheBacklogAndWritesNoAutosave) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  ASSERT_TRUE(sm.Update());
+  sm.SaveData.Backlog = std::vector<std::string>{"main-0"};
+  ASSERT_TRUE(sm.Save(*sm.Current(), "title", "", ""));
+  EXPECT_FALSE(sm.SaveData.Backlog.IsNull());  // written as [], not null
+  EXPECT_TRUE(sm.SaveData.Backlog.empty());
+  EXPECT_EQ(sm.SaveData.Progress.SceneName, "title");
+  Data saved;
+  EXPECT_FALSE(saved.Load("auto"));
+}
+
+TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {
+  struct Case {
+    std::string scene;
+    bool written;
+    std::vector<std::string> backlog;
+  };
+  const std::vector<Case> cases = {
+      {"quick", true, {"quick"}},
+      {"savable", true, {"main-1"}},
+      {"plain", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    SceneManager sm(MakeTestScene);
+    sm.GoTo(c.scene, "", "");
+    ASSERT_TRUE(sm.Update());
+    sm.SaveData.Snapshot.KnownCharacters = std::vector<std::string>{"zad"};
+    const std::string slot = std::to_string(&c - cases.data() + 1);
+    ASSERT_TRUE(sm.SaveToSlot(slot));
+    Data saved;
+    ASSERT_EQ(bool(saved.Load(slot)), c.written);
+    if (!c.written) continue;
+    EXPECT_EQ(std::vector<std::string>(saved.Backlog), c.backlog);
+    // Only the quick save keeps the snapshot.
+    EXPECT_EQ(!saved.Snapshot.KnownCharacters.IsNull(), c.scene == "quick");
+  }
+}
+
+TEST_F(SceneTest, SlotRoundTripRestoresTheRecordAndEntersItsScene) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("quick", "", "");
+  ASSERT_TRUE(sm.Update());
+  sm.SaveData.Progress = {"savable", "4", "vuze"};
+  ASSERT_TRUE(sm.SaveToSlot("12"));
+  sm.SaveData.Progress = {"plain", "", ""};
+  sm.SaveData.Inventory.clear();
+
+  ASSERT_TRUE(sm.LoadFromSlot("12"));
+  EXPECT_FALSE(sm.SaveData.Inventory.empty());
+  EXPECT_EQ(sm.SaveData.Progress.SceneID, "4");
+  ASSERT_NE(CurrentAs<SavableScene>(sm), nullptr);
+  EXPECT_EQ(CurrentAs(sm)->made.id, "4");
+  EXPECT_EQ(CurrentAs(sm)->made.variant, "vuze");
+}
+
+TEST_F(SceneTest, FailedSlotLoadEmptiesTheRecordAndTheNextTickRefillsIt) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  ASSERT_TRUE(sm.Update());
+  auto r = sm.LoadFromSlot("9");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to load data from slot 9: ", 0), 0u) << r.error().Message();
+  EXPECT_TRUE(sm.SaveData.Inventory.empty());
+  ASSERT_TRUE(sm.Update());
+  EXPECT_FALSE(sm.SaveData.Inventory.empty());
+}
+
+TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("quick", "", "");
+  ASSERT_TRUE(sm.Update());
+  sm.SaveData.Progress = {"savable", "5", ""};
+
+  Menu menu;
+  menu.SaveSlot = 3;
+  CurrentAs(sm)->step = [&](SceneManager& game, TestScene&) -> engine::Result<void> {
+    game.HandleSaveFromMenu(menu);
+    EXPECT_EQ(menu.SaveSlot, 0);  // taken at once
+    EXPECT_EQ(HasSlot(menu, 4), false);  // the work waits until the scene's update is over
+    return {};
+  };
+  ASSERT_TRUE(sm.Update());
+  EXPECT_TRUE(HasSlot(menu, 3));
+
+  // Load and save together: the load first, then the save (into the loaded scene).
+  menu.LoadSlot = 3;
+  menu.SaveSlot = 4;
+  ASSERT_TRUE(sm.Update());
+  EXPECT_EQ(menu.LoadSlot, 0);
+  EXPECT_EQ(menu.SaveSlot, 0);
+  ASSERT_NE(CurrentAs<SavableScene>(sm), nullptr);
+  EXPECT_EQ(CurrentAs(sm)->made.id, "5");
+  EXPECT_TRUE(HasSlot(menu, 4));
+}
+
+TEST_F(SceneTest, FailedMenuLoadEndsTheTickWithTheSlotNumber) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  Menu menu;
+  menu.LoadSlot = 7;
+  CurrentAs(sm)->step = [&](SceneManager& game, TestScene&) -> engine::Result<void> {
+    game.HandleSaveFromMenu(menu);
+    return {};
+  };
+  auto r = sm.Update();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to load data from slot 7: ", 0), 0u) << r.error().Message();
+}
+
+TEST_F(SceneTest, AutosaveQuestionAnswers) {
+  // An automatic save to come back to.
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("savable", "", "");
+  ASSERT_TRUE(sm.Update());
+  ASSERT_TRUE(sm.Save(*sm.Current(), "quick", "6", ""));
+
+  struct Case {
+    std::optional<Confirm> confirm;
+    std::string wantScene;  // the scene current afterwards
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "plain"},
+      {Answered("exit", "yes"), "plain"},
+      {Answered("loadautosave", ""), "plain"},
+      {Answered("loadautosave", "no"), "plain"},
+      {Answered("loadautosave", "yes"), "quick"},
+  };
+  for (const auto& c : cases) {
+    sm.GoTo("plain", "", "");
+    ASSERT_TRUE(sm.HandleAutosaveFromConfirm(c.confirm ? &*c.confirm : nullptr));
+    EXPECT_EQ(CurrentAs(sm)->made.name, c.wantScene);
+  }
+  EXPECT_EQ(CurrentAs(sm)->made.id, "6");
+}
+
+TEST_F(SceneTest, AutosaveQuestionYesWithoutAutosaveFails) {
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  Confirm yes = Answered("loadautosave", "yes");
+  auto r = sm.HandleAutosaveFromConfirm(&yes);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to load data from slot auto: ", 0), 0u) << r.error().Message();
+}
+
+TEST_F(SceneTest, NewGameClearsTheLastClearedRoute) {
+  SceneManager sm(MakeTestScene);
+  ASSERT_TRUE(game::savedata::global::SetLastClearedRoute("g"));
+  ASSERT_TRUE(sm.InitSaveData());
+  EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "");
+  EXPECT_EQ(sm.SaveData.Progress.SceneID, "prologue");
+}
+
+}  // namespace
+}  // namespace scenetest
