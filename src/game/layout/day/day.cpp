@@ -2,6 +2,8 @@
 
 #include "engine/fault.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/fontutil/fontutil.hpp"
+#include "game/util/textwidth.hpp"
 
 namespace game::layout::day {
 
@@ -55,6 +57,27 @@ std::array<Box, 10> SettingsVolumeRects(int row) {
   for (std::int64_t j = 0; j < 10; ++j) {
     std::int64_t left = 473 + kVolumeRectStep * j;
     out[j] = {left, cy - 4, left + SETTINGS_RECT_SIZE, cy + 5};
+  }
+  return out;
+}
+
+std::vector<IntBox> SettingsOptions(int row, const std::vector<std::string>& texts) {
+  CheckRow(row);
+  const Box slot = MenuSlots()[std::size_t(row - 1)];
+  const std::int64_t glyph = util::fontutil::Size(util::fontutil::LAYOUT_SMALL);
+  const std::int64_t gap = DayPixel(SETTINGS_ITEM_GAP).ToInt();
+  std::vector<std::int64_t> widths;
+  std::int64_t total = 0;
+  for (const auto& t : texts) {
+    widths.push_back(glyph * util::StringWidth(t) / 2);
+    total += widths.back();
+  }
+  if (!texts.empty()) total += gap * std::int64_t(texts.size() - 1);
+  std::int64_t left = DayPixel(SETTINGS_VALUE_CENTER_X).ToInt() - total / 2;
+  std::vector<IntBox> out;
+  for (auto w : widths) {
+    out.push_back({left, slot.Top.ToInt(), left + w, slot.Bottom.ToInt()});
+    left += w + gap;
   }
   return out;
 }

@@ -92,6 +92,9 @@ std::array<Box, PAGINATION_PAGE_MAX> Pagination();
 std::array<SettingsArrowIcon, SETTINGS_ROW_COUNT> SettingsArrowIcons();
 // The ten boxes of the volume bar in a settings row (1 to 5).
 std::array<Box, 10> SettingsVolumeRects(int row);
+// The screen-pixel boxes of the option labels of a settings row (1 to 5),
+// laid side by side in the given order and centred on the row's value column.
+std::vector<IntBox> SettingsOptions(int row, const std::vector<std::string>& texts);
 std::map<ConfirmOption, Box> ConfirmOptions();
 std::map<HeaderNav, Box> HeaderNavs();
 // Skip, then backlog.

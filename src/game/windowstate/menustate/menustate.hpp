@@ -60,9 +60,9 @@ struct Menu {
   std::optional<confirmstate::Confirm> Confirm;
   // 0 to 5; page p shows slots 5p+1 to 5p+5.
   int CurrentPage = 0;
-  // Slot files that exist; a number without an entry has no file. A file
-  // that could not be read has an entry whose SavedAt is zero: it is shown
-  // and loaded as empty but still counts as used when saving over it.
+  // Summaries of the slot files that could be read; a number without an
+  // entry is shown and loaded as empty. Replaced whole by the scene manager
+  // after each slot task.
   SlotList Slots;
   // Requests for the scene manager, which resets them to 0.
   int LoadSlot = 0;
@@ -80,10 +80,11 @@ struct Menu {
   int GetHoveredSlot() const;  // 1 to 30, 0 for none
   SettingsArrow GetHoveredSettingsArrow() const;
 
-  // True when a file exists for the slot (readable or not).
-  bool HasSlotFile(int slot) const;
-  // True when the slot's file could be read and holds a save.
+  // True when the slot has a summary with a save time: it can be loaded.
   bool IsSlotUsed(int slot) const;
+  // True when saving into the slot would replace a file, also one that
+  // could not be read and is shown as empty.
+  bool HasSlotFile(int slot) const;
   // The summary of a slot, or none.
   const savedata::Slot* SlotInfo(int slot) const;
 
