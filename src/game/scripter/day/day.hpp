@@ -1,0 +1,106 @@
+// The day-script interpreter: the execution model shared by all scripts plus
+// the day's branches (whom to talk to, which item to give, judging) and the
+// rebuilding of a day from its saved backlog.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/resource/ids.hpp"
+#include "game/savedata/scriptkey.hpp"
+#include "game/script/loader.hpp"
+#include "game/scripter/core.hpp"
+
+namespace game::scripter::day {
+
+inline constexpr int labelTypeLabel = 0;
+inline constexpr int labelTypeSkit = 1;
+inline constexpr int labelTypeIf = 2;
+
+using BranchState = int;
+inline constexpr BranchState BranchStateNone = 0;
+inline constexpr BranchState BranchStateSelecting = 1;
+inline constexpr BranchState BranchStatePicking = 2;
+
+struct UniquePickOption {
+  resource::FaceID Face;
+  resource::ItemID Item;
+  bool operator==(const UniquePickOption&) const = default;
+};
+
+class Day {
+ public:
+  std::string Name;  // the script's name: day_<Name>.csv
+  std::shared_ptr<const script::DayLoader> Loader;
+  std::string Lang;
+  std::shared_ptr<const script::Tables> Tables;
+  std::string CurrentSkitID;
+  std::vector<savedata::ScriptKey> Backlog;
+  day::BranchState BranchState = BranchStateNone;
+  script::PickOption PickOption;
+  std::map<resource::FaceID, bool> TalkedCharas;
+  bool IsFlashing = false;
+
+  // Reads the script and makes its labels anew; a loading error is returned
+  // unchanged.
+  engine::Result<void> Load();
+
+  // An instant day command type; in_history: the handler also runs for
+  // commands replayed from the backlog by Resume.
+  template <class T, class F>
+  void Register(bool in_history, F handler) {
+    static_assert(!T::kContinuous, "day handlers are for instant commands");
+    EnsureHandlers();
+    handlers_->template Add<T>(std::move(handler), in_history);
+  }
+  // "talked_to" is built in; the day mode adds "survived", "killed", "flag".
+  void RegisterIfCondition(std::string predicate, Condition test);
+
+  // Runs to the next continuous command (false), or to the end, a death or
+  // a goto (true).
+  bool Exec();
+  bool Next();
+
+  // The line or interrupt the player is at, none before any.
+  const script::DayScript* Current() const;
+  std::int64_t CurrentID() const { return lastContinuousID_ != 0 ? lastContinuousID_ : currentID_; }
+  // The line at CurrentID or the nearest before it.
+  std::optional<script::Say> LastSay() const;
+  std::optional<script::Say> At(const savedata::ScriptKey& key) const;
+
+  bool IsTalkable(const resource::FaceID& face) const;
+  std::vector<UniquePickOption> UniquePickOptions() const;
+  void SubmitSelect(const resource::FaceID& face);
+  void SubmitPick(const resource::FaceID& face, const resource::ItemID& item);
+  void SubmitJudge(const std::string& target);
+
+  // Rebuilds the day from Backlog; on a restart first cuts it after the first
+  // continuous command that follows the first cue.
+  void Resume(bool restart);
+
+  std::optional<script::GoTo> DefaultDestination() const { return program_.DefaultDestination(); }
+  void Watch() const;
+
+  const std::vector<script::DayScript>& Scripts() const { return *program_.scripts; }
+
+ private:
+  void EnsureHandlers();
+  std::string ScriptName() const { return "day " + Name; }
+  // Runs one command; true when it is continuous (a stop).
+  bool ExecSingle(bool in_history);
+  void RunBuiltin(const script::DayScript& cmd, bool in_history);
+  void SkitCommand(const script::Skit& cmd);
+  void JumpCommand(const script::Jump& cmd);
+  std::int64_t LabelOrStart(const LabelKey& key, std::string_view what);
+
+  Program<script::DayScript> program_;
+  std::int64_t currentID_ = 0;
+  std::int64_t lastContinuousID_ = 0;
+  std::shared_ptr<Handlers<script::DayScript>> handlers_;
+};
+
+}  // namespace game::scripter::day

@@ -1,0 +1,246 @@
+#include "game/scripter/day/day.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/script/fixtures.hpp"
+
+namespace {
+
+using game::scripter::day::Day;
+using game::scripter::day::UniquePickOption;
+using namespace game::script;
+using namespace game::scripter::day;
+using script_test::FaultMessage;
+
+// The interpreter lives on the heap so handlers may hold it.
+std::unique_ptr<Day> Make(const std::string& text, std::vector<std::string> backlog = {}) {
+  auto fs = std::make_shared<MemoryFs>();
+  fs->SetScript("en", "day_test.csv", text);
+  auto d = std::make_unique<Day>();
+  d->Loader = std::make_shared<DayCsvLoader>(fs);
+  d->Name = "test";
+  d->Lang = "en";
+  d->Tables = script_test::TestTables();
+  d->Backlog = std::move(backlog);
+  auto loaded = d->Load();
+  EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
+  return d;
+}
+
+std::string Line(const Day& d) {
+  const DayScript* cur = d.Current();
+  if (cur == nullptr) return "<none>";
+  if (const auto* say = std::get_if<Say>(cur)) return say->Statement;
+  if (const auto* i = std::get_if<Interrupt>(cur)) return "interrupt " + i->Name;
+  return "<other>";
+}
+
+std::vector<std::string> Keys(int from, int to) {
+  std::vector<std::string> keys;
+  for (int i = from; i <= to; ++i) keys.push_back("main-" + std::to_string(i));
+  return keys;
+}
+
+TEST(DayScripter, SkipGroupsKeepWhoWasTalkedTo) {
+  auto d = Make("skit,2\nlabel,2,taki\nskit,2a\nm,x\nskit,3\nm,y\nfx,end\n");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(d->CurrentSkitID, "2a");
+  EXPECT_EQ(d->TalkedCharas, (std::map<std::string, bool>{{"taki", true}}));
+  EXPECT_FALSE(d->Next());
+  EXPECT_TRUE(d->TalkedCharas.empty());
+}
+
+TEST(DayScripter, SelectAndJumps) {
+  auto d = Make(
+      "skit,2\nselect\nzad,choose\nlabel,2,taki\ntaki,hi\njump,back\nlabel,2,zizo\nzizo,yo\njump,next\n"
+      "skit,3\nm,three\nfx,end\n");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(d->BranchState, BranchStateSelecting);
+  EXPECT_TRUE(d->IsTalkable("taki"));
+  EXPECT_TRUE(d->IsTalkable("zizo"));
+  EXPECT_FALSE(d->IsTalkable("moko"));  // no label for moko
+  d->SubmitSelect("taki");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(Line(*d), "hi");
+  EXPECT_EQ(d->BranchState, BranchStateNone);
+  // Back runs the skit again: the selection opens with taki marked.
+  EXPECT_FALSE(d->Next());
+  EXPECT_EQ(Line(*d), "choose");
+  EXPECT_EQ(d->BranchState, BranchStateSelecting);
+  EXPECT_FALSE(d->IsTalkable("taki"));
+  EXPECT_TRUE(d->IsTalkable("zizo"));
+  d->SubmitSelect("zizo");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(Line(*d), "yo");
+  // Next leads to skit 3, a new skip group.
+  EXPECT_FALSE(d->Next());
+  EXPECT_EQ(Line(*d), "three");
+  EXPECT_EQ(d->CurrentSkitID, "3");
+  EXPECT_TRUE(d->TalkedCharas.empty());
+}
+
+TEST(DayScripter, JumpEdgeCases) {
+  // next from 7a is 8; from a skit without a number it is logged and ignored.
+  auto d = Make("skit,7a\njump,next\nm,skipped\nskit,8\nm,eight\nfx,end\n");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(Line(*d), "eight");
+  d = Make("skit,intro\njump,next\nm,after\nfx,end\n");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(d->Exec());
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Line(*d), "after");
+  EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
+  // A skit that is not there is ignored.
+  d = Make("skit,1\njump,9\nm,after\nfx,end\n");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(Line(*d), "after");
+}
+
+TEST(DayScripter, SelectWithoutLabelStartsOver) {
+  auto d = Make("skit,1\nselect\nm,choose\nfx,end\n");
+  d->Exec();
+  testing::internal::CaptureStdout();
+  d->SubmitSelect("moko");
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("no select label for moko in skit 1"), std::string::npos) << log;
+  EXPECT_EQ(d->CurrentID(), 2);  // still resting at the line
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(d->Backlog.at(3), "main-0");
+}
+
+const std::string kPick =
+    "skit,4\npick,face-first\nm,give\nlabel,4,taki,koma\nm,koma to taki\nlabel,4,taki,other\nm,other to taki\n"
+    "label,4,other,other\nm,anything\nfx,end\n";
+
+TEST(DayScripter, PickLabels) {
+  struct Case {
+    std::string face, item, want;
+  } cases[] = {
+      {"taki", "koma", "koma to taki"},
+      {"taki", "cookie", "other to taki"},
+      {"moko", "koma", "anything"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face + " " + c.item);
+    auto d = Make(kPick);
+    EXPECT_FALSE(d->Exec());
+    EXPECT_EQ(d->BranchState, BranchStatePicking);
+    EXPECT_EQ(d->PickOption, "face-first");
+    EXPECT_EQ(d->UniquePickOptions(), (std::vector<UniquePickOption>{{"taki", "koma"}}));
+    d->SubmitPick(c.face, c.item);
+    EXPECT_FALSE(d->Exec());
+    EXPECT_EQ(Line(*d), c.want);
+    EXPECT_EQ(d->BranchState, BranchStateNone);
+  }
+  auto d = Make("skit,4\npick\nm,give\nlabel,4,taki,other\nm,x\nfx,end\n");
+  d->Exec();
+  EXPECT_EQ(FaultMessage([&] { d->SubmitPick("moko", "koma"); }), "no possible label found: moko koma");
+}
+
+TEST(DayScripter, RunEndsAtGotoAndDeath) {
+  auto d = Make("fx,a\ngoto,night,1\nm,never\n");
+  EXPECT_TRUE(d->Exec());
+  EXPECT_EQ(d->Backlog, Keys(0, 1));
+  d = Make("dead\nm,never\n");
+  EXPECT_TRUE(d->Exec());
+  d = Make("m,only\n");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(FaultMessage([&] { d->Next(); }), "script day test has no command at position 1 (1 commands)");
+}
+
+TEST(DayScripter, FlashLastsUntilTheNextRun) {
+  auto d = Make("flash\nzad,a\nzad,b\nfx,end\n");
+  d->Register<Flash>(false, [&](const Flash&) { d->IsFlashing = true; });
+  EXPECT_FALSE(d->Exec());
+  EXPECT_TRUE(d->IsFlashing);
+  EXPECT_FALSE(d->Next());
+  EXPECT_FALSE(d->IsFlashing);
+}
+
+TEST(DayScripter, TalkedToAndOtherPredicates) {
+  const std::string script = "skit,5\nlabel,5,taki\nif,1,talked_to,taki\nm,yes\nelse,1\nm,no\nend,1\nfx,end\n";
+  auto d = Make(script);
+  d->Exec();
+  EXPECT_EQ(Line(*d), "yes");
+  d = Make("if,1,killed,zad\nm,x\nfx,end\n");
+  EXPECT_EQ(FaultMessage([&] { d->Exec(); }), "condition not registered for this if predicate: killed");
+  d = Make("if,1,killed,zad\nm,yes\nelse,1\nm,no\nend,1\nfx,end\n");
+  d->RegisterIfCondition("killed", [](const std::string& a, const std::string&) { return a == "zad"; });
+  d->Exec();
+  EXPECT_EQ(Line(*d), "yes");
+}
+
+TEST(DayScripter, LastSayAndCurrent) {
+  auto d = Make("zad,said\nflag,x\ninterrupt,eat\nfx,end\n");
+  EXPECT_EQ(Line(*d), "said");  // at 0 before any run
+  EXPECT_FALSE(d->Exec());
+  EXPECT_FALSE(d->Next());
+  EXPECT_EQ(Line(*d), "interrupt eat");
+  EXPECT_EQ(d->CurrentID(), 2);
+  ASSERT_TRUE(d->LastSay().has_value());
+  EXPECT_EQ(d->LastSay()->Statement, "said");
+  EXPECT_FALSE(Make("flag,x\ninterrupt,eat\n")->LastSay().has_value());
+  EXPECT_EQ(Line(*Make("flag,x\nfx,y\n")), "<none>");
+}
+
+const std::string kHistory = "skit,1\nflag,a\nzad,one\nflag,b\nzad,two\nflag,c\nzad,three\nfx,end\n";
+
+TEST(DayScripter, ResumeReplaysHistory) {
+  auto d = Make(kHistory, Keys(0, 6));
+  std::vector<std::string> calls;
+  d->Register<Flag>(true, [&](const Flag& f) { calls.push_back("history " + f.Name); });
+  d->Register<Flag>(false, [&](const Flag& f) { calls.push_back("all " + f.Name); });
+  d->Resume(false);
+  // The threshold is the second-to-last line (position 4).
+  EXPECT_EQ(calls, (std::vector<std::string>{"history a", "history b", "history c", "all c"}));
+  EXPECT_EQ(Line(*d), "three");
+  EXPECT_EQ(d->CurrentID(), 6);
+  EXPECT_EQ(d->CurrentSkitID, "1");
+  EXPECT_EQ(d->Backlog, Keys(0, 6));
+  d->Next();
+  EXPECT_EQ(d->Backlog.back(), "main-7");
+
+  // A new day: nothing to replay.
+  d = Make(kHistory);
+  d->Resume(false);
+  EXPECT_EQ(d->CurrentID(), 0);
+  EXPECT_FALSE(d->Exec());
+  EXPECT_EQ(Line(*d), "one");
+}
+
+TEST(DayScripter, RestartCutsAfterTheCue) {
+  const std::string script =
+      "skit,1\nzad,before\ncue\npick\nzad,pick now\nlabel,1,taki,other\nzad,after\nfx,end\n";
+  auto d = Make(script, Keys(0, 6));
+  d->Resume(true);
+  EXPECT_EQ(d->Backlog, Keys(0, 4));
+  EXPECT_EQ(d->BranchState, BranchStatePicking);
+  EXPECT_EQ(Line(*d), "pick now");
+  // Without a cue the whole backlog stays.
+  d = Make(kHistory, Keys(0, 6));
+  d->Resume(true);
+  EXPECT_EQ(d->Backlog, Keys(0, 6));
+}
+
+TEST(DayScripter, BadBacklogKeysAreFaults) {
+  auto d = Make(kHistory, {"main-0", "main-99"});
+  EXPECT_EQ(FaultMessage([&] { d->Resume(false); }), "backlog key main-99 is outside script day test (8 commands)");
+  d = Make(kHistory, {"main--1"});
+  EXPECT_EQ(FaultMessage([&] { d->Resume(true); }), "backlog key main--1 is outside script day test (8 commands)");
+  d = Make(kHistory, {"garbage"});
+  EXPECT_EQ(FaultMessage([&] { d->Resume(false); }), "invalid backlog key garbage for script day test");
+  EXPECT_EQ(FaultMessage([&] { d->At("main-8"); }), "backlog key main-8 is outside script day test (8 commands)");
+  EXPECT_EQ(d->At("main-2")->Statement, "one");
+}
+
+TEST(DayScripter, CopiesShareTheScript) {
+  auto d = Make(kHistory);
+  d->Exec();
+  Day copy = *d;
+  EXPECT_EQ(&copy.Scripts(), &d->Scripts());
+  EXPECT_FALSE(d->Next());
+  EXPECT_EQ(Line(copy), "one");
+  EXPECT_EQ(Line(*d), "two");
+}
+
+}  // namespace
