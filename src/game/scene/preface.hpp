@@ -16,6 +16,7 @@ class Preface : public Scene {
   void Draw(engine::Image& screen) override;
 
   const state::preface::Preface& State() const { return state; }
+  const drawer::preface::Preface* Drawer() const { return drawer ? &*drawer : nullptr; }
 
  private:
   state::preface::Preface state;

@@ -7,6 +7,7 @@
 #include "game/fx/fx.hpp"
 #include "game/state/launch/launch.hpp"
 #include "game/util/fontutil/fontutil.hpp"
+#include "game/windowstate/sound.hpp"
 
 namespace game::drawer::launch {
 
@@ -56,8 +57,8 @@ engine::Result<void> Launch::Update(const std::string& selectedLanguage, const s
 }
 
 void Launch::playFX() const {
-  if (submit.GetState() != "landing_end") submit.Once(1, [] { fx::Submit.Play(); });
-  if (!hoveredOptionID.GetState().empty()) hoveredOptionID.Once(1, [] { fx::Hover.Play(); });
+  if (submit.GetState() != "landing_end") submit.Once(1, [] { windowstate::Play(fx::Submit); });
+  if (!hoveredOptionID.GetState().empty()) hoveredOptionID.Once(1, [] { windowstate::Play(fx::Hover); });
 }
 
 void Launch::drawLanguageMenu(engine::Image& screen) const {

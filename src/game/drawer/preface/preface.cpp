@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/log.hpp"
+
 #include "game/constant/pixel/pixel.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/fontutil/fontutil.hpp"
@@ -64,18 +66,18 @@ engine::Result<void> Preface::Update(const state::preface::Preface& s) {
   if (state.Step == state::preface::TitleStepTeamLogos) {
     const std::size_t i = std::size_t(state.CurrentLogoIndex);
     engine::At(logos, i).update();
-    engine::Result<void> closed;
     state.StepTick.Once(LOGO_APPEARS_AT, [&] {
-      if (playingFX) closed = playingFX.Close();
+      Close();
       playingFX = engine::At(fxs, i).Play();
     });
-    if (!closed) return closed;
   }
   return {};
 }
 
 void Preface::Close() {
-  if (playingFX) (void)playingFX.Close();
+  if (!playingFX) return;
+  // A sound that will not stop must not stop the game.
+  if (auto r = playingFX.Close(); !r) engine::Logf("failed to close logo fx: {}", r.error().Message());
 }
 
 void Preface::Draw(engine::Image& screen) const {

@@ -32,6 +32,7 @@ class Preface {
   void Draw(engine::Image& screen) const;
   // Stops the logo sound still playing.
   void Close();
+  const engine::audio::Player& PlayingFX() const { return playingFX; }
 
  private:
   friend engine::Result<Preface> NewPreface();

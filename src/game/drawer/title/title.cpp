@@ -7,6 +7,7 @@
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/uitext.hpp"
 #include "game/windowstate/pointer.hpp"
+#include "game/windowstate/sound.hpp"
 
 namespace game::drawer::title {
 
@@ -71,7 +72,7 @@ engine::Result<void> Title::updateBackground() {
 
 engine::Result<void> Title::Update(const state::title::Title& s) {
   const auto hovered = s.HoveredItem();
-  if (!hovered.empty() && hovered != lastHoveredItem) fx::Hover.Play();
+  if (!hovered.empty() && hovered != lastHoveredItem) windowstate::Play(fx::Hover);
   state = s;
   lastHoveredItem = hovered;
   tick.Advance(1);
