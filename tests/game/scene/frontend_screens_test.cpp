@@ -75,6 +75,45 @@ TEST_F(Screens, LanguageMenuPlaysOneSubmitSoundAndHoverOnEachRow) {
   EXPECT_EQ(sounds, (std::vector<std::string>{"hover", "submit", "hover"}));
 }
 
+TEST_F(Screens, LanguageMenuIgnoresTheReleaseThatEndsGamepadUse) {
+  Step();
+  raw.gamepads = {{0, "Xbox Wireless Controller", {}, {}}};
+  raw.gamepads[0].buttons[13] = true;  // down
+  Step();
+  raw.gamepads[0].buttons[13] = false;
+  Step();
+  ASSERT_TRUE(game::util::input::UsingGamepad());
+  EXPECT_EQ(current<game::scene::Launch>()->CursorPos, 1);
+  raw.mouse[int(engine::MouseButton::Left)] = true;
+  Step();
+  sounds.clear();
+  // The pointer moves onto a row and the button comes up in the same tick.
+  raw.cursor_x = 960;
+  raw.cursor_y = 730;
+  raw.mouse[int(engine::MouseButton::Left)] = false;
+  Step();
+  EXPECT_FALSE(game::util::input::UsingGamepad());
+  EXPECT_EQ(current<game::scene::Launch>()->State().SelectedLanguage, "");
+  EXPECT_TRUE(sounds.empty());
+  Step();  // now the row under the pointer is hovered
+  EXPECT_EQ(sounds, (std::vector<std::string>{"hover"}));
+}
+
+TEST_F(Screens, LanguageHeadingStaysAt120PixelsFromTheTop) {
+  for (const std::string res : {"1280x720", "1920x1080", "2560x1440"}) {
+    SCOPED_TRACE(res);
+    game::settings::Current().Resolution = game::settings::Current().WindowedResolution = res;
+    Open("launch");
+    const int w = game::settings::Width(res);
+    // The drawn cursor out of the way, in the bottom corner.
+    Move(w - 2, game::settings::Height(res) - 2);
+    Step(true);
+    EXPECT_EQ(BrightPixels(0, 0, w, 120), 0);
+    // The glyphs' first lit rows lie a few face pixels below the top.
+    EXPECT_GT(BrightPixels(0, 120, w, 160), 0);
+  }
+}
+
 TEST_F(Screens, PrefaceDrawsFromTheThirdTickAndSwapsLogoSounds) {
   Open("preface");
   Step(true);
