@@ -1,5 +1,6 @@
 #include "engine/os.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -20,7 +20,7 @@ std::size_t ReadCb(void* ptr, std::size_t size, std::size_t nmemb, void* ds) {
   if (size == 0) return 0;
   std::size_t left = s->pos >= s->data.size() ? 0 : s->data.size() - s->pos;
   std::size_t n = std::min(nmemb, left / size);
-  std::memcpy(ptr, s->data.data() + s->pos, n * size);
+  if (n > 0) std::memcpy(ptr, s->data.data() + s->pos, n * size);
   s->pos += n * size;
   return n;
 }

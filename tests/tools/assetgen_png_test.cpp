@@ -9,34 +9,16 @@
 #include <iterator>
 
 #include "engine/graphics.hpp"
+#include "support/assetgen_run.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AssetgenPng : public ::testing::Test {
+class AssetgenPng : public testsupport::AssetgenTest {
  protected:
-  fs::path dir, root;
-
-  void SetUp() override {
-    // One folder per test: ctest runs them side by side.
-    dir = fs::path(ORIHA_BINARY_DIR) / "assetgen-png-test" /
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root = dir / "out" / "full_cmp";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-
-  int Run(const std::string& manifest) {
-    std::ofstream(dir / "m.txt") << manifest;
-    std::string cmd = std::string(ORIHA_BINARY_DIR) + "/assetgen --out " + (dir / "out").string() + " " +
-                      (dir / "m.txt").string() + " 2>" + (dir / "err.txt").string();
-    return std::system(cmd.c_str());
-  }
-
   engine::Pixmap Load(const std::string& path) {
-    std::ifstream in(root / path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes = ReadOutput(path);
     auto p = engine::DecodePNG(bytes);
     EXPECT_TRUE(p) << path;
     return p ? *p : engine::Pixmap{};

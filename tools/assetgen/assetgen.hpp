@@ -28,6 +28,19 @@ using Generator = std::function<std::string(const Line&, const std::filesystem::
 
 std::map<std::string, Generator>& Registry();
 
+// True for a path every generator may write: relative, slash-separated, no
+// empty, ".", ".." or dot-led parts (dotfiles are stamps and never packed).
+inline bool SafePath(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/' || path.find('\\') != std::string::npos) return false;
+  for (std::size_t i = 0, j; i <= path.size(); i = j + 1) {
+    j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string part = path.substr(i, j - i);
+    if (part.empty() || part == "." || part == ".." || part[0] == '.') return false;
+  }
+  return true;
+}
+
 struct Registrar {
   Registrar(const std::string& kind, Generator g) { Registry()[kind] = std::move(g); }
 };

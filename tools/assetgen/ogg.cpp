@@ -30,7 +30,12 @@
 
 namespace fs = std::filesystem;
 
+namespace assetgen {
 namespace {
+
+// Part of every stamp: bump it when the synthesis changes so old sounds are
+// made again.
+constexpr const char* kStampVersion = "ogg 1";
 
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
@@ -72,7 +77,11 @@ bool ParseNumber(const std::string& s, double& out) {
   }
 }
 
-std::string ParseDesign(const assetgen::Line& line, Design& d) {
+std::string ParseDesign(const Line& line, Design& d) {
+  if (!SafePath(line.path)) return "bad path " + line.path;
+  if (line.path.size() < 4 || line.path.compare(line.path.size() - 4, 4, ".ogg") != 0) {
+    return "a sound's path must end in .ogg: " + line.path;
+  }
   const auto& a = line.args;
   if (a.size() < 2 || !ParseNumber(a[0], d.seconds) || d.seconds <= 0 || d.seconds > 600) {
     return "ogg: want SECONDS (0 to 600) and a voice: tone, noise, chord or sections";
@@ -282,26 +291,27 @@ EncodePool& Pool() {
   return pool;
 }
 
-std::string Generate(const assetgen::Line& line, const fs::path& root) {
+std::string Generate(const Line& line, const fs::path& root) {
   Design d;
   if (std::string err = ParseDesign(line, d); !err.empty()) return err;
   fs::path out = root / line.path;
+  // The stamp beside the output: a dotfile, so it is never packed.
   fs::path stamp = out.parent_path() / ("." + out.filename().string() + ".line");
+  std::string want = std::string(kStampVersion) + "\n" + line.text + "\n";
   {
-    std::ifstream in(stamp);
+    std::ifstream in(stamp, std::ios::binary);
     std::stringstream seen;
     seen << in.rdbuf();
-    if (in && seen.str() == line.text && fs::exists(out)) return "";
+    if (seen.str() == want && fs::exists(out)) return "";
   }
   std::error_code ec;
   fs::create_directories(out.parent_path(), ec);
-  if (ec) return "ogg: cannot make " + out.parent_path().string();
+  if (ec) return "cannot make folder for " + line.path + ": " + ec.message();
   fs::remove(stamp, ec);
-  std::string text = line.text;
   Pool().Add(
-      [d, out, stamp, text] {
+      [d, out, stamp, want] {
         if (std::string err = Encode(d, out); !err.empty()) return err;
-        std::ofstream(stamp, std::ios::trunc) << text;
+        std::ofstream(stamp, std::ios::binary | std::ios::trunc) << want;
         return std::string();
       },
       line.manifest + ":" + std::to_string(line.number));
@@ -311,3 +321,5 @@ std::string Generate(const assetgen::Line& line, const fs::path& root) {
 }  // namespace
 
 ORIHA_GENERATOR("ogg", Generate);
+
+}  // namespace assetgen

@@ -180,15 +180,7 @@ bool ParseInt(const std::string& s, int lo, int hi, int* out) {
 
 std::string Parse(const std::string& path, const std::vector<std::string>& args, Spec* sp) {
   sp->path = path;
-  if (path.empty() || path.front() == '/' || path.back() == '/' || path.find('\\') != std::string::npos) {
-    return "bad path " + path;
-  }
-  for (std::size_t i = 0, j; i <= path.size(); i = j + 1) {
-    j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (part.empty() || part == "." || part == ".." || part[0] == '.') return "bad path " + path;
-  }
+  if (!SafePath(path)) return "bad path " + path;
   if (args.size() < 2 || !ParseInt(args[0], 1, kMaxSide, &sp->w) || !ParseInt(args[1], 1, kMaxSide, &sp->h)) {
     return kUsage;
   }

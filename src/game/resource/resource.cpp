@@ -1,5 +1,7 @@
 #include "game/resource/resource.hpp"
 
+#include "game/resource/music.hpp"
+
 #include <fmt/ranges.h>
 
 #include <charconv>
@@ -23,7 +25,6 @@ struct Tables {
   std::map<std::string, NightInfo> nights;
   std::vector<Object> objects;
   bool loaded = false;
-  std::function<engine::Result<void>()> music_loader;
 };
 
 Tables& T() {
@@ -74,21 +75,45 @@ engine::Result<engine::Color> ParseColor(const Record& r, std::size_t first) {
 // Opens a table of the language with its header skipped and hands each
 // record to add; a read error is returned as it is (or wrapped by wrap).
 template <class Add>
-engine::Result<void> ReadTable(std::string_view file, std::string_view lang, Add&& add, const char* wrap_read = nullptr) {
-  auto opened = util::OpenCSV(lib::FsPath(util::ScriptPath(file, util::StoryModeProduction, lang)), true);
-  if (!opened) return engine::Fail(opened.error());
+engine::Result<void> ReadRecords(util::CsvReader& reader, Add&& add, const char* wrap_read) {
   auto read_error = [&](const engine::Error& e) {
     return wrap_read ? engine::Fail(engine::Wrapf(e, "{}", wrap_read)) : engine::Fail(e);
   };
-  if (opened->has_header_error) return read_error(opened->header_error);
   while (true) {
-    auto record = opened->reader.Read();
+    auto record = reader.Read();
     if (!record) {
       if (record.error().Is(engine::ErrorKind::EndOfInput)) return {};
       return read_error(record.error());
     }
     if (auto added = add(*record); !added) return added;
   }
+}
+
+template <class Add>
+engine::Result<void> ReadTable(std::string_view file, std::string_view lang, Add&& add, const char* wrap_read = nullptr) {
+  auto opened = util::OpenCSV(lib::FsPath(util::ScriptPath(file, util::StoryModeProduction, lang)), true);
+  if (!opened) return engine::Fail(opened.error());
+  if (opened->has_header_error) {
+    return wrap_read ? engine::Fail(engine::Wrapf(opened->header_error, "{}", wrap_read)) : engine::Fail(opened->header_error);
+  }
+  return ReadRecords(opened->reader, std::forward<Add>(add), wrap_read);
+}
+
+// Reads a keyed table whose records make (record) turns into entries; the
+// table is replaced only when the whole file has been read.
+template <class M, class Make>
+engine::Result<void> LoadKeyed(std::string_view file, std::string_view lang, std::size_t fields, M& target, Make&& make) {
+  M table;
+  auto read = ReadTable(file, lang, [&](const Record& r) -> engine::Result<void> {
+    NeedFields(file, r, fields);
+    auto entry = make(r);
+    if (!entry) return engine::Fail(entry.error());
+    table[r[0]] = std::move(*entry);
+    return {};
+  });
+  if (!read) return read;
+  target = std::move(table);
+  return {};
 }
 
 }  // namespace
@@ -138,23 +163,15 @@ ItemQuote Item::GetQuote(const std::vector<FaceID>& present) const {
 // ---------------------------------------------------------------- loaders
 
 engine::Result<void> LoadSpeakers(std::string_view lang) {
-  std::map<std::string, Speaker> table;
-  auto read = ReadTable("speakers.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("speakers.csv", r, 5);
+  return LoadKeyed("speakers.csv", lang, 5, T().speakers, [](const Record& r) -> engine::Result<Speaker> {
     auto color = ParseColor(r, 2);
     if (!color) return engine::Fail(color.error());
-    table[r[0]] = Speaker{r[0], r[1], *color};
-    return {};
+    return Speaker{r[0], r[1], *color};
   });
-  if (!read) return read;
-  T().speakers = std::move(table);
-  return {};
 }
 
 engine::Result<void> LoadFaces(std::string_view lang) {
-  std::map<FaceID, Face> table;
-  auto read = ReadTable("faces.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("faces.csv", r, 9);
+  return LoadKeyed("faces.csv", lang, 9, T().faces, [](const Record& r) -> engine::Result<Face> {
     auto color = ParseColor(r, 2);
     if (!color) return engine::Fail(color.error());
     std::int64_t box[4];
@@ -163,18 +180,13 @@ engine::Result<void> LoadFaces(std::string_view lang) {
       if (!v) return engine::Fail(v.error());
       box[i] = *v;
     }
-    table[r[0]] = Face{r[0], r[1], *color, layout::day::Box{box[0], box[1], box[2], box[3]}};
-    return {};
+    return Face{r[0], r[1], *color, layout::day::Box{box[0], box[1], box[2], box[3]}};
   });
-  if (!read) return read;
-  T().faces = std::move(table);
-  return {};
 }
 
-engine::Result<void> LoadItems(std::string_view lang) {
-  std::map<ItemID, Item> table;
-  auto read = ReadTable(
-      "items.csv", lang,
+namespace {
+auto ItemAdder(std::map<ItemID, Item>& table) {
+  return
       [&](const Record& r) -> engine::Result<void> {
         NeedFields("items.csv", r, 11);
         ItemQuote quote{ItemQuoteStatement{r[8], r[9]}};
@@ -207,40 +219,37 @@ engine::Result<void> LoadItems(std::string_view lang) {
                   ItemEffect{appeal}};
         table.emplace(r[0], std::move(item));
         return {};
-      },
-      "failed to read items.csv");
+      };
+}
+}  // namespace
+
+engine::Result<std::map<ItemID, Item>> ReadItems(util::CsvReader& records) {
+  std::map<ItemID, Item> table;
+  auto read = ReadRecords(records, ItemAdder(table), "failed to read items.csv");
+  if (!read) return engine::Fail(read.error());
+  return table;
+}
+
+engine::Result<void> LoadItems(std::string_view lang) {
+  std::map<ItemID, Item> table;
+  auto read = ReadTable("items.csv", lang, ItemAdder(table), "failed to read items.csv");
   if (!read) return read;
   T().items = std::move(table);
   return {};
 }
 
 engine::Result<void> LoadCandidates(std::string_view lang) {
-  std::map<CandidateID, Candidate> table;
-  auto read = ReadTable("candidates.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("candidates.csv", r, 2);
-    table[r[0]] = Candidate{r[0], r[1]};
-    return {};
-  });
-  if (!read) return read;
-  T().candidates = std::move(table);
-  return {};
+  return LoadKeyed("candidates.csv", lang, 2, T().candidates,
+                   [](const Record& r) -> engine::Result<Candidate> { return Candidate{r[0], r[1]}; });
 }
 
 engine::Result<void> LoadScolds(std::string_view lang) {
-  std::map<ScoldReason, Scold> table;
-  auto read = ReadTable("scolds.csv", lang, [&](const Record& r) -> engine::Result<void> {
-    NeedFields("scolds.csv", r, 2);
-    table[r[0]] = Scold{r[0], r[1]};
-    return {};
-  });
-  if (!read) return read;
-  T().scolds = std::move(table);
-  return {};
+  return LoadKeyed("scolds.csv", lang, 2, T().scolds, [](const Record& r) -> engine::Result<Scold> { return Scold{r[0], r[1]}; });
 }
 
-engine::Result<void> LoadObjects(std::string_view lang) {
-  std::vector<Object> list;
-  auto read = ReadTable("objects.csv", lang, [&](const Record& r) -> engine::Result<void> {
+namespace {
+auto ObjectAdder(std::vector<Object>& list) {
+  return [&](const Record& r) -> engine::Result<void> {
     NeedFields("objects.csv", r, 7);
     ObjectVariant variant{r[1], r[3], r[4], r[5], r[6]};
     if (!list.empty() && list.back().ID == r[0]) {
@@ -252,7 +261,20 @@ engine::Result<void> LoadObjects(std::string_view lang) {
     if (*order < INT32_MIN || *order > INT32_MAX) return engine::Fail(engine::Errorf("parsing \"{}\": value out of range", r[2]));
     list.push_back(Object{r[0], int(*order), {std::move(variant)}});
     return {};
-  });
+  };
+}
+}  // namespace
+
+engine::Result<std::vector<Object>> ReadObjects(util::CsvReader& records) {
+  std::vector<Object> list;
+  auto read = ReadRecords(records, ObjectAdder(list), nullptr);
+  if (!read) return engine::Fail(read.error());
+  return list;
+}
+
+engine::Result<void> LoadObjects(std::string_view lang) {
+  std::vector<Object> list;
+  auto read = ReadTable("objects.csv", lang, ObjectAdder(list));
   if (!read) return read;
   T().objects = std::move(list);
   return {};
@@ -314,16 +336,12 @@ engine::Result<void> LoadNights() {
   return {};
 }
 
-void SetMusicLoader(std::function<engine::Result<void>()> loader) { T().music_loader = std::move(loader); }
-
 engine::Result<void> Load(std::string_view lang) {
   if (auto r = LoadSpeakers(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load speaker resource"));
   if (auto r = LoadItems(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load item resource"));
   if (auto r = LoadFaces(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load face resource"));
   if (auto r = LoadCandidates(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load candidate resource"));
-  if (T().music_loader) {
-    if (auto r = T().music_loader(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load music resource"));
-  }
+  if (auto r = LoadAllMusics(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load music resource"));
   if (auto r = LoadScolds(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load scold resource"));
   if (auto r = LoadNights(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load night resource"));
   if (auto r = LoadObjects(lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load object resource"));

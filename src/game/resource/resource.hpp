@@ -16,6 +16,7 @@
 #include "game/layout/day/day.hpp"
 #include "game/resource/ids.hpp"
 #include "game/tick/tick.hpp"
+#include "game/util/csv.hpp"
 #include "game/util/timefmt.hpp"
 
 namespace game::resource {
@@ -139,9 +140,6 @@ NightInfo Night(std::string_view picture);
 // ends the load; IsLoaded is set once all have loaded.
 engine::Result<void> Load(std::string_view lang);
 
-// The music list is loaded by its own package; it registers its loader here.
-void SetMusicLoader(std::function<engine::Result<void>()> loader);
-
 // The loaders of the single tables (each replaces its table on success).
 engine::Result<void> LoadSpeakers(std::string_view lang);
 engine::Result<void> LoadItems(std::string_view lang);
@@ -149,6 +147,10 @@ engine::Result<void> LoadFaces(std::string_view lang);
 engine::Result<void> LoadCandidates(std::string_view lang);
 engine::Result<void> LoadScolds(std::string_view lang);
 engine::Result<void> LoadNights();
+// The record rules of items.csv and objects.csv over any reader (header
+// already skipped).
+engine::Result<std::map<ItemID, Item>> ReadItems(util::CsvReader& records);
+engine::Result<std::vector<Object>> ReadObjects(util::CsvReader& records);
 engine::Result<void> LoadObjects(std::string_view lang);
 
 // The story calendar: day 1 is Sunday 5 October 2008 (UTC). For "midnight"

@@ -225,13 +225,7 @@ void Data::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& 
   d.Field(j, "EffectInQueue", EffectInQueue, where);
 }
 
-engine::Result<void> Decode(std::string_view text, Data& data) {
-  auto doc = util::ParseJson(text);
-  if (!doc) return engine::Fail(doc.error());
-  util::JsonDecoder d;
-  data.Decode(*doc, d, "Data");
-  return d.Result();
-}
+engine::Result<void> Decode(std::string_view text, Data& data) { return util::DecodeJson(text, data, "Data"); }
 
 void ObjectMapKey::UnmarshalText(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -252,6 +246,13 @@ std::string Dir() {
   return (fs::path(settings::UserConfigDir()) / "SavesDir" / settings::Current().Lang).string();
 }
 
+engine::Result<void> MakeDir() {
+  if (auto made = util::MakeDirs(Dir()); !made) {
+    return engine::Fail(engine::Wrapf(engine::Wrapf(made.error(), "failed to create savedata directory"), "failed to create directory"));
+  }
+  return {};
+}
+
 bool IsValidSlotName(std::string_view slot) {
   if (slot == AutoSlot) return true;
   if (slot.empty() || slot.size() > 2 || slot[0] == '0') return false;
@@ -262,13 +263,6 @@ bool IsValidSlotName(std::string_view slot) {
 
 namespace {
 
-engine::Result<void> MakeSaveDir() {
-  if (auto made = util::MakeDirs(Dir()); !made) {
-    return engine::Fail(engine::Wrapf(made.error(), "failed to create savedata directory"));
-  }
-  return {};
-}
-
 std::string SlotPath(std::string_view slot) { return (fs::path(Dir()) / (std::string(slot) + ".json")).string(); }
 
 engine::Error InvalidSlot(std::string_view slot) { return engine::Errorf("invalid slot name: \"{}\"", slot); }
@@ -277,7 +271,7 @@ engine::Error InvalidSlot(std::string_view slot) { return engine::Errorf("invali
 
 engine::Result<void> Data::Save(std::string_view slot) const {
   if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
-  if (auto made = MakeSaveDir(); !made) return engine::Fail(engine::Wrapf(made.error(), "failed to create directory"));
+  if (auto made = MakeDir(); !made) return made;
   Data copy = *this;
   copy.SavedAt = util::Now();
   copy.Version = std::string(CurrentVersion);
@@ -290,7 +284,7 @@ engine::Result<void> Data::Save(std::string_view slot) const {
 
 engine::Result<void> Data::Load(std::string_view slot) {
   if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
-  if (auto made = MakeSaveDir(); !made) return engine::Fail(engine::Wrapf(made.error(), "failed to create directory"));
+  if (auto made = MakeDir(); !made) return made;
   auto text = util::ReadWholeFile(SlotPath(slot));
   if (!text) return engine::Fail(engine::Wrapf(text.error(), "failed to open file"));
   if (auto decoded = savedata::Decode(*text, *this); !decoded) {

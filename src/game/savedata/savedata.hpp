@@ -159,6 +159,9 @@ std::pair<Data, engine::Result<void>> New(std::string_view name);
 // The save folder of the current language.
 std::string Dir();
 
+// Makes the save folder with its parents when missing.
+engine::Result<void> MakeDir();
+
 // Whether the text names a slot: "auto" or 1 to 30.
 bool IsValidSlotName(std::string_view slot);
 

@@ -181,4 +181,14 @@ class JsonDecoder {
   std::optional<engine::Error> error_;
 };
 
+// Parses a document and decodes it into a record with a Decode member.
+template <class T>
+engine::Result<void> DecodeJson(std::string_view text, T& record, const std::string& where) {
+  auto doc = ParseJson(text);
+  if (!doc) return engine::Fail(doc.error());
+  JsonDecoder d;
+  record.Decode(*doc, d, where);
+  return d.Result();
+}
+
 }  // namespace game::util

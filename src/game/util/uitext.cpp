@@ -100,15 +100,18 @@ engine::Result<std::string> Interpolate(std::string_view text, const Variables& 
 engine::Result<std::string> GetLocalizedTextWithInterpolation(std::string_view section, std::string_view key,
                                                               const Variables& variables) {
   std::string text = GetLocalizedText(section, key);
-  if (settings::Current().Lang == "ko") {
-    for (const auto& [name, value] : variables) {
-      if (!IsKoreanWordEndsWithBatchim(value)) continue;
-      const std::string from = "${" + name + "}를";
-      std::size_t at = text.find(from);
-      if (at != std::string::npos) text.replace(at, from.size(), "${" + name + "}을");
-    }
-  }
+  if (settings::Current().Lang == "ko") text = ApplyKoreanObjectParticle(std::move(text), variables);
   return Interpolate(text, variables);
+}
+
+std::string ApplyKoreanObjectParticle(std::string text, const Variables& variables) {
+  for (const auto& [name, value] : variables) {
+    if (!IsKoreanWordEndsWithBatchim(value)) continue;
+    const std::string from = "${" + name + "}를";
+    std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), "${" + name + "}을");
+  }
+  return text;
 }
 
 bool IsKoreanWordEndsWithBatchim(std::string_view text) {

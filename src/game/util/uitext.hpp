@@ -25,6 +25,10 @@ std::string GetLocalizedText(std::string_view section, std::string_view key);
 engine::Result<std::string> GetLocalizedTextWithInterpolation(std::string_view section, std::string_view key,
                                                               const Variables& variables);
 
+// The Korean rule alone: for each value ending in a final consonant, the
+// first "${name}를" of the template becomes "${name}을".
+std::string ApplyKoreanObjectParticle(std::string text, const Variables& variables);
+
 // Replaces each ${name} by its value; a name without a value or a "${" that
 // is never closed is an error. A "$" not followed by "{" stays as it is.
 engine::Result<std::string> Interpolate(std::string_view text, const Variables& variables);

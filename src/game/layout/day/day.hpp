@@ -8,25 +8,13 @@
 #include <vector>
 
 #include "game/constant/pixel/pixel.hpp"
+#include "game/layout/box.hpp"
 
 namespace game::layout::day {
 
 using constant::pixel::DayPixel;
 
-// Right and Bottom are included in the box.
-struct Box {
-  DayPixel Left, Top, Right, Bottom;
-
-  DayPixel Cx() const { return (Left.v + Right.v) / 2; }
-  DayPixel Cy() const { return (Top.v + Bottom.v) / 2; }
-  DayPixel Width() const { return Right - Left; }
-  DayPixel Height() const { return Bottom - Top; }
-  // x, y in screen pixels; every edge converted at the time of the call.
-  bool Contains(std::int64_t x, std::int64_t y) const {
-    return Left.ToInt() <= x && x <= Right.ToInt() && Top.ToInt() <= y && y <= Bottom.ToInt();
-  }
-  bool operator==(const Box&) const = default;
-};
+using Box = GridBox<DayPixel>;
 
 // A rectangle already in screen pixels.
 struct IntBox {

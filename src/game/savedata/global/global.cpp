@@ -20,16 +20,9 @@ Global& GlobalData() {
 
 std::string GlobalPath() { return (std::filesystem::path(Dir()) / "global.json").string(); }
 
-engine::Result<void> MakeSaveDir() {
-  if (auto made = util::MakeDirs(Dir()); !made) {
-    return engine::Fail(engine::Wrapf(engine::Wrapf(made.error(), "failed to create savedata directory"), "failed to create directory"));
-  }
-  return {};
-}
-
 engine::Result<void> save() {
   try {
-    if (auto made = MakeSaveDir(); !made) return made;
+    if (auto made = MakeDir(); !made) return made;
     std::string bytes = Encode(GlobalData());
     if (auto written = engine::WriteFileAtomic(GlobalPath(), bytes); !written) {
       return engine::Fail(engine::Wrapf(written.error(), "failed to write global data"));
@@ -99,17 +92,13 @@ std::string Encode(const Global& g) {
 }
 
 engine::Result<Global> Decode(std::string_view text) {
-  auto doc = util::ParseJson(text);
-  if (!doc) return engine::Fail(doc.error());
   Global g;
-  util::JsonDecoder d;
-  g.Decode(*doc, d, "Global");
-  if (auto r = d.Result(); !r) return engine::Fail(r.error());
+  if (auto r = util::DecodeJson(text, g, "Global"); !r) return engine::Fail(r.error());
   return g;
 }
 
 engine::Result<void> Load() {
-  if (auto made = MakeSaveDir(); !made) return made;
+  if (auto made = MakeDir(); !made) return made;
   auto text = util::ReadWholeFile(GlobalPath());
   if (!text) {
     if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());

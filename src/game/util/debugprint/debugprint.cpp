@@ -20,11 +20,13 @@ Overlay& State() {
 
 void UpdateWith(double mouse_x, double mouse_y, double fps, bool toggle) {
   Overlay& o = State();
-  o.lines.clear();
+  Reset();
   Add(static_cast<long long>(mouse_x), static_cast<long long>(mouse_y));
   AddLine(fmt::format("FPS: {:.3f}", fps));
   if (toggle) o.mode = (o.mode + 1) % 3;
 }
+
+void Reset() { State().lines.clear(); }
 
 void AddLine(std::string line) { State().lines.push_back(std::move(line)); }
 

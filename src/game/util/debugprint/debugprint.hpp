@@ -28,6 +28,8 @@ void UpdateWith(double mouse_x, double mouse_y, double fps, bool toggle);
 void Draw(engine::Image& screen);
 
 void AddLine(std::string line);
+// Empties this tick's lines (the first step of Update).
+void Reset();
 
 // One line: each value in its default text form, joined by single spaces.
 template <class... Args>

@@ -78,7 +78,7 @@ engine::Result<std::size_t> Dynamusic::ReadOnce(std::span<std::uint8_t> b) {
     b = b.first(static_cast<std::size_t>(std::max<std::int64_t>(0, s->length() - start)));
   }
   std::size_t n = std::min(extra_.size(), b.size());
-  std::memcpy(b.data(), extra_.data(), n);
+  if (n > 0) std::memcpy(b.data(), extra_.data(), n);
   extra_.erase(extra_.begin(), extra_.begin() + static_cast<std::ptrdiff_t>(n));
   bool at_eof = false;
   if (n < b.size()) {

@@ -1,0 +1,95 @@
+#include "engine/os.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/dotenv.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "oriha-os-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Os, WriteFileAtomicReplacesWhole) {
+  TempDir dir;
+  const std::string target = dir.path + "/a.json";
+  ASSERT_TRUE(engine::WriteFileAtomic(target, "first version, long"));
+  ASSERT_TRUE(engine::WriteFileAtomic(target, "second"));
+  EXPECT_EQ(Slurp(target), "second");
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(dir.path)) entries += 1, (void)e;
+  EXPECT_EQ(entries, 1);  // no temporary file remains
+  auto missing_folder = engine::WriteFileAtomic(dir.path + "/no/such/dir/x", "x");
+  EXPECT_FALSE(missing_folder);
+}
+
+TEST(Os, UserConfigBaseDir) {
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  std::string old_xdg = xdg ? xdg : "", old_home = home ? home : "";
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  EXPECT_EQ(engine::UserConfigBaseDir(), "/cfg");
+  setenv("XDG_CONFIG_HOME", "", 1);
+  setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(engine::UserConfigBaseDir(), "/home/p/.config");
+  unsetenv("HOME");
+  EXPECT_EQ(engine::UserConfigBaseDir(), std::nullopt);
+  if (xdg) setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (home) setenv("HOME", old_home.c_str(), 1);
+}
+
+TEST(Os, SharedLibraryNeedsAnAbsolutePath) {
+  EXPECT_FALSE(engine::OpenSharedLibrary("libc.so.6"));
+  auto dir = engine::ExecutableDir();
+  ASSERT_TRUE(dir);
+  EXPECT_TRUE(fs::is_directory(*dir));
+  EXPECT_FALSE(engine::OpenSharedLibrary(*dir + "/libsteam_api.so"));
+}
+
+TEST(DotEnv, Parse) {
+  auto vars = engine::ParseEnvFile(
+      "# comment\n\nDEBUG=1\nexport INITIAL = day_7p \nQUOTED=\"a \\\"b\\\"\\nc\"\nSINGLE='x # y'\nTRAIL=v # note\nEMPTY=\r\n");
+  ASSERT_TRUE(vars) << vars.error().Message();
+  EXPECT_EQ(*vars, (std::map<std::string, std::string>{
+                       {"DEBUG", "1"}, {"INITIAL", "day_7p"}, {"QUOTED", "a \"b\"\nc"}, {"SINGLE", "x # y"}, {"TRAIL", "v"}, {"EMPTY", ""}}));
+  EXPECT_FALSE(engine::ParseEnvFile("JUSTANAME\n"));
+  EXPECT_FALSE(engine::ParseEnvFile("A=\"open\n"));
+}
+
+TEST(DotEnv, SetVariablesWin) {
+  TempDir dir;
+  const std::string path = dir.path + "/.env";
+  std::ofstream(path) << "ORIHA_TEST_A=from_file\nORIHA_TEST_B=from_file\n";
+  setenv("ORIHA_TEST_A", "from_env", 1);
+  unsetenv("ORIHA_TEST_B");
+  ASSERT_TRUE(engine::LoadEnvFile(path));
+  EXPECT_STREQ(getenv("ORIHA_TEST_A"), "from_env");
+  EXPECT_STREQ(getenv("ORIHA_TEST_B"), "from_file");
+  auto missing = engine::LoadEnvFile(dir.path + "/none");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().Is(engine::ErrorKind::NotExist));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "game/savedata/global/global.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/platform/fake_client.hpp"
+#include "game/resource/resource.hpp"
+#include "game/tempconfig.hpp"
+
+namespace {
+
+namespace global = game::savedata::global;
+using game::savedata::ObjectMap;
+using game::savedata::ObjectMapKey;
+using testing_support::FakeStore;
+using testing_support::ReadFile;
+using testing_support::TempConfig;
+using testing_support::WriteFile;
+
+std::string GlobalFile(const TempConfig& cfg, const std::string& lang) { return cfg.Oriha() + "/SavesDir/" + lang + "/global.json"; }
+
+int Count(const std::string& name) {
+  return int(std::count(FakeStore::achievements.begin(), FakeStore::achievements.end(), name));
+}
+
+TEST(Global, FirstStartCreatesTheFile) {
+  TempConfig cfg("en");
+  ASSERT_TRUE(global::Load());
+  const std::string text = ReadFile(GlobalFile(cfg, "en"));
+  EXPECT_EQ(text.find("{\n  \"Version\": \"0.1.0\",\n  \"SavedAt\": \""), 0u) << text;
+  const std::string rest = text.substr(text.find("\",\n  \"AttemptMap\""));
+  EXPECT_EQ(rest,
+            "\",\n  \"AttemptMap\": {},\n  \"NightDeathCount\": 0,\n  \"ObjectMap\": {},\n  \"ReadNovelPages\": null,\n"
+            "  \"ReadMails\": null,\n  \"LastClearedRoute\": \"\"\n}");
+  auto decoded = global::Decode(text);
+  ASSERT_TRUE(decoded);
+  EXPECT_LT(game::util::Now().Unix - decoded->SavedAt.Unix, 60);
+}
+
+TEST(Global, BrokenFileIsAnErrorAndStaysUntouched) {
+  TempConfig cfg("en");
+  WriteFile(GlobalFile(cfg, "en"), "{\"NightDeathCount\": \"x\"}");
+  auto r = global::Load();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to decode json: ", 0), 0u);
+  EXPECT_EQ(ReadFile(GlobalFile(cfg, "en")), "{\"NightDeathCount\": \"x\"}");
+}
+
+TEST(Global, DeathsAndDieTwice) {
+  TempConfig cfg("en");
+  FakeStore::Start();
+  ASSERT_TRUE(global::Load());
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_EQ(Count("DIE_TWICE"), 0);
+  EXPECT_NE(ReadFile(GlobalFile(cfg, "en")).find("\"NightDeathCount\": 1"), std::string::npos);
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_EQ(Count("DIE_TWICE"), 1);
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_EQ(Count("DIE_TWICE"), 2);
+}
+
+TEST(Global, MailsAndNovelPagesThresholds) {
+  TempConfig cfg("en");
+  FakeStore::Start();
+  ASSERT_TRUE(global::Load());
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(global::AddReadMail("m" + std::to_string(i)));
+  ASSERT_TRUE(global::AddReadMail("m0"));  // the same mail counts once
+  EXPECT_EQ(Count("READ_ALL_MAILS"), 0);
+  ASSERT_TRUE(global::AddReadMail("m6"));
+  EXPECT_EQ(Count("READ_ALL_MAILS"), 1);
+
+  for (int p = 0; p < 22; ++p) ASSERT_TRUE(global::AddReadNovelPage(p));
+  EXPECT_EQ(Count("READ_ALL_NOVELPAGES"), 0);
+  ASSERT_TRUE(global::AddReadNovelPage(22));
+  EXPECT_EQ(Count("READ_ALL_NOVELPAGES"), 1);
+  // Page keys are written sorted as texts.
+  const std::string text = ReadFile(GlobalFile(cfg, "en"));
+  EXPECT_LT(text.find("\"10\": true"), text.find("\"2\": true"));
+}
+
+TEST(Global, MergeObjectMapAndOwnAll) {
+  TempConfig cfg("en");
+  FakeStore::Start();
+  ASSERT_TRUE(game::resource::LoadObjects("en"));
+  ASSERT_TRUE(global::Load());
+  ObjectMap first;
+  first[ObjectMapKey{"omamori", ""}] = 1;
+  first[ObjectMapKey{"camera", ""}] = 0;
+  ASSERT_TRUE(global::MergeObjectMap(first));
+  EXPECT_TRUE(global::ObjectMap().count("omamori_"));
+  EXPECT_FALSE(global::ObjectMap().count("camera_"));
+  EXPECT_EQ(Count("OWN_ALL_OBJECTS"), 0);
+
+  ObjectMap all;
+  for (const auto& o : game::resource::AllObjects())
+    for (const auto& v : o.Variants) all[ObjectMapKey{o.ID, v.ID}] = 1;
+  ASSERT_TRUE(global::MergeObjectMap(all));
+  EXPECT_EQ(Count("OWN_ALL_OBJECTS"), 1);
+  ASSERT_TRUE(global::MergeObjectMap(ObjectMap{}));
+  EXPECT_EQ(Count("OWN_ALL_OBJECTS"), 2);
+}
+
+TEST(Global, AttemptsAndRoute) {
+  TempConfig cfg("en");
+  ASSERT_TRUE(global::Load());
+  ASSERT_TRUE(global::SaveAttempt("vuze"));
+  const std::string path = GlobalFile(cfg, "en");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(global::SaveAttempt("vuze"));  // already marked: nothing written
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_TRUE(global::SetLastClearedRoute("p_suicide"));
+  EXPECT_EQ(global::GetLastClearedRoute(), "p_suicide");
+  ASSERT_TRUE(global::Load());
+  EXPECT_EQ(global::GetLastClearedRoute(), "p_suicide");
+  EXPECT_TRUE(global::Get().AttemptMap.at("vuze"));
+}
+
+TEST(Global, EachLanguageHasItsOwnFile) {
+  TempConfig cfg("ja");
+  ASSERT_TRUE(global::Load());
+  ASSERT_TRUE(global::SetLastClearedRoute("g"));
+  const std::string ja = ReadFile(GlobalFile(cfg, "ja"));
+  game::settings::Current().Lang = "en";
+  ASSERT_TRUE(global::Load());
+  EXPECT_EQ(global::GetLastClearedRoute(), "");
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_TRUE(std::filesystem::exists(GlobalFile(cfg, "en")));
+  EXPECT_EQ(ReadFile(GlobalFile(cfg, "ja")), ja);
+}
+
+TEST(Global, FailedWriteIsReturnedAndKeptInMemory) {
+  TempConfig cfg("en");
+  ASSERT_TRUE(global::Load());
+  // A folder in the way of the file makes the replacement fail.
+  std::filesystem::remove(GlobalFile(cfg, "en"));
+  std::filesystem::create_directories(GlobalFile(cfg, "en") + "/x");
+  auto r = global::AddDeath();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to write global data: ", 0), 0u);
+  EXPECT_EQ(global::Get().NightDeathCount, 1);
+}
+
+}  // namespace
