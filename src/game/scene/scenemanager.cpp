@@ -65,6 +65,7 @@ engine::Result<void> SceneManager::Update() {
     ~releaseRetired() { scenes.clear(); }
   } release{retired};
 
+  if (!current) engine::Fault("no current scene");
   if (auto r = current->Update(*this); !r) {
     if (engine::IsTermination(r.error())) return r;
     return engine::Fail(engine::Wrapf(r.error(), "failed to update current scene"));

@@ -41,7 +41,8 @@ class SceneManager {
   void GoTo(const std::string& name, const std::string& id, const std::string& variant);
 
   // The save made at every scripted scene change; the caller then calls
-  // GoTo with the same three values.
+  // GoTo with the same three values. A scene that is not Savable writes
+  // nothing of its own.
   engine::Result<void> Save(Scene& scene, const std::string& nextName, const std::string& nextID,
                             const std::string& nextVariant);
   // Writes the live record as slot "auto" when the current scene is Savable.

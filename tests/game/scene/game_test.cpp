@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/run.hpp"
 #include "game/fx/fx.hpp"
@@ -19,13 +21,6 @@ namespace {
 using game::scene::Game;
 using game::windowstate::confirmstate::Confirm;
 using game::windowstate::menustate::Menu;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // "launch" is a savable test scene here, so the game starts as it would.
 std::unique_ptr<game::scene::Scene> MakeGameScene(const std::string& name, const std::string& id,
@@ -69,6 +64,21 @@ TEST_F(GameTest, FirstTickMakesTheManagerAndLoadsBeforeTheScene) {
   EXPECT_EQ(overlay[1].rfind("FPS: ", 0), 0u);
   EXPECT_EQ(overlay.back(), "map[]");
   EXPECT_EQ(Events().back(), "draw launch");
+}
+
+TEST_F(GameTest, CursorIsDrawnOverTheScene) {
+  engine::RawInput raw;
+  raw.cursor_x = 500;
+  raw.cursor_y = 400;
+  engine::SetScriptedInput(raw);
+  ASSERT_TRUE(engine::StepGame(g));
+  scene()->fill = {200, 0, 0, 255};
+  engine::SetScriptedInput(raw);
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::ClearScriptedInput();
+  const engine::Color fill{200, 0, 0, 255};
+  EXPECT_EQ(engine::LastScreen().At(100, 100), fill);
+  EXPECT_NE(engine::LastScreen().At(500, 400), fill);
 }
 
 TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {
@@ -229,6 +239,40 @@ TEST_F(GameTest, FaultInATickEndsTheProcessWithTheReport) {
   const std::string text = ReadAll(log);
   EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
   EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
+}
+
+// A stream that faults when the mixer reads it.
+class FaultingStream : public engine::audio::Stream {
+ public:
+  engine::Result<std::size_t> Read(std::span<std::uint8_t>) override { engine::Fault("audio stream fault"); }
+  engine::Result<std::int64_t> Seek(std::int64_t, engine::audio::Whence) override { return 0; }
+  std::int64_t Length() const override { return -1; }
+};
+
+// A fault caught on the audio side ends the run on the next tick, through
+// the same trap as a fault of the tick itself.
+TEST_F(GameTest, AudioFaultEndsTheRunThroughTheTrap) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::create_directories(game::savedata::Dir());
+  setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+  EXPECT_EXIT(
+      {
+        const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+        fs::remove_all(dir);
+        setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+        (void)engine::OpenLogFile((parent / "main.log").string());
+        auto player = engine::audio::NewPlayer(std::make_shared<FaultingStream>());
+        if (!player) std::exit(2);
+        player->Play();
+        engine::audio::MixForTest(nullptr, 64);
+        (void)engine::StepGame(g);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  unsetenv("ORIHA_DEATH_DIR");
+  const std::string text = ReadAll(dir / "main.log");
+  EXPECT_NE(text.find("panic: audio thread: audio stream fault\n"), std::string::npos) << text;
   EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,13 @@ namespace scenetest {
 
 namespace fs = std::filesystem;
 using game::scene::SceneManager;
+
+inline std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // What the test scenes did, in order.
 inline std::vector<std::string>& Events() {
@@ -34,7 +43,10 @@ class TestScene : public game::scene::Scene {
  public:
   explicit TestScene(Made m) : made(std::move(m)) {}
   ~TestScene() override { Events().push_back("destroy " + made.name); }
-  void Draw(engine::Image&) override { Events().push_back("draw " + made.name); }
+  void Draw(engine::Image& screen) override {
+    Events().push_back("draw " + made.name);
+    if (fill.a != 0) screen.Fill(fill);
+  }
   engine::Result<void> Update(SceneManager& game) override {
     ++updates;
     Events().push_back("update " + made.name);
@@ -44,6 +56,7 @@ class TestScene : public game::scene::Scene {
 
   Made made;
   int updates = 0;
+  engine::Color fill;  // filled over the whole screen when drawn
   std::function<engine::Result<void>(SceneManager&, TestScene&)> step;
 };
 

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "game/scene/game.hpp"
+#include "game/scene/scene_fixture.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using scenetest::ReadAll;
 
 void WriteAll(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
