@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/fault.hpp"
+#include "game/scene/basic.hpp"
 #include "game/scene/demoend.hpp"
 #include "game/scene/endroll.hpp"
 #include "game/scene/intro.hpp"
@@ -21,6 +22,7 @@ using Factory = std::function<std::unique_ptr<Scene>(const std::string& id, cons
 // type is not built yet is absent and faults like an unknown one.
 const std::map<std::string, Factory>& Table() {
   static const std::map<std::string, Factory> table = {
+      {"basic", [](const std::string& id, const std::string&) { return std::make_unique<Basic>(id); }},
       {"launch", [](const std::string&, const std::string&) { return std::make_unique<Launch>(); }},
       {"preface", [](const std::string&, const std::string&) { return std::make_unique<Preface>(); }},
       {"intro", [](const std::string&, const std::string&) { return std::make_unique<Intro>(); }},

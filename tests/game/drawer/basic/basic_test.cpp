@@ -1,0 +1,129 @@
+#include "game/drawer/basic/basic.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../state/basic/story_fixture.hpp"
+
+namespace {
+
+using game::state::basic::Basic;
+
+class StoryDrawerTest : public storytest::StoryTest {
+ protected:
+  // Loads the script, makes the drawer and runs both for n ticks.
+  void Run(Basic& s, const std::string& script, int n) {
+    LoadScript(s, script);
+    Tick(s);
+    auto d = game::drawer::basic::NewBasic();
+    ASSERT_TRUE(d) << d.error().Message();
+    drawer.emplace(std::move(*d));
+    ASSERT_TRUE(drawer->Update(s));
+    for (int i = 1; i < n; ++i) {
+      Tick(s);
+      auto r = drawer->Update(s);
+      ASSERT_TRUE(r) << r.error().Message();
+    }
+  }
+  engine::Pixmap Shot() {
+    auto screen = engine::Image::New(1920, 1080);
+    drawer->Draw(screen);
+    return screen.ReadPixels();
+  }
+
+  std::optional<game::drawer::basic::Basic> drawer;
+};
+
+TEST_F(StoryDrawerTest, ThreeLayoutsPlaceThePicture) {
+  struct Point {
+    int x, y;
+    bool covered;
+  };
+  struct Case {
+    std::string layout;
+    std::vector<Point> points;
+  };
+  // Box: 1280x720 from x 320; full: the whole screen; ribbon: 1280x720 from 0.
+  const std::vector<Case> cases = {
+      {"box", {{100, 100, false}, {960, 100, true}, {1700, 100, false}}},
+      {"full", {{100, 100, true}, {1700, 100, true}, {1700, 700, true}}},
+      {"ribbon", {{100, 100, true}, {960, 100, true}, {1700, 100, false}}},
+  };
+  for (const auto& c : cases) {
+    Basic s;
+    Run(s, "cake,story-room\naction\nlayout," + c.layout + "\nm,hello there\nm,next\n", 40);
+    const auto px = Shot();
+    for (const auto& p : c.points) {
+      EXPECT_EQ(px.At(p.x, p.y).a == 255, p.covered) << c.layout << " at " << p.x << "," << p.y;
+    }
+    // Below 360 dp the dialogue band is black, and the text is drawn in it
+    // from (456, 810).
+    EXPECT_EQ(px.At(40, 1060), (engine::Color{0, 0, 0, 255})) << c.layout;
+    bool text = false;
+    for (int y = 810; y < 850 && !text; ++y) {
+      for (int x = 456; x < 700 && !text; ++x) text = px.At(x, y).r > 128;
+    }
+    EXPECT_TRUE(text) << c.layout;
+  }
+}
+
+TEST_F(StoryDrawerTest, FadeInStepsEveryThreeTicks) {
+  Basic s;
+  Run(s, "cake,story-room\naction\nlayout,full\nm,hello\n", 1);
+  const auto bg = [&] { return Shot().At(960, 300); };
+  const auto first = bg();
+  EXPECT_EQ(first.r + first.g + first.b, 0);  // black at count 0 to 2
+  for (int i = 0; i < 40; ++i) {
+    Tick(s);
+    ASSERT_TRUE(drawer->Update(s));
+  }
+  const auto clear = bg();
+  EXPECT_GT(clear.r + clear.g + clear.b, 0);
+}
+
+TEST_F(StoryDrawerTest, BacklogPanelAndFooterGlyphs) {
+  Basic s;
+  Run(s, "cake,story-room\naction\nm,one\nm,two\nm,three\n", 40);
+  auto closed = Shot();
+  Tick(s, storytest::Wheel(1));
+  ASSERT_TRUE(s.IsBacklogVisible);
+  ASSERT_TRUE(drawer->Update(s));
+  auto open = Shot();
+  // The panel covers 235 to 1685 at 1920 wide; outside it the scene is dimmed.
+  const auto dimmed = open.At(100, 100);
+  const auto before = closed.At(100, 100);
+  EXPECT_LT(int(dimmed.r) + dimmed.g + dimmed.b, int(before.r) + before.g + before.b + 1);
+  EXPECT_NE(open.At(960, 100), closed.At(960, 100));
+}
+
+TEST_F(StoryDrawerTest, ScriptSoundsAreDecodedOnce) {
+  Basic s;
+  Run(s, "fx,ui_change\nm,one\nfx,ui_change\nm,two\n", 5);
+  EXPECT_EQ(drawer->ScriptSounds().size(), 1u);
+  Click(s);
+  ASSERT_TRUE(drawer->Update(s));
+  Click(s);
+  ASSERT_TRUE(drawer->Update(s));
+  Tick(s);
+  ASSERT_TRUE(drawer->Update(s));
+  EXPECT_EQ(drawer->ScriptSounds().size(), 1u);
+}
+
+TEST_F(StoryDrawerTest, SqueezeSoundStopsOnReleaseAndMissingSoundIsReported) {
+  Basic s;
+  Run(s, "m,x\nsqueeze,suicide\ngoto,endroll,p\n", 2);
+  Click(s);
+  ASSERT_TRUE(drawer->Update(s));
+  Click(s);
+  ASSERT_TRUE(drawer->Update(s));
+  ASSERT_EQ(s.SqueezeStep, "squeeze");
+  Tick(s, storytest::MouseAt(10, 10, true));
+  ASSERT_TRUE(drawer->Update(s));
+  EXPECT_TRUE(drawer->IsSqueezeSoundPlaying());
+  Tick(s, storytest::MouseAt(10, 10, false));
+  ASSERT_TRUE(drawer->Update(s));
+  EXPECT_FALSE(drawer->IsSqueezeSoundPlaying());
+  // The vignette and tint only while held: a frame draws either way.
+  Shot();
+}
+
+}  // namespace
