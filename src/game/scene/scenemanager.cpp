@@ -33,10 +33,7 @@ std::string objectMapLine(const savedata::ObjectMap& objects) {
 
 }  // namespace
 
-SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {
-  // The music list is a table of the data tables, read by the music player.
-  resource::SetMusicLoader(resource::LoadAllMusics);
-}
+SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
 SceneManager::~SceneManager() = default;
 
 engine::Result<void> SceneManager::Update() {
