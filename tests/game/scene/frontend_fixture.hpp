@@ -29,6 +29,8 @@ inline std::unique_ptr<game::scene::Scene> MakeFrontendScene(const std::string& 
 
 class FrontendTest : public SceneTest {
  protected:
+  explicit FrontendTest(game::scene::SceneFactory make = MakeFrontendScene) : g(std::move(make)) {}
+
   void SetUp() override {
     SceneTest::SetUp();
     auto& s = game::settings::Current();
@@ -103,7 +105,7 @@ class FrontendTest : public SceneTest {
     ASSERT_TRUE(r) << r.error().Message();
   }
 
-  game::scene::Game g{MakeFrontendScene};
+  game::scene::Game g;
   engine::RawInput raw;
 };
 

@@ -5,6 +5,7 @@
 #include "game/layout/day/day.hpp"
 #include "game/layout/title/title.hpp"
 #include "game/savedata/savedata.hpp"
+#include "game/scene/basic.hpp"
 #include "game/scene/demoend.hpp"
 #include "game/scene/endroll.hpp"
 #include "game/scene/frontend_fixture.hpp"
@@ -29,6 +30,8 @@ std::pair<double, double> Centre(const game::layout::title::Box& b) {
 
 class Frontend : public FrontendTest {
  protected:
+  explicit Frontend(game::scene::SceneFactory make = MakeFrontendScene) : FrontendTest(std::move(make)) {}
+
   // The manager exists and the named scene is current.
   void Open(const std::string& name) {
     if (!g.SceneManager) Step();
@@ -121,6 +124,26 @@ TEST_F(Frontend, NewcomerGoesFromLanguageMenuToThePrologue) {
   ASSERT_TRUE(made);
   EXPECT_EQ(sm().SaveData.Inventory, fresh.Inventory);
   EXPECT_EQ(sm().SaveData.Survivors, fresh.Survivors);
+}
+
+// The same road into the real story scene, which plays on from its script.
+class RealStory : public Frontend {
+ protected:
+  RealStory() : Frontend(game::scene::MakeScene) {}
+};
+
+TEST_F(RealStory, StartEntersThePrologueStoryScene) {
+  Open("title");
+  Step();
+  ClickMenuItem("start");
+  Answer("yes");
+  auto* story = current<game::scene::Basic>();
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->ID, "prologue");
+  Idle(30);
+  Step(true);
+  Screenshot("prologue");
+  EXPECT_EQ(current<game::scene::Basic>(), story);
 }
 
 TEST_F(Frontend, LanguageMenuPicksCountFromTheFirstChoice) {
