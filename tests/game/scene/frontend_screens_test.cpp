@@ -199,6 +199,18 @@ TEST_F(Screens, TitleHoverGivesTheLayeredAnimationItsActions) {
   EXPECT_EQ(acts(), (std::vector<std::string>{"default", "shut-normal"}));
 }
 
+TEST_F(Screens, TitleBackgroundFollowsTheLastClearedRoute) {
+  for (const std::string route : {"", "g", "p_atonement", "p_suicide"}) {
+    SCOPED_TRACE(route);
+    auto record = game::savedata::global::Get();
+    record.LastClearedRoute = route;
+    game::savedata::global::Set(record);
+    Open("title");
+    Step();
+    EXPECT_EQ(current<game::scene::Title>()->Drawer()->Background().Name, route.empty() ? "title" : "title-" + route);
+  }
+}
+
 TEST_F(Screens, TitleClickOffTheItemsDoesNothing) {
   Open("title");
   Step();

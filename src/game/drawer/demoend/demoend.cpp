@@ -16,12 +16,7 @@ namespace st = state::demoend;
 
 engine::Result<DemoEnd> NewDemoEnd() {
   DemoEnd d;
-  auto title = util::NewAnimation("images/title/gamelogo", 3, true);
-  if (!title) return engine::Fail(title.error());
-  d.title = std::move(*title);
-  auto staffs = util::LoadStaffs(settings::Current().Lang);
-  if (!staffs) return engine::Fail(staffs.error());
-  d.staffs = std::make_shared<const std::vector<util::Staff>>(std::move(*staffs));
+  if (auto r = er::LoadLogoAndStaffs(&d.title, &d.staffs); !r) return engine::Fail(r.error());
   // The tree has no such folder: entering this card ends the run here.
   auto thankYou = util::NewAnimation("images/demoend/thankyou", 8, true);
   if (!thankYou) return engine::Fail(thankYou.error());
@@ -75,11 +70,7 @@ void DemoEnd::drawRoll(engine::Image& screen) const {
   if (t >= st::SCROLL_START && t < st::SCROLL_START + st::SCROLL_DURATION) o = -double(t - st::SCROLL_START) * s;
   if (t >= st::SCROLL_START + st::SCROLL_DURATION) o = -double(st::SCROLL_DURATION) * s;
 
-  const auto logo = layout::day::GameLogo(std::int64_t(o));
-  engine::DrawImageOptions logoOpts;
-  logoOpts.geom.Scale(logo.scale, logo.scale);
-  logoOpts.geom.Translate(double(logo.box.Left), double(logo.box.Top));
-  title.Draw(screen, logoOpts);
+  er::DrawGameLogo(screen, title, std::int64_t(o));
 
   double top = double(er::STAFF_ROLE_TOP_Y) * s + o;
   if (staffs) top = er::DrawStaffs(screen, *staffs, font, top, double(er::STAFF_ROLE_MARGIN_Y));

@@ -9,6 +9,7 @@
 #include "engine/error.hpp"
 #include "engine/graphics.hpp"
 #include "engine/text.hpp"
+#include "game/drawer/endroll/endroll.hpp"
 #include "game/state/demoend/demoend.hpp"
 #include "game/util/animation.hpp"
 #include "game/util/staff.hpp"
@@ -33,7 +34,7 @@ class DemoEnd {
   std::optional<windowdrawer::confirmdrawer::Confirm> confirm;
   util::Animation title;
   util::Animation thankYou;
-  std::shared_ptr<const std::vector<util::Staff>> staffs;
+  drawer::endroll::Staffs staffs;
   engine::Face font;
 };
 

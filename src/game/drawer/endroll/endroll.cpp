@@ -20,15 +20,25 @@ namespace st = state::endroll;
 namespace {
 constexpr double STAFF_TITLE_LINE_SPACING = 16;
 constexpr engine::Color kWhite{255, 255, 255, 255};
+}  // namespace
 
-void drawLogo(engine::Image& screen, const util::Animation& logo, std::int64_t top) {
+engine::Result<void> LoadLogoAndStaffs(util::Animation* logo, Staffs* staffs) {
+  auto title = util::NewAnimation("images/title/gamelogo", 3, true);
+  if (!title) return engine::Fail(title.error());
+  *logo = std::move(*title);
+  auto rows = util::LoadStaffs(settings::Current().Lang);
+  if (!rows) return engine::Fail(rows.error());
+  *staffs = std::make_shared<const std::vector<util::Staff>>(std::move(*rows));
+  return {};
+}
+
+void DrawGameLogo(engine::Image& screen, const util::Animation& logo, std::int64_t top) {
   const auto l = layout::day::GameLogo(top);
   engine::DrawImageOptions opts;
   opts.geom.Scale(l.scale, l.scale);
   opts.geom.Translate(double(l.box.Left), double(l.box.Top));
   logo.Draw(screen, opts);
 }
-}  // namespace
 
 double DrawStaffs(engine::Image& screen, const std::vector<util::Staff>& staffs, const engine::Face& font, double top,
                   double margin) {
@@ -61,12 +71,7 @@ void DrawPrompt(engine::Image& screen, const std::string& text, const engine::Fa
 engine::Result<Endroll> NewEndroll() {
   Endroll d;
   d.font = fontutil::Font();
-  auto title = util::NewAnimation("images/title/gamelogo", 3, true);
-  if (!title) return engine::Fail(title.error());
-  d.title = std::move(*title);
-  auto staffs = util::LoadStaffs(settings::Current().Lang);
-  if (!staffs) return engine::Fail(staffs.error());
-  d.staffs = std::make_shared<const std::vector<util::Staff>>(std::move(*staffs));
+  if (auto r = LoadLogoAndStaffs(&d.title, &d.staffs); !r) return engine::Fail(r.error());
   auto thankYou = util::NewAnimation("images/endroll/thankyou", 8, true);
   if (!thankYou) return engine::Fail(thankYou.error());
   d.thankYou = std::move(*thankYou);
@@ -134,7 +139,7 @@ void Endroll::drawHeadline(engine::Image& screen) const {
 void Endroll::drawRoll(engine::Image& screen) const {
   const double s = constant::pixel::DayScale();
   const double o = Offset();
-  drawLogo(screen, title, std::int64_t(o));
+  DrawGameLogo(screen, title, std::int64_t(o));
   double top = double(STAFF_ROLE_TOP_Y) * s + o;
   if (staffs) top = DrawStaffs(screen, *staffs, font, top, double(STAFF_ROLE_MARGIN_Y) * s);
   auto opts = constant::pixel::DayOption();

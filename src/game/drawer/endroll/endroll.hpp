@@ -28,6 +28,13 @@ inline constexpr std::int64_t THANK_YOU_WIDTH = 960;
 inline constexpr std::int64_t THANK_YOU_HEIGHT = 61;
 inline constexpr std::int64_t CLICK_TO_RESTART_BOTTOM_Y = 520;
 
+using Staffs = std::shared_ptr<const std::vector<util::Staff>>;
+
+// The game logo and the credits rows of the current language, which both
+// rolls load first; the first failure comes back unchanged.
+engine::Result<void> LoadLogoAndStaffs(util::Animation* logo, Staffs* staffs);
+// The logo's current frame at the scale and place of GameLogo(top).
+void DrawGameLogo(engine::Image& screen, const util::Animation& logo, std::int64_t top);
 // Draws the rows from `top` (screen pixels) and returns the top below the
 // last one; each row grows by its taller text plus `margin` screen pixels.
 double DrawStaffs(engine::Image& screen, const std::vector<util::Staff>& staffs, const engine::Face& font, double top,
@@ -55,7 +62,7 @@ class Endroll {
   std::vector<util::Animation> headlines;
   util::Animation title;
   util::Animation thankYou;
-  std::shared_ptr<const std::vector<util::Staff>> staffs;
+  Staffs staffs;
   engine::Face font;
 };
 
