@@ -5,7 +5,13 @@
 
 #include "engine/fault.hpp"
 #include "game/scene/basic.hpp"
+#include "game/scene/demoend.hpp"
+#include "game/scene/endroll.hpp"
+#include "game/scene/intro.hpp"
+#include "game/scene/launch.hpp"
+#include "game/scene/preface.hpp"
 #include "game/scene/scene.hpp"
+#include "game/scene/title.hpp"
 
 namespace game::scene {
 
@@ -17,6 +23,13 @@ using Factory = std::function<std::unique_ptr<Scene>(const std::string& id, cons
 const std::map<std::string, Factory>& Table() {
   static const std::map<std::string, Factory> table = {
       {"basic", [](const std::string& id, const std::string&) { return std::make_unique<Basic>(id); }},
+      {"launch", [](const std::string&, const std::string&) { return std::make_unique<Launch>(); }},
+      {"preface", [](const std::string&, const std::string&) { return std::make_unique<Preface>(); }},
+      {"intro", [](const std::string&, const std::string&) { return std::make_unique<Intro>(); }},
+      {"title", [](const std::string&, const std::string&) { return std::make_unique<Title>(); }},
+      {"endroll", [](const std::string&, const std::string&) { return std::make_unique<Endroll>(); }},
+      {"demoend", [](const std::string&, const std::string&) { return std::make_unique<DemoEnd>(); }},
+      {"exhibitionend", [](const std::string&, const std::string&) { return std::make_unique<ExhibitionEndScene>(); }},
   };
   return table;
 }

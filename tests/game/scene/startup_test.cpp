@@ -32,12 +32,13 @@ struct GameRun {
   std::string log;     // main.log
 };
 
-// Runs the game in dir with the given extra environment ("NAME=value ...").
-GameRun RunGame(const fs::path& dir, const std::string& env) {
+// Runs the game in dir with the given extra environment ("NAME=value ..."),
+// stopping it after the given seconds (exit code 124) if it is still running.
+GameRun RunGame(const fs::path& dir, const std::string& env, int seconds) {
   const fs::path out = dir / "out.txt";
   const std::string cmd = "cd '" + dir.string() + "' && env -u DEBUG -u INITIAL -u HIDE_CURSOR " +
                           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
-                          (dir / "cfg").string() + "' " + env + " timeout 20 '" ORIHA_BINARY_DIR "/oriha' >'" +
+                          (dir / "cfg").string() + "' " + env + " timeout " + std::to_string(seconds) + " '" ORIHA_BINARY_DIR "/oriha' >'" +
                           out.string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
   GameRun r;
@@ -55,6 +56,8 @@ TEST(Startup, EdgeCases) {
     std::function<void(const fs::path&)> prepare;
     std::string env;
     std::function<void(const fs::path&, const GameRun&)> check;
+    // A run that reaches the language menu keeps going until stopped.
+    int seconds = 20;
   };
   const fs::path saves = fs::path("cfg") / "ORIHA" / "SavesDir" / "ja";
   const std::vector<Case> cases = {
@@ -62,31 +65,36 @@ TEST(Startup, EdgeCases) {
        [](const fs::path&) {},
        "",
        [&](const fs::path& dir, const GameRun& r) {
-         EXPECT_EQ(r.code, 1);
+         EXPECT_EQ(r.code, 124);  // still on the language menu when stopped
          EXPECT_TRUE(Has(r.log, " Starting game... (V1.0.2)\n")) << r.log;
          EXPECT_FALSE(Has(r.log, ".env")) << r.log;
          EXPECT_FALSE(Has(r.log, "failed to set icon")) << r.log;
-         EXPECT_TRUE(Has(r.log, "panic: no such scene: launch \n======> 0: ")) << r.log;
-         EXPECT_TRUE(Has(r.log, "\npanic and game exited\n")) << r.log;
+         EXPECT_TRUE(Has(r.log, " scene changed: launch \n")) << r.log;
+         EXPECT_FALSE(Has(r.log, "panic")) << r.log;
          EXPECT_TRUE(fs::exists(dir / "cfg" / "ORIHA" / "settings.json"));
          EXPECT_TRUE(fs::exists(dir / saves / "global.json"));
-         EXPECT_TRUE(fs::exists(dir / saves / "abnormal_end"));
-       }},
+         EXPECT_FALSE(fs::exists(dir / saves / "abnormal_end"));
+       },
+       3},
       {".env loaded",
        [](const fs::path& dir) { WriteAll(dir / ".env", "DEBUG=1\nINITIAL=day_2\n"); },
        "",
-       [](const fs::path&, const GameRun& r) {
+       [&](const fs::path& dir, const GameRun& r) {
          EXPECT_EQ(r.code, 1);
          EXPECT_TRUE(Has(r.log, " .env file loaded\n")) << r.log;
-         EXPECT_TRUE(Has(r.log, "panic: no such scene: day 2\n")) << r.log;
+         EXPECT_TRUE(Has(r.log, "panic: no such scene: day 2\n======> 0: ")) << r.log;
+         EXPECT_TRUE(Has(r.log, "\npanic and game exited\n")) << r.log;
+         EXPECT_TRUE(fs::exists(dir / saves / "abnormal_end"));
        }},
       {".env never overrides",
        [](const fs::path& dir) { WriteAll(dir / ".env", "DEBUG=1\nINITIAL=day_2\n"); },
        "DEBUG=0",
        [](const fs::path&, const GameRun& r) {
          EXPECT_TRUE(Has(r.log, " .env file loaded\n")) << r.log;
-         EXPECT_TRUE(Has(r.log, "panic: no such scene: launch \n")) << r.log;
-       }},
+         EXPECT_TRUE(Has(r.log, " scene changed: launch \n")) << r.log;
+         EXPECT_FALSE(Has(r.log, "day 2")) << r.log;
+       },
+       3},
       {"settings not JSON",
        [](const fs::path& dir) { WriteAll(dir / "cfg" / "ORIHA" / "settings.json", "{\"Fullscreen\": tru"); },
        "",
@@ -113,7 +121,7 @@ TEST(Startup, EdgeCases) {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl;
     c.prepare(dir);
-    const GameRun r = RunGame(dir, c.env);
+    const GameRun r = RunGame(dir, c.env, c.seconds);
     c.check(dir, r);
     fs::remove_all(dir);
   }

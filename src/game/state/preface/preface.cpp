@@ -1,0 +1,39 @@
+#include "game/state/preface/preface.hpp"
+
+#include "engine/log.hpp"
+#include "game/savedata/savedata.hpp"
+#include "game/util/input/input.hpp"
+
+namespace game::state::preface {
+
+bool Preface::Update() {
+  if (!isLoaded) {
+    auto marker = savedata::CheckAbnormalEnd();
+    if (!marker) {
+      // A check that fails counts as no marker.
+      engine::LogLine(marker.error().Message());
+    } else if (*marker) {
+      ConfirmLoadAutosave = windowstate::confirmstate::New("loadautosave");
+    }
+    isLoaded = true;
+  }
+  if (ConfirmLoadAutosave) {
+    ConfirmLoadAutosave->Update();
+    return false;
+  }
+  StepTick.Advance(1);
+  if (!util::input::IsSceneChangeKeyJustReleased()) return false;
+  StepTick.Reset();
+  if (Step == TitleStepPreface) {
+    Step = TitleStepTeamLogos;
+    CurrentLogoIndex = 0;
+    return false;
+  }
+  if (CurrentLogoIndex == 0) {
+    CurrentLogoIndex = 1;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace game::state::preface

@@ -1,0 +1,343 @@
+// The front-end chain played through the whole game object with scripted
+// input: language menu, preface, opening narration, title screen, credits.
+#include <gtest/gtest.h>
+
+#include "game/layout/day/day.hpp"
+#include "game/layout/title/title.hpp"
+#include "game/savedata/savedata.hpp"
+#include "game/scene/basic.hpp"
+#include "game/scene/demoend.hpp"
+#include "game/scene/endroll.hpp"
+#include "game/scene/frontend_fixture.hpp"
+#include "game/scene/intro.hpp"
+#include "game/scene/launch.hpp"
+#include "game/scene/preface.hpp"
+#include "game/scene/title.hpp"
+#include "game/tempconfig.hpp"
+
+namespace frontendtest {
+namespace {
+
+using game::savedata::ObjectMapKey;
+
+// Screen pixels of the language rows' centres at 1920x1080.
+constexpr double kRowX = 960;
+double RowY(int row) { return (205 + 80 * row) * 2.0; }
+
+std::pair<double, double> Centre(const game::layout::title::Box& b) {
+  return {double(b.Left + b.Right) / 2, double(b.Top + b.Bottom) / 2};
+}
+
+class Frontend : public FrontendTest {
+ protected:
+  explicit Frontend(game::scene::SceneFactory make = MakeFrontendScene) : FrontendTest(std::move(make)) {}
+
+  // The manager exists and the named scene is current.
+  void Open(const std::string& name) {
+    if (!g.SceneManager) Step();
+    sm().GoTo(name, "", "");
+  }
+  void ClickMenuItem(const std::string& item) {
+    auto [x, y] = Centre(game::layout::title::LaunchMenu().at(item));
+    ClickAt(x, y);
+  }
+  // Clicks an option of the open question; the answer lands on the release.
+  void Answer(const std::string& option) {
+    const auto box = game::layout::day::ConfirmOptions().at(option);
+    Move(double(box.Cx().ToInt()), double(box.Cy().ToInt()));
+    Click();
+  }
+  void WriteSlot(const std::string& slot, const std::string& scene, const std::string& id) {
+    auto [data, made] = game::savedata::New("initial");
+    ASSERT_TRUE(made);
+    data.Progress = {scene, id, ""};
+    ASSERT_TRUE(data.Save(slot));
+  }
+};
+
+TEST_F(Frontend, NewcomerGoesFromLanguageMenuToThePrologue) {
+  const std::string settingsBefore = testing_support::ReadFile(game::settings::UserConfigDir() + "/settings.json");
+  Step(true);
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+  Move(kRowX, RowY(1));
+  Step(true);
+  Screenshot("launch");
+
+  // The release is the pick's first tick; the preface comes on its tenth.
+  Click();
+  EXPECT_EQ(game::settings::Current().Lang, "en");
+  Idle(8);
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+  Step();
+  ASSERT_NE(current<game::scene::Preface>(), nullptr);
+  EXPECT_EQ(game::util::GetLocalizedText("title", "exit"), "Quit");
+  EXPECT_TRUE(game::savedata::Dir().ends_with("SavesDir/en"));
+  EXPECT_TRUE(fs::exists(game::savedata::Dir() + "/global.json"));
+  EXPECT_EQ(testing_support::ReadFile(game::settings::UserConfigDir() + "/settings.json"), settingsBefore);
+
+  // Notice, logo 0, logo 1, each left with the scene-change key.
+  Idle(2);
+  Step(true);
+  Screenshot("preface_notice");
+  Enter();
+  EXPECT_EQ(current<game::scene::Preface>()->State().Step, game::state::preface::TitleStepTeamLogos);
+  Idle(3);
+  Step(true);
+  Screenshot("preface_logo0");
+  Enter();
+  EXPECT_EQ(current<game::scene::Preface>()->State().CurrentLogoIndex, 1);
+  Idle(20);
+  Step(true);
+  Screenshot("preface_logo1");
+  Enter();
+  ASSERT_NE(current<game::scene::Intro>(), nullptr);
+
+  // No slot file: the key does nothing and the narration runs 840 ticks.
+  int ticks = 0;
+  for (; ticks < 120; ++ticks) Step();
+  Step(true);
+  ++ticks;
+  Screenshot("intro_frame0");
+  Enter();
+  ticks += 2;
+  ASSERT_NE(current<game::scene::Intro>(), nullptr);
+  while (current<game::scene::Intro>() != nullptr && ticks < 1000) {
+    Step(ticks == 300);
+    if (ticks == 300) Screenshot("intro_frame1");
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 840);
+  ASSERT_NE(current<game::scene::Title>(), nullptr);
+
+  Idle(5);
+  ClickMenuItem("start");
+  Step(true);
+  Screenshot("title_newgame");
+  ASSERT_TRUE(current<game::scene::Title>()->State().Confirm);
+  Answer("yes");
+  auto* story = current<TestScene>();
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->made.name, "basic");
+  EXPECT_EQ(story->made.id, "prologue");
+  EXPECT_EQ(story->made.variant, "");
+  auto [fresh, made] = game::savedata::New("initial");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(sm().SaveData.Inventory, fresh.Inventory);
+  EXPECT_EQ(sm().SaveData.Survivors, fresh.Survivors);
+}
+
+// The same road into the real story scene, which plays on from its script.
+class RealStory : public Frontend {
+ protected:
+  RealStory() : Frontend(game::scene::MakeScene) {}
+};
+
+TEST_F(RealStory, StartEntersThePrologueStoryScene) {
+  Open("title");
+  Step();
+  ClickMenuItem("start");
+  Answer("yes");
+  auto* story = current<game::scene::Basic>();
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->ID, "prologue");
+  Idle(30);
+  Step(true);
+  Screenshot("prologue");
+  EXPECT_EQ(current<game::scene::Basic>(), story);
+}
+
+TEST_F(Frontend, LanguageMenuPicksCountFromTheFirstChoice) {
+  Step();
+  // A release between the rows withdraws nothing and starts no count.
+  Move(kRowX, (RowY(0) + RowY(1)) / 2);
+  Click();
+  Idle(15);
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+  EXPECT_EQ(current<game::scene::Launch>()->State().SelectedLanguage, "");
+
+  Move(kRowX, RowY(1));
+  Click();  // "en": tick 1
+  EXPECT_EQ(game::settings::Current().Lang, "en");
+  Move(kRowX, RowY(0));  // 2
+  Idle(2);               // 3, 4
+  raw.mouse[int(engine::MouseButton::Left)] = true;
+  Step();  // 5
+  raw.mouse[int(engine::MouseButton::Left)] = false;
+  Step();  // 6: "ja"
+  EXPECT_EQ(game::settings::Current().Lang, "ja");
+  Idle(3);  // 7 to 9
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+  Step();  // 10
+  ASSERT_NE(current<game::scene::Preface>(), nullptr);
+  EXPECT_EQ(game::util::GetLocalizedText("title", "start"), "はじめから");
+  EXPECT_TRUE(game::savedata::Dir().ends_with("SavesDir/ja"));
+}
+
+TEST_F(Frontend, LanguageMenuFollowsTheGamepadCursor) {
+  Step();
+  raw.gamepads.push_back({0, "Xbox Wireless Controller", {}, {}});
+  auto press = [&](int button) {
+    raw.gamepads[0].buttons[std::size_t(button)] = true;
+    Step();
+    raw.gamepads[0].buttons[std::size_t(button)] = false;
+    Step();
+  };
+  constexpr int kUp = 12, kDown = 13, kA = 0;
+  press(kUp);
+  EXPECT_EQ(current<game::scene::Launch>()->CursorPos, 0);
+  for (int i = 0; i < 5; ++i) press(kDown);
+  EXPECT_EQ(current<game::scene::Launch>()->CursorPos, 3);
+  press(kA);
+  EXPECT_EQ(current<game::scene::Launch>()->State().SelectedLanguage, "zh-tw");
+}
+
+TEST_F(Frontend, PrefaceAsksAfterAnAbnormalEnd) {
+  struct Case {
+    std::string answer;
+    bool loadsAutosave;
+  };
+  for (const Case& c : {Case{"yes", true}, Case{"no", false}}) {
+    SCOPED_TRACE(c.answer);
+    WriteSlot("auto", "basic", "day_story");
+    ASSERT_TRUE(game::savedata::WriteAbnormalEnd());
+    Open("preface");
+    Step(true);
+    auto* preface = current<game::scene::Preface>();
+    ASSERT_NE(preface, nullptr);
+    ASSERT_TRUE(preface->State().ConfirmLoadAutosave);
+    if (c.answer == "yes") Screenshot("preface_question");
+    // The key does not move the preface on while the question is open.
+    Enter();
+    Enter();
+    EXPECT_EQ(preface->State().Step, game::state::preface::TitleStepPreface);
+    EXPECT_EQ(preface->State().StepTick.Elapsed(), 0);
+
+    Answer(c.answer);
+    auto marker = game::savedata::CheckAbnormalEnd();
+    ASSERT_TRUE(marker);
+    EXPECT_FALSE(*marker);
+    if (c.loadsAutosave) {
+      auto* story = current<TestScene>();
+      ASSERT_NE(story, nullptr);
+      EXPECT_EQ(story->made.id, "day_story");
+    } else {
+      ASSERT_EQ(current<game::scene::Preface>(), preface);
+      Step();
+      EXPECT_FALSE(preface->State().ConfirmLoadAutosave);
+      EXPECT_EQ(preface->State().Step, game::state::preface::TitleStepPreface);
+      EXPECT_EQ(preface->State().StepTick.Elapsed(), 1);
+    }
+  }
+}
+
+TEST_F(Frontend, IntroSkipsOnlyWithASlotFile) {
+  struct Case {
+    std::string slot;  // written before the narration starts; empty for none
+    bool skippable;
+  };
+  for (const Case& c : {Case{"", false}, Case{"auto", false}, Case{"30", true}}) {
+    SCOPED_TRACE(c.slot);
+    if (!c.slot.empty()) WriteSlot(c.slot, "day", "1");
+    Open("intro");
+    Idle(3);
+    Enter();
+    if (c.skippable) {
+      EXPECT_NE(current<game::scene::Title>(), nullptr);
+    } else {
+      EXPECT_NE(current<game::scene::Intro>(), nullptr);
+    }
+  }
+}
+
+TEST_F(Frontend, TitleOpensTheMenusAndQuits) {
+  Open("title");
+  Step(true);
+  Screenshot("title");
+  ClickMenuItem("continue");
+  EXPECT_EQ(current<game::scene::Title>()->State().Menu.Mode, "load");
+  Step(true);
+  Screenshot("title_load");
+
+  Open("title");
+  Step();
+  ClickMenuItem("exit");
+  ASSERT_EQ(current<game::scene::Title>()->State().Confirm->ID, "exit-title");
+  Answer("no");
+  EXPECT_FALSE(current<game::scene::Title>()->State().Confirm);
+
+  ClickMenuItem("exit");
+  const auto box = game::layout::day::ConfirmOptions().at("yes");
+  Move(double(box.Cx().ToInt()), double(box.Cy().ToInt()));
+  raw.mouse[int(engine::MouseButton::Left)] = true;
+  Step();
+  raw.mouse[int(engine::MouseButton::Left)] = false;
+  auto r = Tick();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(engine::IsTermination(r.error()));
+}
+
+TEST_F(Frontend, CreditsLeadOnByTheOwnedObjects) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<ObjectMapKey, int>> owned;
+    std::string scene, id;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, "preface", ""},
+      {"atonement", {{{"horagai", "p"}, 1}, {{"handmirror", "atonement"}, 1}}, "basic", "postend_atonement"},
+      {"suicide", {{{"horagai", "p"}, 1}}, "basic", "postend_suicide"},
+      {"zero count", {{{"horagai", "p"}, 0}, {{"handmirror", "atonement"}, 1}}, "preface", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("endroll");
+    sm().SaveData.ObjectMap.clear();
+    for (const auto& [key, count] : c.owned) sm().SaveData.ObjectMap[key] = count;
+    for (int t = 1; t <= 1635; ++t) {
+      const bool shot = c.name == "none" && (t == 100 || t == 330 || t == 700);
+      Step(shot);
+      if (shot) Screenshot("endroll_" + std::to_string(t));
+    }
+    // A release on tick 1637 is too early; one on 1638 leads on.
+    raw.mouse[int(engine::MouseButton::Left)] = true;
+    Step();
+    raw.mouse[int(engine::MouseButton::Left)] = false;
+    raw.keys[int(engine::Key::Z)] = true;
+    Step();
+    ASSERT_NE(current<game::scene::Endroll>(), nullptr);
+    raw.keys[int(engine::Key::Z)] = false;
+    Step();
+    if (c.scene == "preface") {
+      EXPECT_NE(current<game::scene::Preface>(), nullptr);
+    } else {
+      auto* story = current<TestScene>();
+      ASSERT_NE(story, nullptr);
+      EXPECT_EQ(story->made.id, c.id);
+    }
+  }
+}
+
+TEST_F(Frontend, CreditsShowThePromptAfterTheScroll) {
+  Open("endroll");
+  Idle(1680);
+  Step(true);
+  Screenshot("endroll_prompt");
+  ASSERT_NE(current<game::scene::Endroll>(), nullptr);
+}
+
+TEST_F(Frontend, EndCardsStopOnTheirMissingPictures) {
+  struct Case {
+    std::string scene, folder;
+  };
+  for (const Case& c : {Case{"demoend", "images/demoend/thankyou"}, Case{"exhibitionend", "images/shortdemoend/endcard/en"}}) {
+    SCOPED_TRACE(c.scene);
+    Open(c.scene);
+    auto r = Tick();
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(engine::IsTermination(r.error()));
+    EXPECT_NE(r.error().Message().find(c.folder), std::string::npos) << r.error().Message();
+  }
+}
+
+}  // namespace
+}  // namespace frontendtest
