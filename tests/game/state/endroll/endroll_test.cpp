@@ -49,7 +49,9 @@ TEST(EndrollState, HeadlinesThenTheRoll) {
     EXPECT_EQ(s.Tick.Elapsed(), want.t);
     EXPECT_EQ(s.IsIntroOver, want.intro_over);
     EXPECT_EQ(s.IsHeadlineVisible, want.visible);
-    if (want.visible) EXPECT_EQ(s.HeadlineNo, want.headline);
+    if (want.visible) {
+      EXPECT_EQ(s.HeadlineNo, want.headline);
+    }
     EXPECT_FALSE(s.Destination);  // no release, no debug skip
   }
 }
