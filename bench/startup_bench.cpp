@@ -1,12 +1,16 @@
-// Start-up cost: the executable from its launch to the end of its first
-// tick, the start-up steps plus the first tick and frame in process, and one
+// Start-up cost: the executable from its launch to its first tick, the start-up steps plus the first tick and frame in process, and one
 // steady tick and frame of an empty scene.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 
 #include "engine/run.hpp"
@@ -37,17 +41,46 @@ fs::path FreshFolder() {
   return tmpl;
 }
 
-// The executable in an empty folder: settings and global progress made,
-// window opened, first tick. It ends there while no start scene is
-// registered; once one is, the run is cut by the timeout and reported.
+// The executable in an empty folder, from its launch until its first tick
+// has entered the start scene ("scene changed: launch" in main.log): settings
+// and global progress made, window opened, texts and tables read. The first
+// frame is drawn right after that tick. The process is then killed.
+bool LogHas(const fs::path& log, const std::string& needle) {
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find(needle) != std::string::npos;
+}
+
 void BM_ExecutableColdStart(benchmark::State& state) {
   const fs::path dir = FreshFolder();
-  const std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                          "XDG_CONFIG_HOME=\"$PWD/cfg\" timeout 5 '" ORIHA_BINARY_DIR "/oriha' >/dev/null 2>&1; " +
-                          "rm -rf cfg main.log";
+  const std::string exe = ORIHA_BINARY_DIR "/oriha";
   for (auto _ : state) {
-    const int status = std::system(cmd.c_str());
-    if (!WIFEXITED(status)) state.SkipWithError("could not run the game");
+    fs::remove_all(dir / "cfg");
+    fs::remove(dir / "main.log");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool started = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (LogHas(dir / "main.log", "scene changed: launch")) {
+        started = true;
+        break;
+      }
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) break;  // ended early
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (!started) state.SkipWithError("the game did not reach its start scene");
   }
   fs::remove_all(dir);
 }
