@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "game/resource/resource.hpp"
+#include "game/script/game_tables.hpp"
 #include "game/script/loader.hpp"
+#include "lib/assets.hpp"
 
 namespace {
 
@@ -61,5 +64,48 @@ void BM_LoadNightScript(benchmark::State& state) { Load(state, kNight, game::scr
 BENCHMARK(BM_LoadBasicScript);
 BENCHMARK(BM_LoadDayScript);
 BENCHMARK(BM_LoadNightScript);
+
+// The CSV reader alone over the same text.
+void BM_CsvReadThroughput(benchmark::State& state) {
+  const std::string text = kBasic + kDay + kNight;
+  for (auto _ : state) {
+    game::util::CsvReader reader(text);
+    auto all = reader.ReadAll();
+    if (!all) {
+      state.SkipWithError(all.error().Message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(all);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CsvReadThroughput);
+
+// Every story script of one language of the embedded tree, as the game loads them.
+void BM_LoadEveryStoryScriptOfALanguage(benchmark::State& state) {
+  if (!game::resource::Load("en")) {
+    state.SkipWithError("tables");
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto& path : lib::Glob("full_cmp/scripts/prod/en/basic/*.csv")) {
+    const auto slash = path.rfind('/');
+    names.push_back(path.substr(slash + 1, path.size() - slash - 1 - 4));
+  }
+  const game::script::BasicCsvLoader loader;
+  const auto tables = game::script::GameTables();
+  for (auto _ : state) {
+    for (const auto& name : names) {
+      auto list = game::script::LoadBasicCSV(loader, name, "en", *tables);
+      if (!list) {
+        state.SkipWithError(list.error().Message().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(list);
+    }
+  }
+  state.counters["scripts"] = static_cast<double>(names.size());
+}
+BENCHMARK(BM_LoadEveryStoryScriptOfALanguage);
 
 }  // namespace
