@@ -73,7 +73,9 @@ TEST_F(CakeTest, ActionsChooseVariantsAndLoadThemOnce) {
   EXPECT_NE((*hold.frames)[1].image.impl(), (*hold.frames)[2].image.impl());
   EXPECT_EQ((*hold.frames)[2].left, 2);
   for (const auto& v : L(c, "back").Variants)
-    if (v.ID == "four") EXPECT_FALSE(v.frames);
+    if (v.ID == "four") {
+      EXPECT_FALSE(v.frames);
+    }
 
   // A later action in file order wins, whatever the list order.
   Step(c, {"four", "default", "no-such-action", ""});

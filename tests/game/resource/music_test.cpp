@@ -239,7 +239,9 @@ TEST(MusicPlayerDevice, ThreadPlaysWhileLoopControls) {
   const char* sections[] = {"tense", "break", "default"};
   for (int tick = 0; tick < 30; ++tick) {
     ASSERT_TRUE(player.Update());
-    if (tick == 10) ASSERT_TRUE(player.SetDynamusic("night", "shore"));
+    if (tick == 10) {
+      ASSERT_TRUE(player.SetDynamusic("night", "shore"));
+    }
     if (tick > 10) player.SetDynamicSection(sections[tick % 3]);
     if (tick == 20) player.Mute(5);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

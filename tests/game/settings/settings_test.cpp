@@ -56,7 +56,9 @@ TEST(Settings, LoadCases) {
     WriteFile(cfg.Oriha() + "/settings.json", c.file);
     auto r = Load();
     EXPECT_EQ(bool(r), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(Current(), c.want) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(Current(), c.want) << c.name;
+    }
     EXPECT_EQ(ReadFile(cfg.Oriha() + "/settings.json"), c.file) << c.name;
   }
 }
@@ -136,7 +138,9 @@ TEST(Settings, ChangeRows) {
     ASSERT_TRUE(Change(c.row, c.decrement)) << c.name;
     EXPECT_EQ(Current(), c.want) << c.name;
     EXPECT_EQ(std::filesystem::exists(cfg.Oriha() + "/settings.json"), c.written) << c.name;
-    if (c.written) EXPECT_EQ(ReadFile(cfg.Oriha() + "/settings.json"), Encode(c.want)) << c.name;
+    if (c.written) {
+      EXPECT_EQ(ReadFile(cfg.Oriha() + "/settings.json"), Encode(c.want)) << c.name;
+    }
   }
   game::platform::Reset();
 }

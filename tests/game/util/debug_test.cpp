@@ -62,7 +62,9 @@ TEST(Debug, EveryStartDataLoads) {
       EXPECT_EQ(data.Progress.SceneID, entry.ID) << name;
       EXPECT_EQ(data.Progress.Variant, entry.Variant) << name;
     }
-    if (entry.SceneName == "day") EXPECT_EQ(data.Progress.SceneName, "day") << name;
+    if (entry.SceneName == "day") {
+      EXPECT_EQ(data.Progress.SceneName, "day") << name;
+    }
   }
   auto [p, err] = game::savedata::New("day7_p");
   ASSERT_TRUE(err);
