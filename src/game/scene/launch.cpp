@@ -26,6 +26,8 @@ engine::Result<void> Launch::Update(SceneManager& game) {
     drawer = std::move(*d);
   }
   if (auto r = updateLanguageMenu(game); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update language menu"));
+  // The preface has taken over: no sound of this menu may start now.
+  if (game.Current() != this) return {};
   if (auto r = drawer->Update(state.SelectedLanguage, getHoveredOptionID()); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to update launch drawer"));
   }

@@ -75,6 +75,17 @@ TEST_F(Screens, LanguageMenuPlaysOneSubmitSoundAndHoverOnEachRow) {
   EXPECT_EQ(sounds, (std::vector<std::string>{"hover", "submit", "hover"}));
 }
 
+TEST_F(Screens, LanguageMenuPlaysNothingOnTheTickItLeaves) {
+  Step();
+  Move(960, 570);  // onto "English"
+  Click();         // the pick's first tick
+  Idle(8);
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+  Move(960, 410);  // onto "日本語" on the tenth tick, as the preface takes over
+  ASSERT_NE(current<game::scene::Preface>(), nullptr);
+  EXPECT_EQ(sounds, (std::vector<std::string>{"hover", "submit"}));
+}
+
 TEST_F(Screens, LanguageMenuIgnoresTheReleaseThatEndsGamepadUse) {
   Step();
   raw.gamepads = {{0, "Xbox Wireless Controller", {}, {}}};
