@@ -189,6 +189,26 @@ TEST_F(Screens, LogosAreCentredAndDoubledAt2560) {
   }
 }
 
+TEST_F(Screens, CreditsDrawNothingBeforeTheirThirtiethTick) {
+  Open("endroll");
+  // Lit pixels around the screen's centre, where the first headline stands.
+  auto lit = [] {
+    const auto p = engine::LastScreen().ReadPixels();
+    int n = 0;
+    for (int y = 500; y < 580; ++y) {
+      for (int x = 600; x < 1300; ++x) {
+        const auto c = p.At(x, y);
+        if (c.a > 0 && (c.r > 0 || c.g > 0 || c.b > 0)) ++n;
+      }
+    }
+    return n;
+  };
+  for (int t = 1; t < 30; ++t) Step(true);
+  EXPECT_EQ(lit(), 0);
+  Step(true);
+  EXPECT_GT(lit(), 0);
+}
+
 TEST_F(Screens, TitleHoverGivesTheLayeredAnimationItsActions) {
   Open("title");
   Step();

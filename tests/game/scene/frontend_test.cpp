@@ -173,6 +173,28 @@ TEST_F(Frontend, LanguageMenuPicksCountFromTheFirstChoice) {
   EXPECT_TRUE(game::savedata::Dir().ends_with("SavesDir/ja"));
 }
 
+TEST_F(Frontend, LanguageMenuWithdrawnPickPausesTheCount) {
+  Step();
+  Move(kRowX, RowY(1));
+  Click();                                 // "en": tick 1
+  Move(kRowX, (RowY(1) + RowY(2)) / 2);  // 2
+  Click();                                 // 3, then the release beside the rows
+  EXPECT_EQ(current<game::scene::Launch>()->State().SelectedLanguage, "");
+  EXPECT_EQ(game::settings::Current().Lang, "");
+  // Nothing counts while no language is chosen.
+  Idle(20);
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+
+  Move(kRowX, RowY(0));
+  Click();  // "ja": tick 4, the count goes on
+  EXPECT_EQ(game::settings::Current().Lang, "ja");
+  Idle(5);  // 5 to 9
+  ASSERT_NE(current<game::scene::Launch>(), nullptr);
+  Step();  // 10
+  ASSERT_NE(current<game::scene::Preface>(), nullptr);
+  EXPECT_EQ(game::util::GetLocalizedText("title", "start"), "はじめから");
+}
+
 TEST_F(Frontend, LanguageMenuFollowsTheGamepadCursor) {
   Step();
   raw.gamepads.push_back({0, "Xbox Wireless Controller", {}, {}});
@@ -271,9 +293,14 @@ TEST_F(Frontend, TitleOpensTheMenusAndQuits) {
   raw.mouse[int(engine::MouseButton::Left)] = true;
   Step();
   raw.mouse[int(engine::MouseButton::Left)] = false;
+  testing::internal::CaptureStdout();
   auto r = Tick();
+  const std::string log = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(r);
   EXPECT_TRUE(engine::IsTermination(r.error()));
+  EXPECT_NE(log.find("game exited by player\n"), std::string::npos) << log;
+  // Leaving writes no save.
+  EXPECT_FALSE(fs::exists(game::savedata::Dir() + "/auto.json"));
 }
 
 TEST_F(Frontend, CreditsLeadOnByTheOwnedObjects) {
@@ -327,11 +354,14 @@ TEST_F(Frontend, CreditsShowThePromptAfterTheScroll) {
 
 TEST_F(Frontend, EndCardsStopOnTheirMissingPictures) {
   struct Case {
-    std::string scene, folder;
+    std::string scene, lang, folder;
   };
-  for (const Case& c : {Case{"demoend", "images/demoend/thankyou"}, Case{"exhibitionend", "images/shortdemoend/endcard/en"}}) {
-    SCOPED_TRACE(c.scene);
+  for (const Case& c : {Case{"demoend", "en", "images/demoend/thankyou"},
+                        Case{"exhibitionend", "en", "images/shortdemoend/endcard/en"},
+                        Case{"exhibitionend", "zh-cn", "images/shortdemoend/endcard/zh-cn"}}) {
+    SCOPED_TRACE(c.scene + " " + c.lang);
     Open(c.scene);
+    game::settings::Current().Lang = c.lang;
     auto r = Tick();
     ASSERT_FALSE(r);
     EXPECT_FALSE(engine::IsTermination(r.error()));
