@@ -1,11 +1,13 @@
 #include "game/windowdrawer/confirmdrawer/confirmdrawer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
 #include "game/constant/pixel/pixel.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/uitext.hpp"
 #include "game/windowstate/window_script.hpp"
 
 namespace {
@@ -96,6 +98,69 @@ TEST_F(ConfirmDrawing, LoadsForEveryQuestion) {
   for (const char* id : {"exit-title", "exit", "newgame", "overwrite-save", "overwrite-load", "save-demo",
                          "loadautosave"}) {
     EXPECT_TRUE(confirmdrawer::NewConfirm(id)) << id;
+  }
+}
+
+TEST_F(ConfirmDrawing, QuestionTextsOfEveryID) {
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  struct Case {
+    const char* id;
+    const char* head;
+  } cases[] = {
+      {"exit-title", "Are you sure you want to quit the game?"},
+      {"exit", "Are you sure you want to return to the title screen?\nAny unsaved progress will be lost."},
+      {"newgame", "Start a new game?"},
+      {"overwrite-save",
+       "There is already a save file in this slot.\nOverwrite this slot with your current progress?"},
+      {"overwrite-load", "Are you sure you want to load this save file?\nAny unsaved progress will be lost."},
+      {"save-demo", "You've finished playing through the demo story!\nDo you want to save all the progress you've made?"},
+      {"loadautosave",
+       "The game closed due to an unexpected error.\nDo you want to load from the previous auto-save point?"},
+  };
+  for (const auto& c : cases) {
+    auto made = confirmdrawer::NewConfirm(c.id);
+    ASSERT_TRUE(made) << c.id;
+    EXPECT_EQ(made->ID(), c.id);
+    EXPECT_EQ(made->Head(), c.head) << c.id;
+    EXPECT_EQ(made->Options().at("yes"), "Yes") << c.id;
+    EXPECT_EQ(made->Options().at("no"), "No") << c.id;
+  }
+  // A question without texts still opens, with empty texts.
+  auto unknown = confirmdrawer::NewConfirm("no-such-question");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->Head(), "");
+  EXPECT_EQ(unknown->Options().at("yes"), "");
+}
+
+TEST_F(ConfirmDrawing, HeadIsCentredAsABlockOnItsPoint) {
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  // The head's pixels are where a window with the question differs from one
+  // without texts; above the buttons nothing else differs.
+  const auto frame = [&](const std::string& id) {
+    Open(id);
+    Step(true);
+    return engine::LastScreen().ReadPixels();
+  };
+  Move(100, 100);
+  const auto blank = frame("no-such-question");
+  for (const char* id : {"newgame", "overwrite-save"}) {
+    SCOPED_TRACE(id);
+    const auto p = frame(id);
+    std::int64_t top = -1, bottom = -1, left = -1, right = -1;
+    for (auto y = D(131); y < D(244); ++y) {
+      for (auto x = D(201); x < D(759); ++x) {
+        if (At(p, x, y) == At(blank, x, y)) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = left < 0 ? x : std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(top, 0);
+    // Two lines are taller than one but share the centre; allow for the
+    // glyphs' own margins within their line.
+    EXPECT_NEAR(double(top + bottom) / 2, double(D(190)), 12.0);
+    EXPECT_NEAR(double(left + right) / 2, double(D(480)), 12.0);
   }
 }
 

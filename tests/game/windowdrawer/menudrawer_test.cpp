@@ -8,6 +8,7 @@
 #include "game/platform/platform.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/uitext.hpp"
 #include "game/windowstate/window_script.hpp"
 
 namespace {
@@ -236,6 +237,99 @@ TEST_F(MenuDrawing, ArrowsLightOnlyWhereTheRowCanChange) {
   EXPECT_EQ(arrowPixel(2), normal);
   Move(445, SlotY(2));
   EXPECT_EQ(arrowPixel(3), lit);
+}
+
+TEST_F(MenuDrawing, GamepadCursorRowIsLitEvenOnAnEmptyLoadSlot) {
+  const auto row = [&](int r) { return Mean(Frame(), 320, 80 + 53 * r, 640, 133 + 53 * r); };
+  Move(900, 500);
+  Open("load");
+  const auto plain = row(1);
+  Pad(kPadDown);
+  ASSERT_EQ(state.cursorY, 1);
+  EXPECT_NE(row(1), plain);
+}
+
+TEST_F(MenuDrawing, UnderTheQuestionNoRowIsLitButPageTabsAre) {
+  WriteSlot();
+  state.HasCurrentData = true;
+  Move(900, 500);
+  Open("save");
+  ClickAt(480, SlotY(0));
+  ASSERT_TRUE(state.Confirm);
+  Move(900, 500);
+  ASSERT_TRUE(drawer->HasConfirm());
+  // The part of the last row below the question's window.
+  const auto rowPart = [&] { return Mean(Frame(), 330, 333, 630, 344); };
+  const auto tab = [&] { return Mean(Frame(), 430, 365, 475, 397); };
+  const auto rowAway = rowPart(), tabAway = tab();
+  Move(480, 338);
+  ASSERT_EQ(state.GetHoveredSlot(), 5);
+  EXPECT_EQ(rowPart(), rowAway);
+  Move(452, 381);  // the third page tab, below the window
+  EXPECT_NE(tab(), tabAway);
+}
+
+TEST_F(MenuDrawing, ReplacedSlotListShowsTheNewSave) {
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  Move(900, 500);
+  Open("load");
+  // The date line and the place of the survivor squares of row 0.
+  const auto date = [&](const engine::Pixmap& p) { return Mean(p, 329, 108, 500, 124); };
+  const auto squares = [&](const engine::Pixmap& p) { return Mean(p, 560, 111, 640, 121); };
+  const auto before = Frame();
+
+  // Saved with no survivors while the menu stays open; the scene manager
+  // then hands the menu a fresh list.
+  WriteSlot();
+  auto infos = game::savedata::LoadSlotInfos();
+  ASSERT_TRUE(infos);
+  state.Slots = std::make_shared<const menustate::SlotMap>(std::move(*infos));
+  const auto after = Frame();
+  EXPECT_NE(date(after), date(before));
+  EXPECT_EQ(squares(after), squares(before));  // no survivors, no squares
+}
+
+TEST_F(MenuDrawing, CurrentSettingsOptionsAreWhite) {
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  constexpr engine::Color kGrey{100, 100, 100, 255};
+  struct Case {
+    const char* name;
+    bool fullscreen, handheld;
+    const char* speed;
+    // Per row 1, 2 and 5: which of its two options is white.
+    std::array<std::array<bool, 2>, 3> white;
+  } cases[] = {
+      {"window", false, false, "speed_normal", {{{false, true}, {false, true}, {true, false}}}},
+      {"full screen", true, false, "speed_slow", {{{true, false}, {false, false}, {false, true}}}},
+      {"full screen on the handheld", true, true, "speed_normal", {{{false, false}, {false, false}, {true, false}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game::platform::Reset();
+    if (c.handheld) PretendHandheld();
+    settings::Current().Fullscreen = c.fullscreen;
+    settings::Current().WindowedResolution = "1920x1080";
+    settings::Current().AnswerSpeed = c.speed;
+    state = {};
+    Move(900, 500);
+    Open("settings");
+    const auto p = Frame();
+    const std::pair<int, std::vector<std::string>> rows[] = {
+        {1, {"fullscreen", "window"}}, {2, {"1280x720", "1920x1080"}}, {5, {"speed_normal", "speed_slow"}}};
+    for (std::size_t r = 0; r < 3; ++r) {
+      std::vector<std::string> texts;
+      for (const auto& key : rows[r].second) texts.push_back(game::util::GetLocalizedText("settings", key));
+      const auto boxes = game::layout::day::SettingsOptions(rows[r].first, texts);
+      for (std::size_t i = 0; i < 2; ++i) {
+        // Grey text leaves grey pixels; white text none.
+        int grey = 0;
+        for (auto y = boxes[i].Top; y <= boxes[i].Bottom; ++y) {
+          for (auto x = boxes[i].Left; x < boxes[i].Right; ++x) grey += At(p, x, y) == kGrey;
+        }
+        EXPECT_EQ(grey == 0, c.white[r][i]) << "row " << rows[r].first << " option " << rows[r].second[i];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -383,4 +383,51 @@ TEST_F(MenuState, SettingsWriteFailureIsReturned) {
       << r.error().Message();
 }
 
+TEST_F(MenuState, NoToAnOverwriteQuestionKeepsThePage) {
+  WriteSlot(13);
+  struct Case {
+    const char* mode;
+    const char* id;
+  } cases[] = {{"load", "overwrite-load"}, {"save", "overwrite-save"}};
+  for (const auto& c : cases) {
+    menu = Menu{};
+    menu.HasCurrentData = true;
+    Open(c.mode);
+    ClickAt(TabX(2), kTabY);
+    ClickAt(480, SlotY(2));
+    ASSERT_TRUE(menu.Confirm) << c.mode;
+    EXPECT_EQ(menu.Confirm->ID, c.id);
+    ClickAt(660, 270);  // "no"
+    EXPECT_FALSE(menu.Confirm) << c.mode;
+    EXPECT_EQ(menu.Mode, c.mode);
+    EXPECT_EQ(menu.CurrentPage, 2) << c.mode;
+    EXPECT_TRUE(loads.empty()) << c.mode;
+    EXPECT_TRUE(saves.empty()) << c.mode;
+    // The next click on the page is taken as usual.
+    ClickAt(480, SlotY(0));
+    EXPECT_EQ(menu.GetHoveredSlot(), 11);
+  }
+  EXPECT_EQ(saves, std::vector<int>{11});
+}
+
+TEST_F(MenuState, ArrowKeysOnTheSettingsPageChangeTheRowUnderThePointer) {
+  Open("settings");
+  Key(engine::Key::ArrowDown);  // moves the pad row, which the keyboard does not use
+  EXPECT_EQ(menu.cursorY, 1);
+  Move(kRightArrowX, SlotY(2));
+  sounds.clear();
+  Key(engine::Key::ArrowRight);
+  EXPECT_EQ(settings::Current().MusicVolume, 6);
+  EXPECT_EQ(settings::Current().WindowedResolution, "1920x1080");
+  EXPECT_EQ(sounds, Strings{"select"});
+  // Off every arrow the change finds no row, but still sounds.
+  Move(540, SlotY(1));
+  sounds.clear();
+  Key(engine::Key::ArrowLeft);
+  EXPECT_EQ(settings::Current().MusicVolume, 6);
+  EXPECT_EQ(settings::Current().WindowedResolution, "1920x1080");
+  EXPECT_FALSE(settings::Current().Fullscreen);
+  EXPECT_EQ(sounds, Strings{"select"});
+}
+
 }  // namespace
