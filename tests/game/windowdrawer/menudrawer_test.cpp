@@ -13,6 +13,13 @@
 
 namespace {
 
+game::savedata::Survivor Present(const char* id, bool present) {
+  game::savedata::Survivor s;
+  s.ID = id;
+  s.IsPresent = present;
+  return s;
+}
+
 using game::constant::pixel::DayPixel;
 using game::windowdrawer::menudrawer::Menu;
 using Strings = std::vector<std::string>;
@@ -114,9 +121,9 @@ TEST_F(MenuDrawing, SurvivorSquaresEndNineUnitsLeftOfTheRowEdge) {
   game::savedata::Data d;
   d.Progress = {"day", "3", ""};
   // Not known to the player: every square is a grey outline.
-  d.Survivors = std::vector<game::savedata::Survivor>{{"zad", true}, {"moko", true}, {"taki", false}};
+  d.Survivors = std::vector<game::savedata::Survivor>{Present("zad", true), Present("moko", true), Present("taki", false)};
   ASSERT_TRUE(d.Save("1"));
-  d.Survivors = std::vector<game::savedata::Survivor>{{"zad", true}};
+  d.Survivors = std::vector<game::savedata::Survivor>{Present("zad", true)};
   ASSERT_TRUE(d.Save("2"));
   for (const char* res : {"1280x720", "1920x1080"}) {
     SCOPED_TRACE(res);
