@@ -212,35 +212,51 @@ TEST(PanicReport, ListsTheFaultThenTheCallsFromDepthZero) {
   EXPECT_EQ(text.back(), '\n');
 }
 
-// The whole trapped end: a fault in a scene's update ends the process with
-// code 1, the marker and the report in the log.
-TEST_F(GameTest, FaultInATickEndsTheProcessWithTheReport) {
-  // The child runs this test again from its start: it is told this folder.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fs::create_directories(game::savedata::Dir());
-  const fs::path log = dir / "main.log";
-  setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
-  EXPECT_EXIT(
-      {
-        const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
-        fs::remove_all(dir);
-        setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
-        (void)engine::OpenLogFile((parent / "main.log").string());
-        Game faulty{[](const std::string& name, const std::string& id, const std::string& variant) {
-          auto s = std::make_unique<TestScene>(Made{name, id, variant});
-          s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
-          return s;
-        }};
-        (void)engine::StepGame(faulty);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  unsetenv("ORIHA_DEATH_DIR");
-  const std::string text = ReadAll(log);
-  EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
-  EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
-  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
-}
+// A scene whose draw faults.
+class FaultingDrawScene : public TestScene {
+ public:
+  using TestScene::TestScene;
+  void Draw(engine::Image&) override { RaiseDeep(2); }
+};
+
+// The whole trapped end: a fault in a scene's update or draw ends the
+// process with code 1, the marker and the report in the log.
+class TrapTest : public GameTest {
+ protected:
+  void ExpectTrappedEnd(bool inDraw) {
+    // The child runs this test again from its start: it is told this folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directories(game::savedata::Dir());
+    const fs::path log = dir / "main.log";
+    setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+    EXPECT_EXIT(
+        {
+          const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+          fs::remove_all(dir);
+          setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+          (void)engine::OpenLogFile((parent / "main.log").string());
+          Game faulty{[inDraw](const std::string& name, const std::string& id,
+                               const std::string& variant) -> std::unique_ptr<game::scene::Scene> {
+            if (inDraw) return std::make_unique<FaultingDrawScene>(Made{name, id, variant});
+            auto s = std::make_unique<TestScene>(Made{name, id, variant});
+            s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
+            return s;
+          }};
+          (void)engine::StepGame(faulty, true);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    unsetenv("ORIHA_DEATH_DIR");
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
+    for (const char* depth : {"\n======> 1: ", "\n======> 2: "}) EXPECT_NE(text.find(depth), std::string::npos) << text;
+    EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
+  }
+};
+
+TEST_F(TrapTest, FaultInATickEndsTheProcessWithTheReport) { ExpectTrappedEnd(false); }
+TEST_F(TrapTest, FaultInADrawEndsTheProcessWithTheReport) { ExpectTrappedEnd(true); }
 
 // A stream that faults when the mixer reads it.
 class FaultingStream : public engine::audio::Stream {
