@@ -96,6 +96,41 @@ TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {
   EXPECT_EQ(h, 720);
 }
 
+// Per tick: the window size and the resolution after the tick.
+TEST_F(GameTest, ScreenModeChangesFollowATickLate) {
+  int mw = 0, mh = 0;
+  engine::MonitorSize(&mw, &mh);
+  std::string full = "1280x720";  // kept unless the monitor is one of the three widths
+  if (mw == 1920) full = "1920x1080";
+  if (mw == 2560) full = "2560x1440";
+  auto& s = game::settings::Current();
+  s.Fullscreen = true;
+  s.Resolution = "1280x720";
+  s.WindowedResolution = "2560x1440";
+  ASSERT_TRUE(engine::StepGame(g));
+  EXPECT_EQ(s.Resolution, full);
+
+  // Back to a window: this tick still sizes it from the full-screen value.
+  s.Fullscreen = false;
+  ASSERT_TRUE(engine::StepGame(g));
+  int w = 0, h = 0;
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(w, game::settings::Width(full));
+  EXPECT_EQ(s.Resolution, "2560x1440");
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(2560, 1440));
+
+  // A text outside the three gives a 1920 by 1080 window and screen.
+  s.WindowedResolution = "800x600";
+  ASSERT_TRUE(engine::StepGame(g));
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(1920, 1080));
+  EXPECT_EQ(engine::LastScreen().Width(), 1920);
+  EXPECT_EQ(engine::LastScreen().Height(), 1080);
+}
+
 TEST_F(GameTest, LayoutAnswersTheResolutionInUse) {
   const std::vector<std::pair<std::string, std::pair<int, int>>> cases = {
       {"1280x720", {1280, 720}}, {"1920x1080", {1920, 1080}}, {"2560x1440", {2560, 1440}},
