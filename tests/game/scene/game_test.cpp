@@ -96,13 +96,19 @@ TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {
   EXPECT_EQ(h, 720);
 }
 
-// Per tick: the window size and the resolution after the tick.
-TEST_F(GameTest, ScreenModeChangesFollowATickLate) {
+// What full screen makes of "1280x720" on this machine's monitor: kept
+// unless the monitor is one of the three widths.
+std::string FullscreenResolution() {
   int mw = 0, mh = 0;
   engine::MonitorSize(&mw, &mh);
-  std::string full = "1280x720";  // kept unless the monitor is one of the three widths
-  if (mw == 1920) full = "1920x1080";
-  if (mw == 2560) full = "2560x1440";
+  if (mw == 1920) return "1920x1080";
+  if (mw == 2560) return "2560x1440";
+  return "1280x720";
+}
+
+// Per tick: the window size and the resolution after the tick.
+TEST_F(GameTest, ScreenModeChangesFollowATickLate) {
+  const std::string full = FullscreenResolution();
   auto& s = game::settings::Current();
   s.Fullscreen = true;
   s.Resolution = "1280x720";
@@ -147,9 +153,7 @@ TEST_F(GameTest, LayoutAnswersTheResolutionInUse) {
 TEST_F(GameTest, FullscreenTakesTheMonitorWidthWhenItIsOneOfTheThree) {
   int mw = 0, mh = 0;
   engine::MonitorSize(&mw, &mh);
-  std::string want = "1280x720";  // the file's value stays for any other width
-  if (mw == 1920) want = "1920x1080";
-  if (mw == 2560) want = "2560x1440";
+  const std::string want = FullscreenResolution();
   auto& s = game::settings::Current();
   s.Fullscreen = true;
   s.Resolution = "1280x720";
@@ -254,45 +258,6 @@ class FaultingDrawScene : public TestScene {
   void Draw(engine::Image&) override { RaiseDeep(2); }
 };
 
-// The whole trapped end: a fault in a scene's update or draw ends the
-// process with code 1, the marker and the report in the log.
-class TrapTest : public GameTest {
- protected:
-  void ExpectTrappedEnd(bool inDraw) {
-    // The child runs this test again from its start: it is told this folder.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    fs::create_directories(game::savedata::Dir());
-    const fs::path log = dir / "main.log";
-    setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
-    EXPECT_EXIT(
-        {
-          const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
-          fs::remove_all(dir);
-          setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
-          (void)engine::OpenLogFile((parent / "main.log").string());
-          Game faulty{[inDraw](const std::string& name, const std::string& id,
-                               const std::string& variant) -> std::unique_ptr<game::scene::Scene> {
-            if (inDraw) return std::make_unique<FaultingDrawScene>(Made{name, id, variant});
-            auto s = std::make_unique<TestScene>(Made{name, id, variant});
-            s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
-            return s;
-          }};
-          (void)engine::StepGame(faulty, true);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "");
-    unsetenv("ORIHA_DEATH_DIR");
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
-    for (const char* depth : {"\n======> 1: ", "\n======> 2: "}) EXPECT_NE(text.find(depth), std::string::npos) << text;
-    EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
-    EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
-  }
-};
-
-TEST_F(TrapTest, FaultInATickEndsTheProcessWithTheReport) { ExpectTrappedEnd(false); }
-TEST_F(TrapTest, FaultInADrawEndsTheProcessWithTheReport) { ExpectTrappedEnd(true); }
-
 // A stream that faults when the mixer reads it.
 class FaultingStream : public engine::audio::Stream {
  public:
@@ -301,30 +266,62 @@ class FaultingStream : public engine::audio::Stream {
   std::int64_t Length() const override { return -1; }
 };
 
+// The whole trapped end, in a child process: the body must end it with
+// code 1 and leave the marker; the log's text is returned.
+class TrapTest : public GameTest {
+ protected:
+  std::string RunTrapped(const std::function<void()>& body) {
+    // The child runs this test again from its start: it is told this folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directories(game::savedata::Dir());
+    setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+    EXPECT_EXIT(
+        {
+          const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+          fs::remove_all(dir);
+          setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+          (void)engine::OpenLogFile((parent / "main.log").string());
+          body();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    unsetenv("ORIHA_DEATH_DIR");
+    EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
+    return ReadAll(dir / "main.log");
+  }
+
+  // A fault in a scene's update or draw: the report and the closing line.
+  void ExpectTrappedEnd(bool inDraw) {
+    const std::string text = RunTrapped([inDraw] {
+      Game faulty{[inDraw](const std::string& name, const std::string& id,
+                           const std::string& variant) -> std::unique_ptr<game::scene::Scene> {
+        if (inDraw) return std::make_unique<FaultingDrawScene>(Made{name, id, variant});
+        auto s = std::make_unique<TestScene>(Made{name, id, variant});
+        s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
+        return s;
+      }};
+      (void)engine::StepGame(faulty, true);
+    });
+    EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
+    for (const char* depth : {"\n======> 1: ", "\n======> 2: "}) EXPECT_NE(text.find(depth), std::string::npos) << text;
+    EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
+  }
+};
+
+TEST_F(TrapTest, FaultInATickEndsTheProcessWithTheReport) { ExpectTrappedEnd(false); }
+TEST_F(TrapTest, FaultInADrawEndsTheProcessWithTheReport) { ExpectTrappedEnd(true); }
+
 // A fault caught on the audio side ends the run on the next tick, through
 // the same trap as a fault of the tick itself.
-TEST_F(GameTest, AudioFaultEndsTheRunThroughTheTrap) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fs::create_directories(game::savedata::Dir());
-  setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
-  EXPECT_EXIT(
-      {
-        const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
-        fs::remove_all(dir);
-        setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
-        (void)engine::OpenLogFile((parent / "main.log").string());
-        auto player = engine::audio::NewPlayer(std::make_shared<FaultingStream>());
-        if (!player) std::exit(2);
-        player->Play();
-        engine::audio::MixForTest(nullptr, 64);
-        (void)engine::StepGame(g);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  unsetenv("ORIHA_DEATH_DIR");
-  const std::string text = ReadAll(dir / "main.log");
+TEST_F(TrapTest, AudioFaultEndsTheRunThroughTheTrap) {
+  const std::string text = RunTrapped([this] {
+    auto player = engine::audio::NewPlayer(std::make_shared<FaultingStream>());
+    if (!player) std::exit(2);
+    player->Play();
+    engine::audio::MixForTest(nullptr, 64);
+    (void)engine::StepGame(g);
+  });
   EXPECT_NE(text.find("panic: audio thread: audio stream fault\n"), std::string::npos) << text;
-  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
 }
 
 }  // namespace
