@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,43 @@ TEST_F(CursorTest, HeldClickShowsDownThenUpForSevenTicks) {
   EXPECT_EQ(seen, want);
 }
 
+// Inputs per tick and the state after each tick.
+TEST_F(CursorTest, StateFollowsTheMouseAndThePadForwardButton) {
+  struct Tick {
+    bool mouse = false;
+    bool pad = false;
+    std::string want;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Tick> ticks;
+  };
+  const std::vector<Case> cases = {
+      {"one-tick click", {{true, false, "down"}, {false, false, "up"}, {false, false, "up"}}},
+      {"pad forward", {{false, true, "down"}, {false, true, "down"}, {false, false, "up"}}},
+      // A release and a press in one tick: the release wins.
+      {"release with a pad press", {{true, false, "down"}, {false, true, "up"}, {false, true, "up"}}},
+      {"press during up", {{true, false, "down"}, {false, false, "up"}, {true, false, "down"}}},
+  };
+  engine::RawGamepad pad;
+  pad.id = 0;
+  pad.name = "Xbox Controller";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 10; ++i) step();  // back to normal
+    ASSERT_EQ(g.c.state(), "");
+    for (const auto& t : c.ticks) {
+      raw.mouse[static_cast<int>(engine::MouseButton::Left)] = t.mouse;
+      pad.buttons[0] = t.pad;
+      raw.gamepads = {pad};
+      step();
+      EXPECT_EQ(g.c.state(), t.want);
+    }
+    raw.mouse[static_cast<int>(engine::MouseButton::Left)] = false;
+    raw.gamepads.clear();
+  }
+}
+
 TEST_F(CursorTest, PlacementAndScaleFollowTheResolution) {
   struct Case {
     std::string resolution;
@@ -126,6 +164,39 @@ TEST_F(CursorTest, HideRules) {
   step();
   EXPECT_TRUE(drawnAt(300, 200));
   EXPECT_FALSE(drawnAt(100, 100));
+
+  // Moving the mouse ends the pad's use: drawn at the mouse again.
+  raw.cursor_x = 400;
+  raw.cursor_y = 300;
+  step();
+  ASSERT_FALSE(game::util::input::UsingGamepad());
+  EXPECT_TRUE(drawnAt(400, 300));
+  EXPECT_FALSE(drawnAt(300, 200));
+}
+
+// HIDE_CURSOR=1 hides the cursor only with the development switch on.
+TEST_F(CursorTest, HideCursorVariableNeedsTheDevelopmentSwitch) {
+  struct Case {
+    const char* debug;
+    const char* hide;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"1", "1", false}, {"1", "0", true}, {"1", "11", true}, {nullptr, "1", true}, {"0", "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.debug ? c.debug : "unset") + " " + c.hide);
+    if (c.debug) {
+      setenv("DEBUG", c.debug, 1);
+    } else {
+      unsetenv("DEBUG");
+    }
+    setenv("HIDE_CURSOR", c.hide, 1);
+    step();
+    EXPECT_EQ(drawnAt(100, 100), c.drawn);
+  }
+  unsetenv("DEBUG");
+  unsetenv("HIDE_CURSOR");
 }
 
 }  // namespace

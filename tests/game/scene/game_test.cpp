@@ -96,6 +96,47 @@ TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {
   EXPECT_EQ(h, 720);
 }
 
+// What full screen makes of "1280x720" on this machine's monitor: kept
+// unless the monitor is one of the three widths.
+std::string FullscreenResolution() {
+  int mw = 0, mh = 0;
+  engine::MonitorSize(&mw, &mh);
+  if (mw == 1920) return "1920x1080";
+  if (mw == 2560) return "2560x1440";
+  return "1280x720";
+}
+
+// Per tick: the window size and the resolution after the tick.
+TEST_F(GameTest, ScreenModeChangesFollowATickLate) {
+  const std::string full = FullscreenResolution();
+  auto& s = game::settings::Current();
+  s.Fullscreen = true;
+  s.Resolution = "1280x720";
+  s.WindowedResolution = "2560x1440";
+  ASSERT_TRUE(engine::StepGame(g));
+  EXPECT_EQ(s.Resolution, full);
+
+  // Back to a window: this tick still sizes it from the full-screen value.
+  s.Fullscreen = false;
+  ASSERT_TRUE(engine::StepGame(g));
+  int w = 0, h = 0;
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(w, game::settings::Width(full));
+  EXPECT_EQ(s.Resolution, "2560x1440");
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(2560, 1440));
+
+  // A text outside the three gives a 1920 by 1080 window and screen.
+  s.WindowedResolution = "800x600";
+  ASSERT_TRUE(engine::StepGame(g));
+  ASSERT_TRUE(engine::StepGame(g));
+  engine::WindowSize(&w, &h);
+  EXPECT_EQ(std::pair(w, h), std::pair(1920, 1080));
+  EXPECT_EQ(engine::LastScreen().Width(), 1920);
+  EXPECT_EQ(engine::LastScreen().Height(), 1080);
+}
+
 TEST_F(GameTest, LayoutAnswersTheResolutionInUse) {
   const std::vector<std::pair<std::string, std::pair<int, int>>> cases = {
       {"1280x720", {1280, 720}}, {"1920x1080", {1920, 1080}}, {"2560x1440", {2560, 1440}},
@@ -112,9 +153,7 @@ TEST_F(GameTest, LayoutAnswersTheResolutionInUse) {
 TEST_F(GameTest, FullscreenTakesTheMonitorWidthWhenItIsOneOfTheThree) {
   int mw = 0, mh = 0;
   engine::MonitorSize(&mw, &mh);
-  std::string want = "1280x720";  // the file's value stays for any other width
-  if (mw == 1920) want = "1920x1080";
-  if (mw == 2560) want = "2560x1440";
+  const std::string want = FullscreenResolution();
   auto& s = game::settings::Current();
   s.Fullscreen = true;
   s.Resolution = "1280x720";
@@ -212,35 +251,12 @@ TEST(PanicReport, ListsTheFaultThenTheCallsFromDepthZero) {
   EXPECT_EQ(text.back(), '\n');
 }
 
-// The whole trapped end: a fault in a scene's update ends the process with
-// code 1, the marker and the report in the log.
-TEST_F(GameTest, FaultInATickEndsTheProcessWithTheReport) {
-  // The child runs this test again from its start: it is told this folder.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fs::create_directories(game::savedata::Dir());
-  const fs::path log = dir / "main.log";
-  setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
-  EXPECT_EXIT(
-      {
-        const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
-        fs::remove_all(dir);
-        setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
-        (void)engine::OpenLogFile((parent / "main.log").string());
-        Game faulty{[](const std::string& name, const std::string& id, const std::string& variant) {
-          auto s = std::make_unique<TestScene>(Made{name, id, variant});
-          s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
-          return s;
-        }};
-        (void)engine::StepGame(faulty);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  unsetenv("ORIHA_DEATH_DIR");
-  const std::string text = ReadAll(log);
-  EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
-  EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
-  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
-}
+// A scene whose draw faults.
+class FaultingDrawScene : public TestScene {
+ public:
+  using TestScene::TestScene;
+  void Draw(engine::Image&) override { RaiseDeep(2); }
+};
 
 // A stream that faults when the mixer reads it.
 class FaultingStream : public engine::audio::Stream {
@@ -250,30 +266,62 @@ class FaultingStream : public engine::audio::Stream {
   std::int64_t Length() const override { return -1; }
 };
 
+// The whole trapped end, in a child process: the body must end it with
+// code 1 and leave the marker; the log's text is returned.
+class TrapTest : public GameTest {
+ protected:
+  std::string RunTrapped(const std::function<void()>& body) {
+    // The child runs this test again from its start: it is told this folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directories(game::savedata::Dir());
+    setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+    EXPECT_EXIT(
+        {
+          const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+          fs::remove_all(dir);
+          setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+          (void)engine::OpenLogFile((parent / "main.log").string());
+          body();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    unsetenv("ORIHA_DEATH_DIR");
+    EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
+    return ReadAll(dir / "main.log");
+  }
+
+  // A fault in a scene's update or draw: the report and the closing line.
+  void ExpectTrappedEnd(bool inDraw) {
+    const std::string text = RunTrapped([inDraw] {
+      Game faulty{[inDraw](const std::string& name, const std::string& id,
+                           const std::string& variant) -> std::unique_ptr<game::scene::Scene> {
+        if (inDraw) return std::make_unique<FaultingDrawScene>(Made{name, id, variant});
+        auto s = std::make_unique<TestScene>(Made{name, id, variant});
+        s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
+        return s;
+      }};
+      (void)engine::StepGame(faulty, true);
+    });
+    EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
+    for (const char* depth : {"\n======> 1: ", "\n======> 2: "}) EXPECT_NE(text.find(depth), std::string::npos) << text;
+    EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
+  }
+};
+
+TEST_F(TrapTest, FaultInATickEndsTheProcessWithTheReport) { ExpectTrappedEnd(false); }
+TEST_F(TrapTest, FaultInADrawEndsTheProcessWithTheReport) { ExpectTrappedEnd(true); }
+
 // A fault caught on the audio side ends the run on the next tick, through
 // the same trap as a fault of the tick itself.
-TEST_F(GameTest, AudioFaultEndsTheRunThroughTheTrap) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fs::create_directories(game::savedata::Dir());
-  setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
-  EXPECT_EXIT(
-      {
-        const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
-        fs::remove_all(dir);
-        setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
-        (void)engine::OpenLogFile((parent / "main.log").string());
-        auto player = engine::audio::NewPlayer(std::make_shared<FaultingStream>());
-        if (!player) std::exit(2);
-        player->Play();
-        engine::audio::MixForTest(nullptr, 64);
-        (void)engine::StepGame(g);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  unsetenv("ORIHA_DEATH_DIR");
-  const std::string text = ReadAll(dir / "main.log");
+TEST_F(TrapTest, AudioFaultEndsTheRunThroughTheTrap) {
+  const std::string text = RunTrapped([this] {
+    auto player = engine::audio::NewPlayer(std::make_shared<FaultingStream>());
+    if (!player) std::exit(2);
+    player->Play();
+    engine::audio::MixForTest(nullptr, 64);
+    (void)engine::StepGame(g);
+  });
   EXPECT_NE(text.find("panic: audio thread: audio stream fault\n"), std::string::npos) << text;
-  EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/fault.hpp"
+#include "game/platform/fake_client.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/scene/scene_fixture.hpp"
+#include "game/savedata/savedata.hpp"
 
 namespace scenetest {
 namespace {
@@ -127,6 +129,47 @@ TEST_F(SceneTest, SaveOfAPlainSceneClearsTheBacklogAndWritesNoAutosave) {
   EXPECT_EQ(sm.SaveData.Progress.SceneName, "title");
   Data saved;
   EXPECT_FALSE(saved.Load("auto"));
+}
+
+// The refusal names the scene of the live record, not the object's kind.
+TEST_F(SceneTest, UnsavableSceneMessageNamesTheLiveProgress) {
+  struct Case {
+    std::string name;
+    std::function<engine::Result<void>(SceneManager&)> save;
+  };
+  const std::vector<Case> cases = {
+      {"autosave", [](SceneManager& sm) { return sm.Autosave(); }},
+      {"slot", [](SceneManager& sm) { return sm.SaveToSlot("2"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneManager sm(MakeTestScene);
+    sm.GoTo("plain", "", "");
+    ASSERT_TRUE(sm.Update());
+    sm.SaveData.Progress = {"exhibitionend", "", ""};
+    testing::internal::CaptureStdout();
+    auto r = c.save(sm);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r);
+    EXPECT_NE(out.find(" scene exhibitionend is not compatible with save\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(fs::path(game::savedata::Dir()) / "auto.json"));
+    EXPECT_FALSE(fs::exists(fs::path(game::savedata::Dir()) / "2.json"));
+  }
+}
+
+// The owned objects reach the global record at every scripted change, also
+// from a scene that writes no automatic save.
+TEST_F(SceneTest, SaveMergesTheOwnedObjectsIntoTheGlobalRecord) {
+  for (const std::string scene : {"savable", "plain"}) {
+    SCOPED_TRACE(scene);
+    SceneManager sm(MakeTestScene);
+    sm.GoTo(scene, "", "");
+    ASSERT_TRUE(sm.Update());
+    sm.SaveData.ObjectMap[game::savedata::ObjectMapKey{"horagai", scene}] = 1;
+    ASSERT_TRUE(sm.Save(*sm.Current(), "title", "", ""));
+    const auto& owned = game::savedata::global::ObjectMap();
+    EXPECT_EQ(owned.count("horagai_" + scene), 1u);
+  }
 }
 
 TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {
@@ -269,6 +312,20 @@ TEST_F(SceneTest, NewGameClearsTheLastClearedRoute) {
   ASSERT_TRUE(sm.InitSaveData());
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "");
   EXPECT_EQ(sm.SaveData.Progress.SceneID, "prologue");
+}
+
+// "ENDLESS" is earned by a new game after a cleared route, and only then.
+TEST_F(SceneTest, NewGameAfterAClearedRouteSetsTheAchievement) {
+  using testing_support::FakeStore;
+  for (const std::string route : {"g", ""}) {
+    SCOPED_TRACE(route);
+    FakeStore::Start();
+    ASSERT_TRUE(game::savedata::global::SetLastClearedRoute(route));
+    SceneManager sm(MakeTestScene);
+    ASSERT_TRUE(sm.InitSaveData());
+    EXPECT_EQ(FakeStore::achievements, route.empty() ? std::vector<std::string>{} : std::vector<std::string>{"ENDLESS"});
+  }
+  game::platform::Reset();
 }
 
 }  // namespace
