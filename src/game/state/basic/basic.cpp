@@ -231,9 +231,14 @@ void Basic::Update() {
 }
 
 // A script that has run past its last command is never stepped again: the
-// interpreter would have nothing to run.
+// interpreter would have nothing to run. Neither is one that rests at its
+// last command, a line or a wait with nothing after it.
 void Basic::advance() {
   if (scriptEnded) return;
+  if (Scripter.CurrentContinuousID() + 1 >= static_cast<std::int64_t>(Scripter.Scripts().size())) {
+    scriptEnded = true;
+    return;
+  }
   scriptEnded = Scripter.Next();
 }
 

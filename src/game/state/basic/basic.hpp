@@ -109,7 +109,7 @@ class Basic {
   bool IsOrihaTalking() const;
   // The backlog's summed entry height in screen pixels.
   std::int64_t BacklogHeight() const { return backlogHeight; }
-  // The script has run past its last command.
+  // The script has run past its last command, or was left at it.
   bool IsScriptEnded() const { return scriptEnded; }
 
  private:

@@ -11,8 +11,8 @@ using game::state::basic::Basic;
 class StoryDrawerTest : public storytest::StoryTest {
  protected:
   // Loads the script, makes the drawer and runs both for n ticks.
-  void Run(Basic& s, const std::string& script, int n) {
-    LoadScript(s, script);
+  void Run(Basic& s, const std::string& script, int n, const std::string& id = "test") {
+    LoadScript(s, script, id);
     Tick(s);
     auto d = game::drawer::basic::NewBasic();
     ASSERT_TRUE(d) << d.error().Message();
@@ -63,6 +63,44 @@ TEST_F(StoryDrawerTest, ThreeLayoutsPlaceThePicture) {
       for (int x = 456; x < 700 && !text; ++x) text = px.At(x, y).r > 128;
     }
     EXPECT_TRUE(text) << c.layout;
+  }
+}
+
+TEST_F(StoryDrawerTest, SlidesMoveThePictureAndAResetPutsItBack) {
+  struct Case {
+    std::string slide;
+    double first, last;  // offset after the first tick and once at rest
+  };
+  // The first tick's speed is 0.25 (horizontal) or 0.5 (vertical); a right
+  // or bottom slide runs from 0 back to about minus its length.
+  for (const Case& c : {Case{"left,420", -419.5, -2.0}, Case{"right,420", -0.25, -417.75},
+                        Case{"top,420", -419.0, -4.0}}) {
+    Basic s;
+    Run(s, "cake,story-room\naction\nlayout,full\nslide," + c.slide + "\nm,x\nslide,reset\nm,y\n", 1);
+    EXPECT_DOUBLE_EQ(drawer->BoxOffset().v, c.first) << c.slide;
+    for (int i = 0; i < 700; ++i) {
+      Tick(s);
+      ASSERT_TRUE(drawer->Update(s));
+    }
+    EXPECT_DOUBLE_EQ(drawer->BoxOffset().v, c.last) << c.slide;
+    Click(s);
+    Click(s);
+    ASSERT_TRUE(drawer->Update(s));
+    EXPECT_EQ(drawer->BoxOffset().v, 0) << c.slide;
+  }
+}
+
+TEST_F(StoryDrawerTest, ChapterCardsDrawNoFooterIcons) {
+  for (const auto& [id, drawn] : std::vector<std::pair<std::string, bool>>{{"prologue", true}, {"chapter9", false}}) {
+    Basic s;
+    Run(s, "m,a line\nm,next\n", 40, id);
+    const auto px = Shot();
+    // The skip and backlog boxes: 1842,940 - 1884,1044 at 1920 wide.
+    bool lit = false;
+    for (int y = 940; y <= 1044 && !lit; ++y) {
+      for (int x = 1842; x <= 1884 && !lit; ++x) lit = px.At(x, y).r + px.At(x, y).g + px.At(x, y).b > 0;
+    }
+    EXPECT_EQ(lit, drawn) << id;
   }
 }
 

@@ -109,6 +109,54 @@ TEST_F(StoryTest, SkipIconSwitchesSkipModeWithoutAdvancing) {
   EXPECT_FALSE(s.IsSkipping);
 }
 
+TEST_F(StoryTest, AReleaseWhileSkipIsHeldCompletesAndLeavesTheLine) {
+  Basic s;
+  LoadScript(s, "m,one\nm,two\nm,three\n");
+  Tick(s);
+  Tick(s, storytest::MouseAt(10, 10, true));
+  auto release = storytest::MouseAt(10, 10, false);
+  release.keys[static_cast<int>(engine::Key::S)] = true;
+  Tick(s, release);
+  EXPECT_EQ(CurrentLine(s), "two");
+  EXPECT_FALSE(s.ShouldMessageFullyShown);
+}
+
+TEST_F(StoryTest, NeitherClicksNorSkipShortenAWait) {
+  struct Case {
+    std::string name;
+    std::function<engine::RawInput(int)> input;
+  };
+  const std::vector<Case> cases = {
+      {"idle", [](int) { return storytest::Idle(); }},
+      {"skip held", [](int) { return storytest::KeyHeld(engine::Key::S); }},
+      {"clicks", [](int i) { return storytest::MouseAt(10, 10, i % 2 == 0); }},
+  };
+  for (const auto& c : cases) {
+    Basic s;
+    LoadScript(s, "wait,1\nm,after\n");
+    for (int i = 1; i < 30; ++i) {
+      Tick(s, c.input(i));
+      ASSERT_TRUE(std::holds_alternative<game::script::BasicWait>(s.Scripter.Current())) << c.name << " " << i;
+    }
+    Tick(s, c.input(30));
+    EXPECT_EQ(CurrentLine(s), "after") << c.name;
+  }
+}
+
+TEST_F(StoryTest, AnEmptyBacklogCannotScrollBack) {
+  Basic s;
+  LoadScript(s, "wait,5\nm,x\n");
+  Tick(s);
+  Tick(s, storytest::Wheel(1));
+  ASSERT_TRUE(s.IsBacklogVisible);
+  EXPECT_EQ(s.BacklogHeight(), 0);
+  Tick(s, storytest::Wheel(1));
+  EXPECT_TRUE(s.IsBacklogVisible);
+  EXPECT_EQ(s.BacklogScrollPosition.v, 0);
+  Tick(s, storytest::Wheel(-1));
+  EXPECT_FALSE(s.IsBacklogVisible);
+}
+
 TEST_F(StoryTest, BacklogOpensScrollsAndCloses) {
   Basic s;
   LoadScript(s, "m,one\nm,two\nm,three\n");
@@ -282,6 +330,19 @@ TEST_F(StoryTest, SlidesAccelerateCruiseAndBrake) {
   }
 }
 
+TEST_F(StoryTest, ASlideShorterThanItsBrakingDistanceNeverMoves) {
+  Basic s;
+  LoadScript(s, "slide,left,1\nm,x\n");
+  std::vector<double> lengths, speeds;
+  for (int i = 0; i < 5; ++i) {
+    Tick(s);
+    lengths.push_back(s.SlideLength.v);
+    speeds.push_back(s.SlideSpeed.v);
+  }
+  EXPECT_EQ(lengths, (std::vector<double>{0.75, 0.5, 0.25, 0, 0}));
+  EXPECT_EQ(speeds, (std::vector<double>{0, 0, 0, 0, 0}));
+}
+
 TEST_F(StoryTest, FingerEndingByMouse) {
   Basic s;
   LoadScript(s, "finger\ngoto,endroll,g\n");
@@ -366,6 +427,16 @@ TEST_F(StoryTest, SqueezeNeedsAnUnbrokenHold) {
     Tick(s);
     EXPECT_TRUE(s.IsScriptEnded());
     EXPECT_TRUE(s.IsAllCursorHidden());  // until the scene changes
+  }
+}
+
+TEST_F(StoryTest, ALastLineOrWaitIsNeverSteppedPast) {
+  for (const std::string script : {"m,only\n", "m,first\nwait,1\n"}) {
+    Basic s;
+    LoadScript(s, script);
+    for (int i = 0; i < 40; ++i) Click(s);
+    EXPECT_TRUE(s.IsScriptEnded()) << script;
+    EXPECT_TRUE(s.Scripter.Backlog.size() <= 2u) << script;
   }
 }
 
