@@ -44,7 +44,7 @@ int main() {
   if (auto r = engine::OpenLogFile("./main.log"); !r) {
     const std::string text = "cannot open logfile:" + r.error().Message();
     engine::ShowErrorBox(TITLE, text);
-    engine::LogLine(text);
+    engine::LogLineToStderr(text);
     return 1;
   }
   if (auto r = exec(); !r) {

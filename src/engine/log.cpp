@@ -1,6 +1,8 @@
 #include "engine/log.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -28,7 +30,7 @@ std::string Stamp() {
 Result<void> OpenLogFile(const std::string& path) {
   std::lock_guard lock(g_mutex);
   std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return Fail(Errorf("open {}: cannot open log file", path));
+  if (f == nullptr) return Fail(Errorf("open {}: {}", path, std::strerror(errno)));
   if (g_file != nullptr) std::fclose(g_file);
   g_file = f;
   return {};
@@ -40,11 +42,23 @@ void CloseLogFile() {
   g_file = nullptr;
 }
 
-void LogLine(std::string_view message) {
+static std::string Line(std::string_view message) {
   std::string line = Stamp();
   line += ' ';
   line += message;
-  if (line.empty() || line.back() != '\n') line += '\n';
+  if (line.back() != '\n') line += '\n';
+  return line;
+}
+
+void LogLineToStderr(std::string_view message) {
+  const std::string line = Line(message);
+  std::lock_guard lock(g_mutex);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void LogLine(std::string_view message) {
+  const std::string line = Line(message);
   std::lock_guard lock(g_mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

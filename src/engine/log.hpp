@@ -16,6 +16,8 @@ Result<void> OpenLogFile(const std::string& path);
 void CloseLogFile();
 
 void LogLine(std::string_view message);
+// The same line on standard error only: for failures before the log is set up.
+void LogLineToStderr(std::string_view message);
 
 template <typename... Args>
 void Logf(fmt::format_string<Args...> f, Args&&... args) {

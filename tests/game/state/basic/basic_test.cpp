@@ -243,7 +243,11 @@ TEST_F(StoryTest, TalkingActionsFollowTheTyping) {
 
 TEST_F(StoryTest, ObjectsKnowAndChapterAreWrittenBack) {
   Basic s;
-  record.Survivors = std::vector<game::savedata::Survivor>{{"yui", true}, {"vuze", false}};
+  game::savedata::Survivor yui, vuze;
+  yui.ID = "yui";
+  yui.IsPresent = true;
+  vuze.ID = "vuze";
+  record.Survivors = std::vector<game::savedata::Survivor>{yui, vuze};
   LoadScript(s,
              "object,add,horagai,p\nknow,zad\nchapter,2\n"
              "if,a,has_object,horagai,p\nm,has\nend,a\n"
