@@ -5,9 +5,9 @@
 #include <fmt/ranges.h>
 
 #include <charconv>
-#include <random>
 
 #include "engine/fault.hpp"
+#include "engine/random.hpp"
 #include "game/util/csv.hpp"
 #include "game/util/jsondec.hpp"
 #include "lib/assets.hpp"
@@ -358,10 +358,8 @@ util::Time TimeWithJitter(int day, std::string_view scene, const tick::Tick& cou
 }
 
 util::Time Time(int day, std::string_view scene, const tick::Tick& counter) {
-  static std::mt19937_64 source{std::random_device{}()};
   constexpr std::int64_t kNinetyMinutes = 90LL * 60 * 1000000000;
-  std::uniform_int_distribution<std::int64_t> jitter(0, kNinetyMinutes - 1);
-  return TimeWithJitter(day, scene, counter, jitter(source));
+  return TimeWithJitter(day, scene, counter, engine::random::Below(kNinetyMinutes));
 }
 
 }  // namespace game::resource

@@ -4,20 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
-#include <random>
 
 #include "engine/fault.hpp"
+#include "engine/random.hpp"
 #include "game/settings/settings.hpp"
 #include "lib/assets.hpp"
 
 namespace game::util {
 
 namespace {
-
-std::mt19937_64& Rng() {
-  static std::mt19937_64 rng{std::random_device{}()};
-  return rng;
-}
 
 // The number after the last underscore of a frame path, before ".png".
 engine::Result<int> FrameOrder(std::string_view path) {
@@ -98,8 +93,7 @@ void Animation::Next() {
 
 void Animation::RandomNext(int n) {
   if (n < 1) engine::Fault("invalid argument to RandomNext");
-  std::uniform_int_distribution<int> d(0, n - 1);
-  currentID = (currentID + d(Rng())) % static_cast<int>(Frames.size());
+  currentID = (currentID + static_cast<int>(engine::random::Below(n))) % static_cast<int>(Frames.size());
   currentStartedAt = count;
 }
 
