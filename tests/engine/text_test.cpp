@@ -212,6 +212,26 @@ TEST_F(TextTest, TintAndDebugPrint) {
   EXPECT_EQ(dbg.ReadPixels().At(0, 0), Color{});
 }
 
+// A colour scale with alpha 0 adds the glyphs' colour onto what is below
+// instead of covering it.
+TEST_F(TextTest, AddedTextLightsABar) {
+  Image bar = Image::New(40, 20);
+  bar.Fill(Color{0, 0, 60, 255});
+  DrawTextOptions o;
+  o.color = ColorScale{1, 0.5f, 0, 0};
+  DrawText(bar, "W", face, o);
+  Pixmap p = bar.ReadPixels();
+  int inked = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      Color c = p.At(x, y);
+      if (c == Color{0, 0, 60, 255}) continue;
+      ++inked;
+      EXPECT_EQ(c, (Color{255, 128, 60, 255})) << x << "," << y;
+    }
+  EXPECT_GT(inked, 0);
+}
+
 // Layout metrics need no video and may be asked from several threads.
 TEST(FaceMetrics, ConcurrentMeasure) {
   Face face = Face::Embedded(FaceKind::General);
