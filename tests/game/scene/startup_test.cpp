@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,55 @@ TEST(Startup, EdgeCases) {
          EXPECT_TRUE(Has(r.log, " failed to load settings: ")) << r.log;
          EXPECT_TRUE(Has(r.output, "failed to load settings: ")) << r.output;  // the error box's text
          EXPECT_FALSE(Has(r.log, "Starting game")) << r.log;
+         // No language is known, so no marker: none lands in the language-less folder.
+         EXPECT_TRUE(Has(r.log, " failed to note error: ")) << r.log;
+         EXPECT_FALSE(fs::exists(dir / "cfg" / "ORIHA" / "SavesDir" / "abnormal_end"));
+       },
+       ""},
+      {"settings a dangling link",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "cfg" / "ORIHA");
+         fs::create_symlink(dir / "gone.json", dir / "cfg" / "ORIHA" / "settings.json");
+       },
+       {},
+       [&](const fs::path& dir, const GameRun& r) {
+         EXPECT_EQ(r.code, 1);
+         EXPECT_TRUE(Has(r.log, " failed to load settings: ")) << r.log;
+         EXPECT_TRUE(fs::is_symlink(dir / "cfg" / "ORIHA" / "settings.json"));  // not replaced by defaults
+         EXPECT_FALSE(fs::exists(dir / "gone.json"));
+       },
+       ""},
+      {".env a pipe",
+       [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / ".env").c_str(), 0600), 0); },
+       {},
+       [](const fs::path&, const GameRun& r) {
+         EXPECT_TRUE(r.stopped);  // the pipe did not hold up the start
+         EXPECT_FALSE(Has(r.log, ".env file loaded")) << r.log;
+       },
+       menu_reached},
+      {"global progress a pipe",
+       [&](const fs::path& dir) {
+         fs::create_directories(dir / saves);
+         WriteAll(dir / "cfg" / "ORIHA" / "settings.json", R"({"Lang":"ja"})");
+         ASSERT_EQ(mkfifo((dir / saves / "global.json").c_str(), 0600), 0);
+       },
+       {},
+       [&](const fs::path& dir, const GameRun& r) {
+         EXPECT_EQ(r.code, 1);
+         EXPECT_TRUE(Has(r.log, " failed to load global data: ")) << r.log;
+         EXPECT_TRUE(fs::is_fifo(dir / saves / "global.json"));
+       },
+       ""},
+      {"log a link",
+       [](const fs::path& dir) {
+         WriteAll(dir / "other.txt", "keep");
+         fs::create_symlink(dir / "other.txt", dir / "main.log");
+       },
+       {},
+       [](const fs::path& dir, const GameRun& r) {
+         EXPECT_EQ(r.code, 1);
+         EXPECT_TRUE(Has(r.output, "cannot open logfile:")) << r.output;
+         EXPECT_EQ(ReadAll(dir / "other.txt"), "keep");
        },
        ""},
       {"log cannot be opened",
