@@ -10,6 +10,7 @@
 #include "engine/dotenv.hpp"
 #include "game/platform/platform.hpp"
 #include "game/savedata/global/global.hpp"
+#include "game/util/debug.hpp"
 #include "game/util/uitext.hpp"
 #include "game/settings/settings.hpp"
 
@@ -19,7 +20,7 @@ using game::scene::TITLE;
 using game::scene::VERSION;
 
 engine::Result<void> exec() {
-  if (engine::LoadEnvFile(".env")) engine::LogLine(".env file loaded");
+  if (engine::LoadEnvFile(".env", game::util::kEnvSwitches)) engine::LogLine(".env file loaded");
   if (auto r = game::settings::Load(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load settings"));
   if (auto r = game::savedata::global::Load(); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load global data"));

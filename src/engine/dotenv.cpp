@@ -1,8 +1,5 @@
 #include "engine/dotenv.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/os.hpp"
 
 namespace engine {
@@ -61,15 +58,13 @@ Result<std::map<std::string, std::string>> ParseEnvFile(std::string_view text) {
   return vars;
 }
 
-Result<void> LoadEnvFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(Error(fmt::format("open {}: no such file or directory", path), ErrorKind::NotExist));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  auto vars = ParseEnvFile(buf.str());
+Result<void> LoadEnvFile(const std::string& path, const std::set<std::string, std::less<>>& allowed) {
+  auto text = ReadRegularFile(path, kMaxEnvFileBytes);
+  if (!text) return Fail(text.error());
+  auto vars = ParseEnvFile(*text);
   if (!vars) return Fail(Wrapf(vars.error(), "failed to parse {}", path));
   for (const auto& [name, value] : *vars) {
-    if (!GetEnvVar(name)) SetEnvVar(name, value);
+    if (allowed.count(name) && !GetEnvVar(name)) SetEnvVar(name, value);
   }
   return {};
 }

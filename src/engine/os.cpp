@@ -1,16 +1,21 @@
 #include "engine/os.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +29,18 @@ namespace {
 [[maybe_unused]] std::string FolderOf(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   return dir.empty() ? std::string(".") : dir;
+}
+
+// ".NAME.tmp-" followed by six letters or digits, as made by WriteFileAtomic.
+[[maybe_unused]] bool IsOurTempName(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 1 + 1 + kMark.size() + 6 || name.front() != '.') return false;
+  const std::size_t mark = name.size() - 6 - kMark.size();
+  if (name.substr(mark, kMark.size()) != kMark) return false;
+  for (char c : name.substr(name.size() - 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,7 +86,11 @@ std::optional<std::string> UserConfigBaseDir() {
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   static LONG counter = 0;
-  std::string tmp = fmt::format("{}.tmp-{}-{}", path, GetCurrentProcessId(), InterlockedIncrement(&counter));
+  // The same ".NAME.tmp-XXXXXX" form as elsewhere, so leftovers are found.
+  const unsigned tag = (unsigned(GetCurrentProcessId()) * 4099u + unsigned(InterlockedIncrement(&counter))) & 0xffffffu;
+  std::string tmp = (std::filesystem::path(FolderOf(path)) /
+                     fmt::format(".{}.tmp-{:06x}", std::filesystem::path(path).filename().string(), tag))
+                        .string();
   std::wstring wtmp = Widen(tmp);
   HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail(Errorf("open {}: {}", tmp, LastErrorText()));
@@ -98,6 +119,39 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
     return Fail(Error(text));
   }
   return {};
+}
+
+void RemoveStaleTempFiles(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Widen(folder)), ec)) {
+    if (!IsOurTempName(Narrow(e.path().filename().wstring()))) continue;
+    std::error_code ignored;
+    if (e.is_regular_file(ignored) && !e.is_symlink(ignored)) std::filesystem::remove(e.path(), ignored);
+  }
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
+  const std::filesystem::path p(Widen(path));
+  std::error_code ec;
+  auto link = std::filesystem::symlink_status(p, ec);
+  if (link.type() == std::filesystem::file_type::not_found) {
+    return Fail(Error(fmt::format("open {}: no such file or directory", path), ErrorKind::NotExist));
+  }
+  auto st = std::filesystem::status(p, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return Fail(Errorf("open {}: dangling symbolic link", path));
+  if (ec) return Fail(Errorf("open {}: {}", path, ec.message()));
+  if (!std::filesystem::is_regular_file(st)) return Fail(Errorf("read {}: not a regular file", path));
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return Fail(Errorf("open {}: cannot be opened", path));
+  std::string data;
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    data.append(buf, std::size_t(in.gcount()));
+    if (data.size() > max_bytes) return Fail(Errorf("read {}: file too large (more than {} bytes)", path, max_bytes));
+  }
+  if (in.bad()) return Fail(Errorf("read {}: read failed", path));
+  return data;
 }
 
 std::optional<std::string> ExecutableDir() {
@@ -146,6 +200,13 @@ bool SetEnvVar(const std::string& name, const std::string& value) {
 
 #else  // POSIX (Linux)
 
+namespace detail {
+namespace {
+FolderSyncFn g_folder_sync = [](int fd) { return fsync(fd); };
+}  // namespace
+FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn) { return std::exchange(g_folder_sync, fn); }
+}  // namespace detail
+
 std::optional<std::string> UserConfigBaseDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && *xdg != '\0') {
@@ -191,11 +252,70 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   }
   // Make the rename itself durable.
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  if (dfd < 0) return Fail(Errorf("open {}: {}", dir, std::strerror(errno)));
+  int synced = detail::g_folder_sync(dfd);
+  int err = errno;
+  close(dfd);
+  if (synced != 0) return Fail(Errorf("sync {}: {}", dir, std::strerror(err)));
   return {};
+}
+
+void RemoveStaleTempFiles(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = readdir(d)) {
+    if (!IsOurTempName(e->d_name)) continue;
+    struct stat st{};
+    const std::string path = (std::filesystem::path(folder) / e->d_name).string();
+    // Only plain files: a link or folder of that name is not ours.
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
+  // O_NONBLOCK: a pipe in the file's place must not hang the open.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    int err = errno;
+    struct stat st{};
+    if (err == ENOENT && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+      return Fail(Error(fmt::format("open {}: no such file or directory", path), ErrorKind::NotExist));
+    }
+    if (err == ENOENT) return Fail(Errorf("open {}: dangling symbolic link", path));
+    return Fail(Errorf("open {}: {}", path, std::strerror(err)));
+  }
+  auto fail = [&](Error e) {
+    close(fd);
+    return Fail(std::move(e));
+  };
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return fail(Errorf("stat {}: {}", path, std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return fail(Errorf("read {}: not a regular file", path));
+  if (std::uint64_t(st.st_size) > max_bytes) {
+    return fail(Errorf("read {}: file too large ({} bytes, at most {})", path, st.st_size, max_bytes));
+  }
+  std::string data;
+  data.resize(std::size_t(st.st_size));
+  std::size_t done = 0;
+  while (true) {
+    if (done == data.size()) {
+      // The file may have grown since the stat: read on, within the limit.
+      if (data.size() > max_bytes) break;
+      data.resize(std::min(max_bytes + 1, std::max<std::size_t>(data.size() * 2, 4096)));
+    }
+    ssize_t n = read(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(Errorf("read {}: {}", path, std::strerror(errno)));
+    }
+    if (n == 0) break;
+    done += std::size_t(n);
+  }
+  close(fd);
+  if (done > max_bytes) return Fail(Errorf("read {}: file too large (more than {} bytes)", path, max_bytes));
+  data.resize(done);
+  return data;
 }
 
 std::optional<std::string> ExecutableDir() {

@@ -4,6 +4,7 @@
 // folder, run-time library loading, the local time zone and the environment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,9 +21,23 @@ std::optional<std::string> UserConfigBaseDir();
 
 // Replaces the file at path with data in one step: the bytes go to a
 // temporary file in the same folder, which is flushed to the disk and then
-// renamed over the target; the folder itself is synced afterwards. On any
-// failure the temporary file is removed and the previous file is untouched.
+// renamed over the target (a symbolic link there is replaced, never followed);
+// the folder itself is synced afterwards. On a failure before the rename the
+// temporary file is removed and the previous file is untouched; a failed sync
+// of the folder after it is reported too (the new file is in place, but may
+// not survive a power loss).
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Removes the temporary files an interrupted WriteFileAtomic left in the
+// folder (".NAME.tmp-XXXXXX"); anything else is left alone. Failures are
+// ignored: a leftover costs only space.
+void RemoveStaleTempFiles(const std::string& folder);
+
+// The whole content of a regular file of at most max_bytes. The name must
+// exist: only a missing name is an error of kind NotExist (a dangling link is
+// not missing); a folder, device, pipe or socket is refused without blocking,
+// and so is a larger file.
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes);
 
 // The folder holding the running executable.
 std::optional<std::string> ExecutableDir();
@@ -42,5 +57,12 @@ int LocalUtcOffsetSeconds(std::int64_t unix_seconds);
 std::optional<std::string> GetEnvVar(const std::string& name);
 // Sets (or replaces) a process environment variable.
 bool SetEnvVar(const std::string& name, const std::string& value);
+
+namespace detail {
+// The folder sync WriteFileAtomic ends with (fsync); tests swap in one that
+// fails, as a full or failing disk would. Returns the previous one.
+using FolderSyncFn = int (*)(int fd);
+FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn);
+}  // namespace detail
 
 }  // namespace engine

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/dotenv.hpp"
+#include "game/util/debug.hpp"
 
 namespace {
 
@@ -84,12 +88,56 @@ TEST(DotEnv, SetVariablesWin) {
   std::ofstream(path) << "ORIHA_TEST_A=from_file\nORIHA_TEST_B=from_file\n";
   setenv("ORIHA_TEST_A", "from_env", 1);
   unsetenv("ORIHA_TEST_B");
-  ASSERT_TRUE(engine::LoadEnvFile(path));
+  ASSERT_TRUE(engine::LoadEnvFile(path, {"ORIHA_TEST_A", "ORIHA_TEST_B"}));
   EXPECT_STREQ(getenv("ORIHA_TEST_A"), "from_env");
   EXPECT_STREQ(getenv("ORIHA_TEST_B"), "from_file");
-  auto missing = engine::LoadEnvFile(dir.path + "/none");
+  auto missing = engine::LoadEnvFile(dir.path + "/none", {});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Is(engine::ErrorKind::NotExist));
+}
+
+std::set<std::string> Environment() {
+  std::set<std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) vars.insert(*e);
+  return vars;
+}
+
+TEST(DotEnv, OnlyTheGameSwitchesReachTheEnvironment) {
+  TempDir dir;
+  const std::string path = dir.path + "/.env";
+  // Names that would load a library, move the saves or change the search
+  // paths if a working folder could set them.
+  std::ofstream(path) << "SDL_DYNAMIC_API=" << dir.path << "/evil.so\nXDG_CONFIG_HOME=here\nLD_PRELOAD=/tmp/x.so\n"
+                      << "HOME=/nowhere\nSDL_VIDEODRIVER=x11\nHIDE_CURSOR=1\n";
+  unsetenv("HIDE_CURSOR");
+  unsetenv("SDL_DYNAMIC_API");
+  const auto before = Environment();
+  ASSERT_TRUE(engine::LoadEnvFile(path, game::util::kEnvSwitches));
+  auto after = Environment();
+  EXPECT_EQ(after.erase("HIDE_CURSOR=1"), 1u);  // the one switch, newly set
+  EXPECT_EQ(after, before);
+  unsetenv("HIDE_CURSOR");
+}
+
+TEST(DotEnv, SpecialFilesAreRefusedWithoutBlocking) {
+  TempDir dir;
+  const std::string fifo = dir.path + "/.env";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {{"pipe", fifo}, {"device", "/dev/zero"}, {"folder", dir.path}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = engine::LoadEnvFile(c.path, game::util::kEnvSwitches);  // returns at once: no reader blocks
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.error().Is(engine::ErrorKind::NotExist)) << r.error().Message();
+  }
+  const std::string big = dir.path + "/big.env";
+  std::ofstream(big) << std::string(engine::kMaxEnvFileBytes + 1, '#');
+  auto r = engine::LoadEnvFile(big, game::util::kEnvSwitches);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Message().find("too large"), std::string::npos) << r.error().Message();
 }
 
 }  // namespace

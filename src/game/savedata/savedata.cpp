@@ -382,7 +382,7 @@ void Scolds::Add(const resource::ScoldReason& reason) {
   auto it = find(reason);
   if (it == end()) {
     emplace(reason, ScoldStatusYellow);
-  } else if (it->second != ScoldStatusRed) {
+  } else if (it->second < ScoldStatusRed) {
     ++it->second;
   }
 }
@@ -395,17 +395,14 @@ std::string AbnormalEndPath() { return (fs::path(Dir()) / "abnormal_end").string
 
 engine::Result<void> WriteAbnormalEnd() {
   const std::string text = util::FormatTime(util::Now(), "2006-01-02 15:04:05");
-  const std::string path = AbnormalEndPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return engine::Fail(engine::Wrapf(engine::Errorf("open {}: {}", path, std::strerror(errno)), "failed to create abnormal end file"));
+  // Without a language there is no save folder the next start would look in.
+  if (!settings::IsKnownLang(settings::Current().Lang)) {
+    return engine::Fail(engine::Wrapf(engine::Errorf("no save folder: no language chosen"), "failed to create abnormal end file"));
   }
-  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) {
-    auto err = engine::Errorf("write {}: {}", path, std::strerror(errno));
-    std::fclose(f);
-    return engine::Fail(engine::Wrapf(err, "failed to write abnormal end file"));
+  // Written like every other file: a link in its place is replaced, never followed.
+  if (auto written = engine::WriteFileAtomic(AbnormalEndPath(), text); !written) {
+    return engine::Fail(engine::Wrapf(written.error(), "failed to write abnormal end file"));
   }
-  std::fclose(f);
   return {};
 }
 

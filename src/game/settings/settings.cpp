@@ -83,6 +83,7 @@ std::string Encode(const Settings& s) {
 engine::Result<Settings> Decode(std::string_view text) {
   auto doc = util::ParseJson(text);
   if (!doc) return engine::Fail(doc.error());
+  if (!doc->is_object()) return engine::Fail(engine::Errorf("json: cannot unmarshal {} into value of type Settings", doc->type_name()));
   Settings s;
   util::JsonDecoder d;
   if (d.Object(*doc, "Settings")) {
@@ -100,6 +101,7 @@ engine::Result<Settings> Decode(std::string_view text) {
 
 engine::Result<void> Load() {
   if (auto made = MakeFolder(); !made) return made;
+  engine::RemoveStaleTempFiles(UserConfigDir());
   auto text = util::ReadWholeFile(SettingsPath());
   if (!text) {
     if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());
@@ -110,11 +112,19 @@ engine::Result<void> Load() {
   auto decoded = Decode(*text);
   if (!decoded) return engine::Fail(decoded.error());
   Current() = *decoded;
-  if (std::find(kLanguageFolders.begin(), kLanguageFolders.end(), Current().Lang) == kLanguageFolders.end()) {
+  if (!IsKnownLang(Current().Lang)) {
     engine::Logf("unknown language in settings: \"{}\"; using \"{}\"", Current().Lang, DefaultLang);
     Current().Lang = std::string(DefaultLang);
   }
+  // As the settings page would keep them: steps from an out-of-range value
+  // must not overflow.
+  Current().FXVolume = std::clamp(Current().FXVolume, 0, MAX_VOLUME);
+  Current().MusicVolume = std::clamp(Current().MusicVolume, 0, MAX_VOLUME);
   return {};
+}
+
+bool IsKnownLang(std::string_view lang) {
+  return std::find(kLanguageFolders.begin(), kLanguageFolders.end(), lang) != kLanguageFolders.end();
 }
 
 engine::Result<void> Save() {
@@ -144,10 +154,10 @@ engine::Result<void> Change(Row row, bool is_decrement) {
       }
       break;
     case RowMusicVolume:
-      s.MusicVolume = std::clamp(s.MusicVolume + (is_decrement ? -1 : 1), 0, MAX_VOLUME);
+      s.MusicVolume = std::clamp(std::clamp(s.MusicVolume, 0, MAX_VOLUME) + (is_decrement ? -1 : 1), 0, MAX_VOLUME);
       break;
     case RowFxVolume:
-      s.FXVolume = std::clamp(s.FXVolume + (is_decrement ? -1 : 1), 0, MAX_VOLUME);
+      s.FXVolume = std::clamp(std::clamp(s.FXVolume, 0, MAX_VOLUME) + (is_decrement ? -1 : 1), 0, MAX_VOLUME);
       break;
     case RowAnswerSpeed:
       s.AnswerSpeed = s.AnswerSpeed == "speed_normal" ? "speed_slow" : "speed_normal";

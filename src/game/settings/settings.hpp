@@ -42,6 +42,9 @@ inline constexpr int MAX_VOLUME = 10;
 
 inline constexpr std::string_view DefaultLang = "ja";
 
+// Whether lang names one of the language folders.
+bool IsKnownLang(std::string_view lang);
+
 Settings Defaults();
 
 // Empty until Load fills it.

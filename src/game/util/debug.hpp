@@ -2,11 +2,16 @@
 // point that opens the game at a later scene, and the skip key.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace game::util {
+
+// The game's own switches, the only names taken from the ".env" file.
+inline const std::set<std::string, std::less<>> kEnvSwitches = {"DEBUG", "INITIAL", "HIDE_CURSOR"};
 
 // DEBUG is exactly "1", "TRUE", "true" or "noprint"; read at every call.
 bool IsDebug();

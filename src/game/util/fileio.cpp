@@ -1,8 +1,8 @@
 #include "game/util/fileio.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "engine/os.hpp"
 
 namespace game::util {
 
@@ -17,24 +17,12 @@ engine::Result<void> MakeDirs(const std::string& path) {
   return {};
 }
 
-engine::Result<std::string> ReadWholeFile(const std::string& path) {
-  std::error_code ec;
-  auto st = fs::status(path, ec);
-  if (st.type() == fs::file_type::not_found) {
-    return engine::Fail(engine::Error(fmt::format("open {}: no such file or directory", path), engine::ErrorKind::NotExist));
-  }
-  if (ec) return engine::Fail(engine::Errorf("open {}: {}", path, ec.message()));
-  if (fs::is_directory(st)) return engine::Fail(engine::Errorf("read {}: is a directory", path));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return engine::Fail(engine::Errorf("open {}: cannot be opened", path));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return engine::Fail(engine::Errorf("read {}: read failed", path));
-  return data;
-}
+engine::Result<std::string> ReadWholeFile(const std::string& path) { return engine::ReadRegularFile(path, kMaxFileBytes); }
 
 engine::Result<bool> PathExists(const std::string& path) {
   std::error_code ec;
-  auto st = fs::status(path, ec);
+  // The name itself counts, even as a dangling link.
+  auto st = fs::symlink_status(path, ec);
   if (st.type() == fs::file_type::not_found) return false;
   if (ec) return engine::Fail(engine::Errorf("stat {}: {}", path, ec.message()));
   return true;

@@ -1,6 +1,7 @@
 // Plain file access for the game's own files outside the asset tree.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/error.hpp"
@@ -10,7 +11,13 @@ namespace game::util {
 // Makes the folder and its parents when missing (permissions 0755).
 engine::Result<void> MakeDirs(const std::string& path);
 
-// The whole file; a missing file is an error of kind NotExist.
+// The largest save, settings or progress file read. The game's own are a few
+// kilobytes; the limit keeps a huge or endless file from exhausting memory.
+inline constexpr std::size_t kMaxFileBytes = std::size_t(4) << 20;
+
+// The whole of a regular file of at most kMaxFileBytes. Only a name that does
+// not exist is an error of kind NotExist; a dangling link, folder, device or
+// pipe in its place is another error (never a blocking read).
 engine::Result<std::string> ReadWholeFile(const std::string& path);
 
 // Whether the path names something; a failed check other than "missing" is an error.

@@ -186,6 +186,8 @@ template <class T>
 engine::Result<void> DecodeJson(std::string_view text, T& record, const std::string& where) {
   auto doc = ParseJson(text);
   if (!doc) return engine::Fail(doc.error());
+  // A whole file must hold a record: "null" or a bare value is no save.
+  if (!doc->is_object()) return engine::Fail(engine::Errorf("json: cannot unmarshal {} into value of type {}", doc->type_name(), where));
   JsonDecoder d;
   record.Decode(*doc, d, where);
   return d.Result();

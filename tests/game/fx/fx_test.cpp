@@ -54,12 +54,15 @@ TEST_F(FxTest, ManyPlaysDoNotGrowThePlayerCount) {
   auto fx = game::util::LoadFXFromOGG("fx/ui_hover.ogg");
   ASSERT_TRUE(fx);
   game::settings::Current().FXVolume = 10;
-  engine::audio::MixForTest(nullptr, 1);  // sweeps voices closed by earlier tests
+  const int frames = static_cast<int>(fx->Source()->size() / 4) + 16;
+  // Voices left by earlier tests may end at any moment; only our own 500
+  // are counted: they all appear, and the count never ends above its start.
+  engine::audio::MixForTest(nullptr, frames);
   const std::size_t before = engine::audio::LivePlayerCount();
   for (int i = 0; i < 500; ++i) (void)fx->Play();
-  const int frames = static_cast<int>(fx->Source()->size() / 4) + 16;
+  EXPECT_GE(engine::audio::LivePlayerCount(), before + 500);
   engine::audio::MixForTest(nullptr, frames);
-  EXPECT_EQ(engine::audio::LivePlayerCount(), before);
+  EXPECT_LE(engine::audio::LivePlayerCount(), before);
 }
 
 }  // namespace

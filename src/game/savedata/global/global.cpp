@@ -1,6 +1,7 @@
 #include "game/savedata/global/global.hpp"
 
 #include <filesystem>
+#include <limits>
 
 #include "engine/log.hpp"
 #include "engine/os.hpp"
@@ -99,6 +100,7 @@ engine::Result<Global> Decode(std::string_view text) {
 
 engine::Result<void> Load() {
   if (auto made = MakeDir(); !made) return made;
+  engine::RemoveStaleTempFiles(Dir());
   auto text = util::ReadWholeFile(GlobalPath());
   if (!text) {
     if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());
@@ -119,7 +121,8 @@ engine::Result<void> Load() {
 
 engine::Result<void> AddDeath() {
   Global& g = GlobalData();
-  ++g.NightDeathCount;
+  // A count read from the file may already be at the top: it stays there.
+  if (g.NightDeathCount < std::numeric_limits<int>::max()) ++g.NightDeathCount;
   if (g.NightDeathCount > 1) platform::SetAchievement("DIE_TWICE");
   return save();
 }

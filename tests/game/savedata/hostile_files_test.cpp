@@ -1,0 +1,262 @@
+// The player's files as a hostile or unlucky folder may hold them: links,
+// special files, huge files, bare documents and extreme numbers, run against
+// the real loaders in a temporary configuration folder.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/dotenv.hpp"
+#include "engine/os.hpp"
+#include "game/savedata/global/global.hpp"
+#include "game/savedata/savedata.hpp"
+#include "game/settings/settings.hpp"
+#include "game/tempconfig.hpp"
+#include "game/util/debug.hpp"
+#include "game/util/fileio.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempConfig;
+using testing_support::WriteFile;
+
+// What lies at a path, without following a link: enough to tell that
+// nothing was replaced, written through or created.
+std::string Describe(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(path).string();
+  if (S_ISFIFO(st.st_mode)) return "pipe";
+  if (S_ISREG(st.st_mode)) {
+    if (st.st_size > 4096) return "file of " + std::to_string(st.st_size) + " bytes";
+    return "file: " + ReadFile(path);
+  }
+  return "other";
+}
+
+// Runs the load on another thread so that a loader that blocks on a pipe
+// fails the test instead of hanging it; a writer opened on the pipe then
+// releases the blocked reader.
+template <class F>
+auto RunWithoutHanging(F load, const std::string& path) {
+  auto done = std::async(std::launch::async, load);
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load blocked on " << path;
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  }
+  return done.get();
+}
+
+constexpr const char* kShownEmpty = "slot 3 shown empty";
+
+struct Loader {
+  std::string name;
+  std::function<std::string()> path;  // where the loader reads
+  std::string valid;                  // a document it accepts
+  // Runs the load; empty when it succeeded, else the error's message.
+  std::function<std::string()> load;
+  // The later write that must replace a link rather than write through it.
+  std::function<void()> write;
+};
+
+// Beside the configuration folder, as a working folder's file would be.
+std::string EnvPath() { return std::string(getenv("XDG_CONFIG_HOME")) + "/.env"; }
+
+std::string ErrorOf(const engine::Result<void>& r) { return r ? "" : r.error().Message(); }
+
+std::vector<Loader> Loaders() {
+  using namespace game;
+  return {
+      {"settings", [] { return settings::UserConfigDir() + "/settings.json"; }, R"({"Lang":"en"})",
+       [] { return ErrorOf(settings::Load()); }, [] { ASSERT_TRUE(settings::Save()); }},
+      {"global", [] { return savedata::Dir() + "/global.json"; }, R"({"Version":"0.1.0"})",
+       [] { return ErrorOf(savedata::global::Load()); }, [] { ASSERT_TRUE(savedata::global::AddDeath()); }},
+      // A slot that cannot be read is shown empty in the menu.
+      {"slot list", [] { return savedata::Dir() + "/3.json"; }, R"({"Version":"0.1.0"})",
+       [] {
+         auto slots = savedata::LoadSlotInfos();
+         if (!slots) return slots.error().Message();
+         return slots->count(3) ? std::string() : std::string(kShownEmpty);
+       },
+       [] { ASSERT_TRUE(savedata::Data{}.Save("3")); }},
+      {"automatic save", [] { return savedata::Dir() + "/auto.json"; }, R"({"Version":"0.1.0"})",
+       [] {
+         savedata::Data d;
+         return ErrorOf(d.Load("auto"));
+       },
+       [] { ASSERT_TRUE(savedata::Data{}.Save("auto")); }},
+      {".env", [] { return EnvPath(); }, "DEBUG=0\n",
+       [] { return ErrorOf(engine::LoadEnvFile(EnvPath(), util::kEnvSwitches)); }, nullptr},
+  };
+}
+
+TEST(HostileFiles, LoadersRefuseWhatIsNotTheirFile) {
+  struct Case {
+    std::string name;
+    // Puts the crafted thing at path; outside is a file beyond the folder.
+    std::function<void(const std::string& path, const std::string& outside, const Loader&)> make;
+    bool loads;            // the loader reads it (a link to a real file of ours)
+    std::string message;   // part of the error, when it fails
+  };
+  const std::vector<Case> cases = {
+      {"link to a file outside",
+       [](const std::string& p, const std::string& outside, const Loader& l) {
+         WriteFile(outside, l.valid);
+         fs::create_symlink(outside, p);
+       },
+       true, ""},
+      {"dangling link", [](const std::string& p, const std::string& outside, const Loader&) { fs::create_symlink(outside, p); },
+       false, "dangling"},
+      {"pipe", [](const std::string& p, const std::string&, const Loader&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false,
+       "not a regular file"},
+      {"link to /dev/zero", [](const std::string& p, const std::string&, const Loader&) { fs::create_symlink("/dev/zero", p); },
+       false, "not a regular file"},
+      {"oversized",
+       [](const std::string& p, const std::string&, const Loader& l) {
+         WriteFile(p, l.valid + std::string(std::max(game::util::kMaxFileBytes, engine::kMaxEnvFileBytes), '\n'));
+       },
+       false, "too large"},
+      {"bare null", [](const std::string& p, const std::string&, const Loader&) { WriteFile(p, "null"); }, false,
+       "cannot unmarshal null"},
+  };
+  for (const auto& loader : Loaders()) {
+    for (const auto& c : cases) {
+      // A bare null is an empty environment file, not an error.
+      if (loader.name == ".env" && c.name == "bare null") continue;
+      SCOPED_TRACE(loader.name + ": " + c.name);
+      TempConfig cfg("en");
+      ASSERT_TRUE(game::savedata::MakeDir());
+      ASSERT_TRUE(game::util::MakeDirs(game::settings::UserConfigDir()));
+      const std::string path = loader.path();
+      const std::string outside = cfg.Root() + "/outside/target.json";
+      fs::create_directories(fs::path(outside).parent_path());
+      c.make(path, outside, loader);
+      const std::string before = Describe(path), target_before = Describe(outside);
+
+      const std::string error = RunWithoutHanging(loader.load, path);
+      if (c.loads) {
+        EXPECT_EQ(error, "");
+      } else {
+        // The slot list logs the reason and shows the slot empty.
+        EXPECT_NE(error.find(loader.name == "slot list" ? kShownEmpty : c.message), std::string::npos) << error;
+      }
+      EXPECT_EQ(Describe(path), before);  // left as it was
+      EXPECT_EQ(Describe(outside), target_before);
+      if (c.loads && loader.write) {
+        // A later write replaces the link with a file of its own.
+        loader.write();
+        EXPECT_EQ(Describe(path).rfind("file: ", 0), 0u) << Describe(path);
+        EXPECT_EQ(Describe(outside), target_before);
+      }
+    }
+  }
+}
+
+TEST(HostileFiles, ExtremeNumbersStayInRange) {
+  TempConfig cfg("en");
+  using namespace game;
+  WriteFile(settings::UserConfigDir() + "/settings.json", R"({"Lang":"en","MusicVolume":2147483647,"FXVolume":-2147483648})");
+  ASSERT_TRUE(settings::Load());
+  EXPECT_EQ(settings::Current().MusicVolume, settings::MAX_VOLUME);
+  EXPECT_EQ(settings::Current().FXVolume, 0);
+  ASSERT_TRUE(settings::Change(settings::RowMusicVolume, false));
+  ASSERT_TRUE(settings::Change(settings::RowFxVolume, true));
+  EXPECT_EQ(settings::Current().MusicVolume, settings::MAX_VOLUME);
+  EXPECT_EQ(settings::Current().FXVolume, 0);
+
+  WriteFile(savedata::Dir() + "/global.json", R"({"Version":"0.1.0","NightDeathCount":2147483647})");
+  ASSERT_TRUE(savedata::global::Load());
+  ASSERT_TRUE(savedata::global::AddDeath());
+  EXPECT_EQ(savedata::global::Get().NightDeathCount, INT_MAX);
+
+  savedata::Scolds scolds;
+  scolds["late"] = INT_MAX;
+  scolds.Add("late");
+  EXPECT_EQ(scolds[resource::ScoldReason("late")], INT_MAX);
+}
+
+TEST(HostileFiles, LeftoverTemporaryFilesAreRemovedOnLoad) {
+  TempConfig cfg("en");
+  using namespace game;
+  ASSERT_TRUE(savedata::MakeDir());
+  ASSERT_TRUE(util::MakeDirs(settings::UserConfigDir()));
+  const std::string config = settings::UserConfigDir(), saves = savedata::Dir();
+  WriteFile(config + "/settings.json", R"({"Lang":"en"})");
+  // Left by writes killed part-way, beside names that only look alike.
+  WriteFile(config + "/.settings.json.tmp-a1B2c3", "{\"Lang\":");
+  WriteFile(saves + "/.global.json.tmp-Zz9yX8", "{");
+  WriteFile(saves + "/.3.json.tmp-000000", "{");
+  WriteFile(saves + "/.3.json.tmp-short", "mine");
+  WriteFile(saves + "/notes.tmp-abcdef", "mine");
+  fs::create_symlink(cfg.Root() + "/outside", saves + "/.5.json.tmp-qwerty");
+  ASSERT_TRUE(settings::Load());
+  ASSERT_TRUE(savedata::global::Load());
+  std::vector<std::string> left;
+  for (const auto& dir : {config, saves}) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (!e.is_directory()) left.push_back(e.path().filename().string());
+    }
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".3.json.tmp-short", ".5.json.tmp-qwerty", "global.json", "notes.tmp-abcdef",
+                                            "settings.json"}));
+}
+
+TEST(HostileFiles, FailedFolderSyncIsReported) {
+  TempConfig cfg("en");
+  using namespace game;
+  ASSERT_TRUE(savedata::MakeDir());
+  auto old = engine::detail::SetFolderSyncForTest([](int) {
+    errno = EIO;
+    return -1;
+  });
+  auto r = savedata::Data{}.Save("4");
+  engine::detail::SetFolderSyncForTest(old);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to write file: sync ", 0), 0u) << r.error().Message();
+  EXPECT_TRUE(savedata::Data{}.Save("4"));
+}
+
+TEST(HostileFiles, AbnormalEndMarkerGoesWhereTheNextStartLooks) {
+  TempConfig cfg("en");
+  using namespace game;
+  ASSERT_TRUE(savedata::MakeDir());
+  // A link at the marker's place is replaced; its target is not written.
+  const std::string outside = cfg.Root() + "/precious.txt";
+  WriteFile(outside, "keep me");
+  fs::create_symlink(outside, savedata::Dir() + "/abnormal_end");
+  ASSERT_TRUE(savedata::WriteAbnormalEnd());
+  EXPECT_EQ(ReadFile(outside), "keep me");
+  EXPECT_EQ(Describe(savedata::Dir() + "/abnormal_end").rfind("file: ", 0), 0u);
+  // The next start reads the settings for its language and finds the marker.
+  ASSERT_TRUE(settings::Save());
+  settings::Current() = settings::Settings{};
+  ASSERT_TRUE(settings::Load());
+  auto found = savedata::CheckAbnormalEnd();
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(*found);
+
+  // Without a language (settings failed to load, or none chosen yet) no
+  // start would ever look into the language-less folder: nothing is written.
+  ASSERT_TRUE(savedata::DeleteAbnormalEnd());
+  settings::Current().Lang = "";
+  auto r = savedata::WriteAbnormalEnd();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to create abnormal end file: ", 0), 0u) << r.error().Message();
+  EXPECT_FALSE(fs::exists(settings::UserConfigDir() + "/SavesDir/abnormal_end"));
+}
+
+}  // namespace
