@@ -364,7 +364,9 @@ void Basic::handleInput() {
 
 void Basic::updateBacklog() {
   if (!IsBacklogVisible) {
-    if (!IsAllCursorHidden() && util::input::IsBacklogButtonJustReleased() && !IsFooterIconsDisabled) {
+    // Once a destination is set the scene is fading out: a backlog opened
+    // now would stop the fade for good.
+    if (!IsAllCursorHidden() && !destination && util::input::IsBacklogButtonJustReleased() && !IsFooterIconsDisabled) {
       BacklogScrollPosition = 0;
       IsBacklogVisible = true;
       fx::Select.Play();

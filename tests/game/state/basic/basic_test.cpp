@@ -292,6 +292,30 @@ TEST_F(StoryTest, GotoFadesOutForThirtyTicks) {
   EXPECT_TRUE(s.IsScriptEnded());
 }
 
+TEST_F(StoryTest, NoBacklogOnceTheDestinationIsSet) {
+  engine::RawInput pad_top = storytest::Pad(0, 0);
+  pad_top.gamepads[0].buttons[3] = true;  // the pad's top button, held then released
+  struct Case {
+    const char* name;
+    std::vector<engine::RawInput> open;
+  } cases[] = {{"wheel up", {storytest::Wheel(1)}}, {"pad top button", {pad_top, storytest::Pad(0, 0)}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Basic s;
+    LoadScript(s, "m,bye\ngoto,day,1\n");
+    Tick(s);
+    Click(s);
+    Click(s);  // the goto runs: the fade-out starts
+    ASSERT_EQ(s.FadeTick.GetState(), "out");
+    int ticks = 1;
+    for (const auto& in : c.open) Tick(s, in), ++ticks;
+    EXPECT_FALSE(s.IsBacklogVisible);
+    for (; ticks < 30; ++ticks) Tick(s);
+    Tick(s);
+    ASSERT_TRUE(s.Destination());  // the scene change went ahead
+  }
+}
+
 TEST_F(StoryTest, IntroCardLeavesOnTheSixthTickAfterTheRelease) {
   Basic s;
   LoadScript(s, "intro,April 7\nm,after\n");
