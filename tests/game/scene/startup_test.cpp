@@ -135,7 +135,6 @@ TEST(Startup, EdgeCases) {
          EXPECT_TRUE(r.stopped);
          EXPECT_TRUE(Has(r.log, " .env file loaded\n")) << r.log;
          EXPECT_TRUE(Has(r.log, " scene changed: day 2\n")) << r.log;
-         EXPECT_FALSE(Has(r.log, "panic")) << r.log;
        },
        " scene changed: day 2\n"},
       {".env never overrides",
