@@ -5,6 +5,7 @@
 
 #include "engine/fault.hpp"
 #include "game/scene/basic.hpp"
+#include "game/scene/day.hpp"
 #include "game/scene/demoend.hpp"
 #include "game/scene/endroll.hpp"
 #include "game/scene/intro.hpp"
@@ -23,6 +24,7 @@ using Factory = std::function<std::unique_ptr<Scene>(const std::string& id, cons
 const std::map<std::string, Factory>& Table() {
   static const std::map<std::string, Factory> table = {
       {"basic", [](const std::string& id, const std::string&) { return std::make_unique<Basic>(id); }},
+      {"day", [](const std::string& id, const std::string&) { return std::make_unique<Day>(id); }},
       {"launch", [](const std::string&, const std::string&) { return std::make_unique<Launch>(); }},
       {"preface", [](const std::string&, const std::string&) { return std::make_unique<Preface>(); }},
       {"intro", [](const std::string&, const std::string&) { return std::make_unique<Intro>(); }},

@@ -79,13 +79,11 @@ TEST(Startup, EdgeCases) {
       {".env loaded",
        [](const fs::path& dir) { WriteAll(dir / ".env", "DEBUG=1\nINITIAL=day_2\n"); },
        "",
-       [&](const fs::path& dir, const GameRun& r) {
-         EXPECT_EQ(r.code, 1);
+       [&](const fs::path&, const GameRun& r) {
          EXPECT_TRUE(Has(r.log, " .env file loaded\n")) << r.log;
-         EXPECT_TRUE(Has(r.log, "panic: no such scene: day 2\n======> 0: ")) << r.log;
-         EXPECT_TRUE(Has(r.log, "\npanic and game exited\n")) << r.log;
-         EXPECT_TRUE(fs::exists(dir / saves / "abnormal_end"));
-       }},
+         EXPECT_TRUE(Has(r.log, " scene changed: day 2\n")) << r.log;
+       },
+       3},
       {".env never overrides",
        [](const fs::path& dir) { WriteAll(dir / ".env", "DEBUG=1\nINITIAL=day_2\n"); },
        "DEBUG=0",
