@@ -252,6 +252,8 @@ class Day {
   void selectNav(const layout::day::HeaderNav& nav);
   void clickOnNormal();
   void clickOnSelect();
+  // Steps the interpreter past the current command, never past the end.
+  void advance();
 
   void initBacklogHeight();
   void updateBacklogHeight();
@@ -272,12 +274,16 @@ class Day {
   void updateGamepadHeaderNav();
   void updateGamepadCursor();
 
-  // Replay bookkeeping: the effect each replayed give queued.
+  // Replay of a saved backlog: each replayed effect command applies the
+  // effect of the give before it, not the one pending when the backlog was
+  // saved.
   void replayGiveLabel(const script::Label& label);
   bool isReplaying = false;
   std::int64_t replayedGives = 0;
-  std::int64_t replayGivesToSavedEffect = -1;
-  savedata::ItemEffect savedEffect;
+  std::int64_t savedGives = 0;
+  savedata::ItemEffect replayEffect;
+  // The first Exec of a load has run.
+  bool isInitialExecuted = false;
 };
 
 }  // namespace game::state::day

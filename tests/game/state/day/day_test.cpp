@@ -1,0 +1,770 @@
+#include "game/state/day/day.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/resource/music.hpp"
+#include "day_fixture.hpp"
+#include "../../script/fixtures.hpp"
+
+namespace {
+
+using namespace daytest;
+using game::state::day::Day;
+using script_test::FaultMessage;
+
+const std::string kTalk =
+    "skit,1\n"
+    "select\n"
+    "zad,Who to talk to?\n"
+    "label,1,taki\n"
+    "taki,Hi from taki\n"
+    "jump,back\n"
+    "label,1,zizo\n"
+    "zizo,Zizo here\n"
+    "goto,night,1\n";
+
+TEST_F(DayTest, TalkSelection) {
+  auto d = LoadDay(kTalk);
+  EXPECT_TRUE(d->IsIntro);
+  PassIntro(*d);
+  EXPECT_EQ(CurrentLine(*d), "Who to talk to?");
+  EXPECT_EQ(d->Scripter.BranchState, 1);
+  EXPECT_TRUE(d->IsSuspended());
+
+  // Moko has no label: nothing happens.
+  Click(*d, FaceCentre("moko"));
+  EXPECT_EQ(CurrentLine(*d), "Who to talk to?");
+  Click(*d, FaceCentre("taki"));
+  EXPECT_EQ(CurrentLine(*d), "Hi from taki");
+  EXPECT_EQ(d->Scripter.BranchState, 0);
+  EXPECT_TRUE(d->Scripter.TalkedCharas.at("taki"));
+
+  // Back at the same choice, taki was talked to already.
+  Ticks(*d, 100, MouseAt(40, 40));
+  ClickAway(*d);
+  EXPECT_EQ(CurrentLine(*d), "Who to talk to?");
+  Click(*d, FaceCentre("taki"));
+  EXPECT_EQ(CurrentLine(*d), "Who to talk to?");
+  Click(*d, FaceCentre("zizo"));
+  EXPECT_EQ(CurrentLine(*d), "Zizo here");
+
+  // The goto leaves only after the fade; clicks never advance meanwhile.
+  Ticks(*d, 100, MouseAt(40, 40));
+  ClickAway(*d);
+  ASSERT_TRUE(d->destination);
+  EXPECT_FALSE(d->Destination());
+  // The fade starts on the next tick and lasts 30.
+  for (int i = 0; i < 30 && !d->Destination(); ++i) Tick(*d, MouseAt(40, 40));
+  EXPECT_FALSE(d->Destination());
+  Tick(*d, MouseAt(40, 40));
+  ASSERT_TRUE(d->Destination());
+  EXPECT_EQ(d->Destination()->SceneName, "night");
+  EXPECT_EQ(d->Destination()->ID, "1");
+}
+
+TEST_F(DayTest, SelectClickOnEmptySpaceCompletesThePrompt) {
+  auto d = LoadDay("skit,1\nselect\nzad,A rather long prompt that takes a while to type out\nlabel,1,taki\ntaki,Hi\n");
+  Tick(*d);
+  ClickAway(*d);
+  Ticks(*d, 5, MouseAt(40, 40));
+  ASSERT_FALSE(d->IsIntro);
+  Ticks(*d, 3, MouseAt(40, 40));
+  EXPECT_FALSE(d->ShouldMessageFullyShown);
+  ClickAway(*d);
+  Tick(*d, MouseAt(40, 40));
+  EXPECT_TRUE(d->ShouldMessageFullyShown);
+  EXPECT_EQ(d->ShownMsg, "A rather long prompt that takes a while to type out");
+}
+
+const std::string kGive =
+    "skit,2\n"
+    "pick\n"
+    "zad,Give something\n"
+    "label,2,taki,milk\n"
+    "effect\n"
+    "item,remove,milk\n"
+    "taki,Thanks for the milk\n"
+    "goto,night,1\n"
+    "label,2,taki,tissue\n"
+    "taki,A tissue?\n"
+    "goto,night,1\n"
+    "label,2,other,other\n"
+    "m,Nothing happens\n"
+    "jump,back\n";
+
+TEST_F(DayTest, GiveByMouseWithConfirmation) {
+  auto d = LoadDay(kGive);
+  PassIntro(*d);
+  ASSERT_EQ(d->PickStatus(), 1);
+  const auto [ix, iy] = ItemCentre("milk");
+  const auto [fx, fy] = FaceCentre("taki");
+  Tick(*d, MouseAt(ix, iy));
+  EXPECT_EQ(d->DragAndDrop.Item, "milk");
+  Tick(*d, MouseAt(ix, iy, true));
+  EXPECT_EQ(d->PickStatus(), 2);
+  EXPECT_TRUE(d->IsDraggingToFace());
+  Tick(*d, MouseAt(fx, fy, true));
+  EXPECT_EQ(d->GetHoveredSD(), "taki");
+  Tick(*d, MouseAt(fx, fy, false));
+  EXPECT_EQ(d->PickStatus(), 3);
+  EXPECT_EQ(d->hoveredConfirmOption, "yes");
+
+  // "no" goes back to the choice.
+  Click(*d, Centre(game::layout::day::ConfirmOptions().at("no")));
+  EXPECT_EQ(d->PickStatus(), 1);
+
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  Tick(*d, MouseAt(fx, fy, true));
+  Tick(*d, MouseAt(fx, fy, false));
+  ASSERT_EQ(d->PickStatus(), 3);
+  const auto [yx, yy] = Centre(game::layout::day::ConfirmOptions().at("yes"));
+  Tick(*d, MouseAt(yx, yy, true));  // the confirming tick counts as the first
+  EXPECT_EQ(d->PickStatus(), 4);
+  Tick(*d, MouseAt(yx, yy));
+  Ticks(*d, 42, MouseAt(yx, yy));
+  EXPECT_EQ(d->PickStatus(), 4);
+  EXPECT_EQ(d->EffectInQueue.Target, "");
+  Tick(*d, MouseAt(yx, yy));  // the 45th
+  EXPECT_EQ(d->PickStatus(), 0);
+  EXPECT_EQ(d->EffectInQueue, (game::savedata::ItemEffect{"taki", 20}));
+  EXPECT_EQ(d->GetSurvivor("taki").first.Appeal, 30);
+  EXPECT_FALSE(d->Inventory.at(0).IsPresent);
+  EXPECT_EQ(CurrentLine(*d), "Thanks for the milk");
+}
+
+TEST_F(DayTest, ToolIsGivenWithoutConfirmation) {
+  auto d = LoadDay(kGive);
+  PassIntro(*d);
+  const auto [ix, iy] = ItemCentre("tissue");
+  const auto [fx, fy] = FaceCentre("taki");
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  Tick(*d, MouseAt(fx, fy, true));
+  Tick(*d, MouseAt(fx, fy, false));  // the drop confirms at once
+  EXPECT_EQ(d->PickStatus(), 4);
+  Ticks(*d, 43, MouseAt(fx, fy));
+  EXPECT_EQ(d->PickStatus(), 4);
+  Tick(*d, MouseAt(fx, fy));
+  EXPECT_EQ(CurrentLine(*d), "A tissue?");
+  EXPECT_EQ(d->EffectInQueue, (game::savedata::ItemEffect{"taki", 0}));
+}
+
+TEST_F(DayTest, DropOverNobodyUndoesTheTakeAndPressesOutsideThePickAreaTakeNothing) {
+  auto d = LoadDay(kGive);
+  PassIntro(*d);
+  const auto [ix, iy] = ItemCentre("milk");
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  ASSERT_EQ(d->PickStatus(), 2);
+  // Let go where the picture overlaps nobody.
+  Tick(*d, MouseAt(200, 200, true));
+  Tick(*d, MouseAt(200, 200, false));
+  EXPECT_EQ(d->PickStatus(), 1);
+  EXPECT_EQ(d->Pick.SelectedItem, "");
+  // Dragged beyond the drag area: dropped without a sound.
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  ASSERT_EQ(d->PickStatus(), 2);
+  Tick(*d, MouseAt(ix, double(game::constant::pixel::DayPixel(390).ToInt()), true));
+  EXPECT_EQ(d->PickStatus(), 2);
+  Tick(*d, MouseAt(ix, double(game::constant::pixel::DayPixel(390).ToInt() + 1), true));
+  EXPECT_EQ(d->PickStatus(), 1);
+  Tick(*d, MouseAt(ix, iy, false));
+  // A press exactly on the lower bound of the pick area takes nothing, even
+  // over an item; just above it takes.
+  d->Inventory.push_back({"takuan", true});
+  const double x = ItemCentre("takuan").first;
+  const double y370 = double(game::constant::pixel::DayPixel(370).ToInt());
+  Tick(*d, MouseAt(x, y370));
+  Tick(*d, MouseAt(x, y370, true));
+  EXPECT_EQ(d->PickStatus(), 1);
+  Tick(*d, MouseAt(x, y370));
+  Tick(*d, MouseAt(x, y370 - 2));
+  Tick(*d, MouseAt(x, y370 - 2, true));
+  EXPECT_EQ(d->PickStatus(), 2);
+  EXPECT_EQ(d->Pick.SelectedItem, "takuan");
+}
+
+TEST_F(DayTest, HeaderHoverOrBacklogDiscardsAChoice) {
+  auto d = LoadDay(kGive);
+  PassIntro(*d);
+  const auto [ix, iy] = ItemCentre("milk");
+  const auto [sx, sy] = Centre(game::layout::day::HeaderNavs().at("save"));
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  ASSERT_EQ(d->PickStatus(), 2);
+  Tick(*d, MouseAt(sx, sy, true));
+  EXPECT_EQ(d->PickStatus(), 1);
+  EXPECT_EQ(d->DragAndDrop.Item, "");
+}
+
+TEST_F(DayTest, GiveByGamepad) {
+  auto d = LoadDay(kGive);
+  PassIntro(*d);
+  // Steers the virtual cursor onto a point, one tick at a time.
+  auto steer = [&](std::pair<double, double> to, bool a) {
+    for (int i = 0; i < 200; ++i) {
+      const double dx = to.first - double(d->gamepadCursorX), dy = to.second - double(d->gamepadCursorY);
+      if (std::abs(dx) < 20 && std::abs(dy) < 20) return;
+      auto clip = [](double v) { return std::abs(v) < 20 ? 0.0 : (v > 0 ? 1.0 : -1.0); };
+      Tick(*d, Pad(clip(dx), clip(dy), a));
+    }
+    FAIL() << "cursor never arrived";
+  };
+  // Full deflection moves 10 day units a tick from the starting point.
+  Tick(*d, Pad(0, 0));  // the mouse leaves its place: not yet the pad
+  Tick(*d, Pad(-1, 0));
+  ASSERT_TRUE(d->isGamepadCursorVisible);
+  EXPECT_EQ(d->gamepadCursorX, 960 - 20);
+  EXPECT_EQ(d->gamepadCursorY, 360);
+  EXPECT_EQ(d->CursorPosition(), (game::state::day::Cursor{true, 940, 360}));
+  steer(ItemCentre("milk"), false);
+  Tick(*d, Pad(0, 0, true));
+  EXPECT_EQ(d->Pick.SelectedItem, "milk");
+  steer(FaceCentre("taki"), true);
+  Tick(*d, Pad(0, 0, true));
+  Tick(*d, Pad(0, 0, false));
+  ASSERT_EQ(d->PickStatus(), 3);
+  EXPECT_FALSE(d->isGamepadCursorVisible);
+  // Left or right switches the option (the stick's press counts from its
+  // second tick while the pad is in use).
+  Ticks(*d, 2, Pad(1, 0));
+  EXPECT_EQ(d->hoveredConfirmOption, "no");
+  Tick(*d, Pad(0, 0));
+  Ticks(*d, 2, Pad(-1, 0));
+  EXPECT_EQ(d->hoveredConfirmOption, "yes");
+  Tick(*d, Pad(0, 0));
+  Tick(*d, Pad(0, 0, true));
+  EXPECT_EQ(d->PickStatus(), 4);
+  Ticks(*d, 44, Pad(0, 0));
+  EXPECT_EQ(CurrentLine(*d), "Thanks for the milk");
+  EXPECT_EQ(d->GetSurvivor("taki").first.Appeal, 30);
+}
+
+const std::string kFaceFirst =
+    "skit,3\n"
+    "pick,face-first\n"
+    "zad,Bring someone\n"
+    "label,3,zizo,cake\n"
+    "zizo,To the cake!\n"
+    "label,3,other,other\n"
+    "m,No\n";
+
+TEST_F(DayTest, FaceFirstDragsTheSurvivorOntoTheItem) {
+  auto d = LoadDay(kFaceFirst);
+  PassIntro(*d);
+  const auto [fx, fy] = FaceCentre("zizo");
+  const auto [ix, iy] = ItemCentre("cake");
+  Tick(*d, MouseAt(fx, fy));
+  EXPECT_EQ(d->DragAndDrop.Face, "zizo");
+  Tick(*d, MouseAt(fx, fy, true));
+  EXPECT_TRUE(d->IsDraggingToItem());
+  Tick(*d, MouseAt(ix, iy, true));
+  EXPECT_EQ(d->GetHoveredItem(), "cake");
+  Tick(*d, MouseAt(ix, iy, false));
+  ASSERT_EQ(d->PickStatus(), 3);
+  Click(*d, Centre(game::layout::day::ConfirmOptions().at("yes")));
+  Ticks(*d, 50, MouseAt(40, 40));
+  EXPECT_EQ(CurrentLine(*d), "To the cake!");
+  EXPECT_EQ(d->EffectInQueue, (game::savedata::ItemEffect{"zizo", 35}));
+}
+
+TEST_F(DayTest, Judge) {
+  const std::string script =
+      "skit,5\nm,Judging\njudge\nlabel,5,taki\nm,taki is full\ngoto,night,1\nlabel,5,nop\nm,nobody is full\n";
+  struct Case {
+    int takiAppeal;
+    bool takiPresent;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{{60, true, "taki is full"}, {49, true, "nobody is full"}, {80, false, "nobody is full"}}) {
+    record.Survivors = std::vector<game::savedata::Survivor>{Survivor("taki", c.takiAppeal, c.takiPresent)};
+    auto d = LoadDay(script);
+    PassIntro(*d);
+    ClickAway(*d);
+    EXPECT_EQ(CurrentLine(*d), c.line) << c.takiAppeal << " " << c.takiPresent;
+  }
+  // Zizo is full but has no label of her own: the script goes on from its
+  // start, and the log says so.
+  record.Survivors = std::vector<game::savedata::Survivor>{Survivor("zizo", 70)};
+  auto d = LoadDay(script);
+  PassIntro(*d);
+  testing::internal::CaptureStdout();
+  ClickAway(*d);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("no judge label for zizo in skit 5"), std::string::npos) << log;
+  EXPECT_EQ(CurrentLine(*d), "Judging");
+}
+
+TEST_F(DayTest, ConditionsFromTheDay) {
+  const std::string script =
+      "skit,1\nflag,f\nflag,f\nsurvivor,remove,moko\n"
+      "if,a,flag,f,2\nm,two flags\nend,a\n"
+      "if,b,flag,f,3\nm,three flags\nend,b\n"
+      "if,c,flag,f,x\nm,not a number counts as 0\nend,c\n"
+      "if,d,killed,moko\nm,moko killed\nend,d\n"
+      "if,e,survived,moko\nm,moko survived\nend,e\n"
+      "if,f,survived,taki\nm,taki survived\nend,f\n"
+      "m,end\n";
+  auto d = LoadDay(script);
+  PassIntro(*d);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10 && CurrentLine(*d) != "end"; ++i) {
+    lines.push_back(CurrentLine(*d));
+    ClickAway(*d);
+    Ticks(*d, 100, MouseAt(40, 40));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"two flags", "not a number counts as 0", "moko killed", "taki survived"}));
+  EXPECT_FALSE(d->GetSurvivor("moko").first.IsPresent);
+  EXPECT_TRUE(d->GetSurvivor("moko").first.IsDead);
+  EXPECT_EQ(d->SurvivorIDs(), (std::vector<std::string>{"taki", "zizo"}));
+}
+
+const std::string kTwoGives =
+    "skit,1\n"
+    "bg,room,fade,in\n"
+    "show,taki,normal\n"
+    "know,taki\n"
+    "flag,met\n"
+    "play,day,first\n"
+    "m,Start of the day\n"
+    "pick\n"
+    "zad,Give something\n"
+    "label,1,taki,milk\n"
+    "effect\n"
+    "item,remove,milk\n"
+    "flag,met\n"
+    "taki,Thanks for the milk\n"
+    "jump,next\n"
+    "label,1,other,other\n"
+    "m,Nothing happens\n"
+    "jump,back\n"
+    "skit,2\n"
+    "hide,moko\n"
+    "cutin,knife\n"
+    "pick\n"
+    "zad,Give another\n"
+    "label,2,zizo,cake\n"
+    "effect\n"
+    "item,remove,cake\n"
+    "variant,zizo,happy\n"
+    "health,zizo,-5\n"
+    "letter,phone,start\n"
+    "zizo,Cake!\n"
+    "m,Done\n"
+    "goto,night,1\n"
+    "label,2,other,other\n"
+    "m,Nothing\n"
+    "jump,back\n";
+
+// Every field that the replay of a backlog must rebuild, side by side.
+void ExpectSameDay(const Day& a, const Day& b) {
+  EXPECT_EQ(a.ID, b.ID);
+  EXPECT_EQ(a.ScriptName, b.ScriptName);
+  EXPECT_EQ(a.Survivors, b.Survivors);
+  EXPECT_EQ(a.Inventory, b.Inventory);
+  EXPECT_EQ(a.KnownCharacters, b.KnownCharacters);
+  EXPECT_EQ(a.HiddenCharacters, b.HiddenCharacters);
+  EXPECT_EQ(a.KilledCharas, b.KilledCharas);
+  EXPECT_EQ(a.flagMap, b.flagMap);
+  EXPECT_EQ(a.EffectInQueue, b.EffectInQueue);
+  EXPECT_EQ(a.BG.Name, b.BG.Name);
+  EXPECT_EQ(a.Show.Characters.size(), b.Show.Characters.size());
+  for (std::size_t i = 0; i < std::min(a.Show.Characters.size(), b.Show.Characters.size()); ++i) {
+    EXPECT_EQ(a.Show.Characters[i].Character, b.Show.Characters[i].Character);
+    EXPECT_EQ(a.Show.Characters[i].Expression, b.Show.Characters[i].Expression);
+  }
+  EXPECT_EQ(a.CutIn, b.CutIn);
+  EXPECT_EQ(a.LetterEffect, b.LetterEffect);
+  EXPECT_EQ(a.IsOpen, b.IsOpen);
+  EXPECT_EQ(a.OpenPose, b.OpenPose);
+  EXPECT_EQ(a.Prey, b.Prey);
+  EXPECT_EQ(a.PlayerCharacter, b.PlayerCharacter);
+  EXPECT_EQ(a.Chapter, b.Chapter);
+  EXPECT_EQ(a.Pick, b.Pick);
+  EXPECT_EQ(a.IsDead, b.IsDead);
+  EXPECT_EQ(a.ShownMsg, b.ShownMsg);
+  EXPECT_EQ(a.ShouldMessageFullyShown, b.ShouldMessageFullyShown);
+  EXPECT_EQ(a.backlogHeight, b.backlogHeight);
+  ASSERT_EQ(a.music.has_value(), b.music.has_value());
+  if (a.music) {
+    EXPECT_EQ(a.music->Directory, b.music->Directory);
+    EXPECT_EQ(a.music->ID, b.music->ID);
+  }
+  EXPECT_EQ(a.Scripter.Backlog, b.Scripter.Backlog);
+  EXPECT_EQ(a.Scripter.CurrentID(), b.Scripter.CurrentID());
+  EXPECT_EQ(a.Scripter.BranchState, b.Scripter.BranchState);
+  EXPECT_EQ(a.Scripter.CurrentSkitID, b.Scripter.CurrentSkitID);
+  EXPECT_EQ(a.Scripter.TalkedCharas, b.Scripter.TalkedCharas);
+  EXPECT_EQ(a.Scripter.PickOption, b.Scripter.PickOption);
+  EXPECT_EQ(CurrentLine(a), CurrentLine(b));
+}
+
+TEST_F(DayTest, SlotLoadRebuildsTheSameStateAfterTwoGives) {
+  auto live = LoadDay(kTwoGives);
+  PassIntro(*live);
+  ClickToBranch(*live);
+  GiveByMouse(*live, "milk", "taki");
+  ASSERT_EQ(CurrentLine(*live), "Thanks for the milk");
+  ClickToBranch(*live);
+  ASSERT_EQ(CurrentLine(*live), "Give another");
+  GiveByMouse(*live, "cake", "zizo");
+  ASSERT_EQ(CurrentLine(*live), "Cake!");
+  ClickAway(*live);
+  Ticks(*live, 100, MouseAt(40, 40));
+  ASSERT_EQ(CurrentLine(*live), "Done");
+  EXPECT_EQ(live->GetSurvivor("taki").first.Appeal, 30);
+  EXPECT_EQ(live->GetSurvivor("zizo").first.Appeal, 55);
+  EXPECT_EQ(live->GetSurvivor("zizo").first.Health, 45);
+  EXPECT_EQ(live->GetSurvivor("zizo").first.Variant, "happy");
+  EXPECT_EQ(live->FlagCount("met"), 2);
+
+  // A slot keeps the start-of-day lists and the backlog to replay.
+  game::savedata::Data slot = record;
+  live->QuickSave(slot);
+  EXPECT_EQ(slot.Survivors, record.Survivors);
+  EXPECT_EQ(slot.EffectInQueue, (game::savedata::ItemEffect{"zizo", 35}));
+  EXPECT_EQ(slot.Snapshot.Survivors, live->Survivors);
+
+  record = slot;
+  auto loaded = LoadDay(kTwoGives);
+  EXPECT_FALSE(loaded->IsIntro);
+  Ticks(*loaded, 100, MouseAt(40, 40));
+  Ticks(*live, 100, MouseAt(40, 40));
+  ExpectSameDay(*live, *loaded);
+  // The replay shows the background without its fade.
+  EXPECT_EQ(live->BG.Effect, "fade");
+  EXPECT_TRUE(loaded->BG.Effect.empty());
+}
+
+const std::string kDeath =
+    "skit,1\n"
+    "pick\n"
+    "zad,Give something\n"
+    "label,1,taki,milk\n"
+    "effect\n"
+    "flag,f\n"
+    "taki,Thanks\n"
+    "cue\n"
+    "m,After the cue\n"
+    "pick\n"
+    "zad,Give another\n"
+    "label,1,zizo,cake\n"
+    "effect\n"
+    "survivor,remove,moko\n"
+    "zizo,Cake!\n"
+    "dead\n"
+    "label,1,other,other\n"
+    "m,Nothing\n"
+    "jump,back\n";
+
+TEST_F(DayTest, RestartAfterADeathReplaysToTheCue) {
+  auto d = LoadDay(kDeath);
+  PassIntro(*d);
+  GiveByMouse(*d, "milk", "taki");
+  ASSERT_EQ(CurrentLine(*d), "Thanks");
+  ClickToBranch(*d);
+  GiveByMouse(*d, "cake", "zizo");
+  ASSERT_EQ(CurrentLine(*d), "Cake!");
+  ClickAway(*d);
+  ASSERT_TRUE(d->IsDead);
+  // Clicks never advance a dying day.
+  EXPECT_EQ(CurrentLine(*d), "Cake!");
+
+  // What the scene does on a death.
+  d->QuickSave(record);
+  auto again = LoadDay(kDeath, true);
+  EXPECT_FALSE(again->IsDead);
+  EXPECT_FALSE(again->IsIntro);
+  EXPECT_EQ(CurrentLine(*again), "After the cue");
+  EXPECT_EQ(again->GetSurvivor("taki").first.Appeal, 30);  // the first give, once
+  EXPECT_EQ(again->GetSurvivor("zizo").first.Appeal, 20);  // the second is after the cue
+  EXPECT_TRUE(again->GetSurvivor("moko").first.IsPresent);
+  EXPECT_TRUE(again->KilledCharas.empty());
+  EXPECT_EQ(again->FlagCount("f"), 1);
+  EXPECT_EQ(again->EffectInQueue, (game::savedata::ItemEffect{"zizo", 35}));  // pending at the death
+}
+
+TEST_F(DayTest, ScriptsThatWouldLoopAreRefused) {
+  // A death with no cue before it would restart the day on every tick.
+  auto d = LoadDay("skit,1\nm,one\ndead\n");
+  PassIntro(*d);
+  ClickAway(*d);
+  ASSERT_TRUE(d->IsDead);
+  d->QuickSave(record);
+  auto again = std::make_unique<Day>();
+  again->Loader = Loader("skit,1\nm,one\ndead\n");
+  EXPECT_EQ(FaultMessage([&] { (void)again->Load(record, true); }),
+            "day 1: the dead command at main-2 has no cue before it, so the restart dies again");
+
+  // A line at the very start would be run again on every tick.
+  record.Backlog = std::vector<std::string>{};
+  auto first = std::make_unique<Day>();
+  first->Loader = Loader("m,hello\nm,again\n");
+  auto r = first->Load(record, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(),
+            "scene failed to load day 1 script: day 1 begins with a line or an interrupt at row 1; it must begin with "
+            "an instant command such as skit");
+}
+
+TEST_F(DayTest, LoadErrorsAndScriptName) {
+  record.Progress.SceneID = "one";
+  auto d = std::make_unique<Day>();
+  d->Loader = Loader("skit,1\nm,x\n");
+  auto r = d->Load(record, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to convert day id to int: ", 0), 0u) << r.error().Message();
+
+  record.Progress.SceneID = "3";
+  d = std::make_unique<Day>();
+  d->Loader = Loader("skit,1\nm,x\n", "1");
+  r = d->Load(record, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("scene failed to load day 3 script: ", 0), 0u) << r.error().Message();
+
+  // A variant names the script; the day number stays.
+  record.Progress.Variant = "3b";
+  d = LoadDay("skit,1\nm,the variant\n");
+  EXPECT_EQ(d->ID, 3);
+  EXPECT_EQ(d->ScriptName, "3b");
+  EXPECT_EQ(d->Scripter.Name, "3b");
+  EXPECT_EQ(d->Date, game::util::Date(2008, 10, 7));
+}
+
+TEST_F(DayTest, SkipRunsOneLineEveryTwoTicksAndStopsAtABranch) {
+  auto d = LoadDay("skit,1\nm,a\nm,b\nm,c\nm,d\nselect\nzad,choose\nlabel,1,taki\ntaki,hi\n");
+  PassIntro(*d);
+  ASSERT_EQ(CurrentLine(*d), "a");
+  const auto [sx, sy] = Centre(game::layout::day::FooterIcons()[0]);
+  Click(*d, sx, sy);
+  ASSERT_TRUE(d->IsSkipping);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 12; ++i) {
+    Tick(*d, MouseAt(sx, sy));
+    if (seen.empty() || seen.back() != CurrentLine(*d)) seen.push_back(CurrentLine(*d));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "c", "d", "choose"}));
+  EXPECT_TRUE(d->IsSkipping);
+  EXPECT_EQ(d->Scripter.BranchState, 1);
+}
+
+TEST_F(DayTest, SkipButtonHeldAndMenuBlocksIt) {
+  auto d = LoadDay("skit,1\nm,a\nm,b\nm,c\nm,d\n");
+  PassIntro(*d);
+  // The header's save button opens the menu; nothing of the day moves.
+  Click(*d, Centre(game::layout::day::HeaderNavs().at("save")));
+  ASSERT_EQ(d->MenuWindow.Mode, "save");
+  const auto before = d->tick.Elapsed();
+  Ticks(*d, 6, storytest::KeyHeld(engine::Key::S));
+  EXPECT_EQ(CurrentLine(*d), "a");
+  EXPECT_EQ(d->tick.Elapsed(), before + 6);
+  d->MenuWindow.Mode.clear();
+  Ticks(*d, 4, storytest::KeyHeld(engine::Key::S));
+  EXPECT_EQ(CurrentLine(*d), "c");
+}
+
+TEST_F(DayTest, IntroEndsFiveTicksAfterTheClickAndMusicWaitsForIt) {
+  auto d = LoadDay("skit,1\nplay,day,first\nm,a\n");
+  Tick(*d);
+  EXPECT_TRUE(d->IsIntro);
+  EXPECT_TRUE(d->newMusicRegistered);
+  EXPECT_EQ(CurrentLine(*d), "a");
+  Ticks(*d, 30);
+  EXPECT_TRUE(d->IsIntro);
+  ClickAway(*d);
+  Ticks(*d, 4, MouseAt(40, 40));
+  EXPECT_TRUE(d->IsIntro);
+  Tick(*d, MouseAt(40, 40));
+  EXPECT_FALSE(d->IsIntro);
+  EXPECT_FALSE(d->newMusicRegistered);
+}
+
+TEST_F(DayTest, ExitConfirmationLeadsToTheTitle) {
+  auto d = LoadDay("skit,1\nm,a\nm,b\n");
+  PassIntro(*d);
+  Click(*d, Centre(game::layout::day::HeaderNavs().at("quit")));
+  ASSERT_TRUE(d->ExitConfirm);
+  EXPECT_EQ(d->ExitConfirm->ID, "exit");
+  EXPECT_TRUE(d->HasMetaScreen());
+  Ticks(*d, 3, MouseAt(40, 40));
+  Click(*d, Centre(game::layout::day::ConfirmOptions().at("yes")));
+  EXPECT_FALSE(d->ExitConfirm);
+  ASSERT_TRUE(d->destination);
+  EXPECT_EQ(d->destination->SceneName, "title");
+  Ticks(*d, 31, MouseAt(40, 40));
+  ASSERT_TRUE(d->Destination());
+  EXPECT_EQ(d->Destination()->ID, "");
+}
+
+TEST_F(DayTest, BacklogOpensScrollsAndCloses) {
+  std::string script = "skit,1\n";
+  for (int i = 0; i < 30; ++i) script += "m,line " + std::to_string(i) + "\n";
+  auto d = LoadDay(script);
+  PassIntro(*d);
+  for (int i = 0; i < 20; ++i) {
+    ClickAway(*d);
+    Ticks(*d, 20, MouseAt(40, 40));
+  }
+  ASSERT_EQ(CurrentLine(*d), "line 20");
+  const auto entry = d->calcBacklogHeight(game::script::Say{});
+  EXPECT_EQ(d->backlogHeight, 21 * entry);  // every line reached, once
+  Tick(*d, storytest::Wheel(1));
+  ASSERT_TRUE(d->IsBacklogVisible);
+  EXPECT_EQ(d->BacklogScrollPosition.v, 0);
+  Tick(*d, storytest::Wheel(1));
+  EXPECT_EQ(d->BacklogScrollPosition.v, 80);
+  for (int i = 0; i < 40; ++i) Tick(*d, storytest::Wheel(1));
+  const auto max = d->getMaxBacklogScrollPosition();
+  EXPECT_EQ(max, 21 * entry + 810 - 1080 + 50 - entry);
+  EXPECT_EQ(d->BacklogScrollPosition.v, max / 2);
+  // The dialogue stands still while the backlog is open.
+  EXPECT_EQ(CurrentLine(*d), "line 20");
+  // A click outside the panel closes it.
+  Click(*d, 10, 500);
+  EXPECT_FALSE(d->IsBacklogVisible);
+  // Wheel down from the newest position closes it too.
+  Tick(*d, storytest::Wheel(1));
+  ASSERT_TRUE(d->IsBacklogVisible);
+  Tick(*d, storytest::Wheel(-1));
+  EXPECT_FALSE(d->IsBacklogVisible);
+}
+
+TEST_F(DayTest, InterruptsRunTheirDurationAndFollowOneAnother) {
+  auto d = LoadDay("skit,1\nm,a\ninterrupt,eat\ninterrupt,swallow\ninterrupt,shift\nm,after\n");
+  PassIntro(*d);
+  ClickAway(*d);
+  ASSERT_EQ(CurrentLine(*d), "interrupt eat");
+  EXPECT_EQ(d->InterruptTick.Elapsed(), 1);  // the tick it is first seen
+  EXPECT_TRUE(d->IsSuspended());
+  Ticks(*d, 190, MouseAt(40, 40));
+  EXPECT_EQ(CurrentLine(*d), "interrupt eat");
+  Tick(*d, MouseAt(40, 40));
+  EXPECT_EQ(CurrentLine(*d), "interrupt swallow");
+  EXPECT_EQ(d->InterruptTick.GetState(), "swallow");
+  EXPECT_EQ(d->InterruptTick.Elapsed(), 1);
+  Ticks(*d, 89, MouseAt(40, 40));
+  EXPECT_EQ(CurrentLine(*d), "interrupt shift");
+  EXPECT_TRUE(d->IsHeaderHidden);
+  Ticks(*d, 200, MouseAt(40, 40));
+  EXPECT_EQ(CurrentLine(*d), "after");
+  EXPECT_EQ(d->InterruptTick.GetState(), "");
+  EXPECT_TRUE(d->IsHeaderHidden);
+  // A hidden header takes no click.
+  const auto [sx, sy] = Centre(game::layout::day::HeaderNavs().at("save"));
+  Click(*d, sx, sy);
+  EXPECT_EQ(d->GetHoveredHeaderNav(), "");
+  EXPECT_EQ(d->MenuWindow.Mode, "");
+}
+
+TEST(DayInterrupts, Durations) {
+  const std::vector<std::pair<std::string, std::int64_t>> cases = {
+      {"eat", 192},      {"eat_serious", 192}, {"fade", 140},     {"lick", 104},     {"shift", 200},
+      {"vuze-2", 72},    {"vuze-3", 112},      {"dovu-4", 84},    {"squeeze", 240},  {"swallow", 90},
+      {"zizo-g1", 62},   {"zizo-g2", 62},      {"dorud-p1", 88},  {"dorud-p2", 104}, {"dorud-p3", 88},
+      {"dorud-p4", 168}, {"gameover", 75},     {"teardrop", 80},  {"side_closed", 60}, {"open_sliding_in", 250},
+  };
+  ASSERT_EQ(cases.size(), game::script::InterruptNames.size());
+  for (const auto& [name, ticks] : cases) {
+    EXPECT_NE(std::find(game::script::InterruptNames.begin(), game::script::InterruptNames.end(), name),
+              game::script::InterruptNames.end())
+        << name;
+    EXPECT_EQ(game::state::day::interruptDuration(name), ticks) << name;
+  }
+  std::int64_t shift = 0;
+  for (auto t : game::state::day::InterruptShiftDurations) shift += t;
+  EXPECT_EQ(shift, game::state::day::interruptDuration("shift"));
+  EXPECT_EQ(FaultMessage([] { (void)game::state::day::interruptDuration("dance"); }), "invalid interrupt effect");
+}
+
+TEST(DayKaraoke, SectionLengths) {
+  struct Case {
+    std::string section;
+    std::int64_t ticks;
+    bool over;
+  };
+  const std::vector<Case> cases = {{"intro", 64, false}, {"intro", 65, true},   {"1", 129, false},
+                                   {"1", 130, true},     {"interlude", 65, true}, {"end", 64, false},
+                                   {"end", 65, true},    {"outro", 65, true},    {"unknown", 1000, false}};
+  for (const auto& c : cases) {
+    game::tick::State s(c.section);
+    s.Advance(c.ticks);
+    EXPECT_EQ(game::state::day::isKaraokeOver(s), c.over) << c.section << " " << c.ticks;
+  }
+}
+
+TEST_F(DayTest, KaraokeAdvancesByItselfAndEnds) {
+  std::string script = "skit,1\nletter,karaoke,start\n";
+  for (int i = 0; i < 9; ++i) script += "m,k" + std::to_string(i) + "\n";
+  auto d = LoadDay(script);
+  PassIntro(*d);  // 200 ticks: intro is over, section "1" runs
+  // Total of all sections: 24 bars, about 778 ticks, from the first update.
+  Ticks(*d, 800, MouseAt(40, 40));
+  EXPECT_EQ(d->LetterEffect, "");
+  EXPECT_EQ(d->karaokeTick.GetState(), "");
+  EXPECT_EQ(CurrentLine(*d), "k7");  // seven advances
+}
+
+TEST_F(DayTest, TicksPerLetter) {
+  struct Case {
+    std::string letter;
+    std::string lang;
+    bool open;
+    std::string speaker;
+    std::int64_t ticks;
+  };
+  const std::vector<Case> cases = {
+      {"karaoke", "en", false, "m", 2}, {"karaoke", "ja", true, "m", 3},   {"phone", "en", false, "taki", 2},
+      {"phone", "en", false, "zad", 1}, {"phone", "en", true, "zad", 2},    {"", "en", true, "m", 2},
+      {"", "en", false, "m", 1},
+  };
+  for (const auto& c : cases) {
+    auto d = LoadDay("skit,1\n" + c.speaker + ",hello\n");
+    Tick(*d);
+    game::settings::Current().Lang = c.lang;
+    d->LetterEffect = c.letter;
+    d->IsOpen = c.open;
+    EXPECT_EQ(d->ticksPerLetter(), c.ticks) << c.letter << " " << c.lang << " " << c.open << " " << c.speaker;
+    game::settings::Current().Lang = "en";
+  }
+}
+
+TEST_F(DayTest, TypingRowsAndCentreLines) {
+  auto d = LoadDay("skit,1\nm,ab cd\ncenter,whole at once\n");
+  PassIntro(*d);
+  // Spaces cost no time: after one letter period two letters and the space.
+  d->ShouldMessageFullyShown = false;
+  auto [one, full1] = d->getShownMsg(game::script::Say{"m", "ab cd"}, 3);
+  EXPECT_EQ(one, "ab c");
+  EXPECT_FALSE(full1);
+  auto [centre, full2] = d->getShownMsg(game::script::Say{"center", "whole at once"}, 0);
+  EXPECT_EQ(centre, "whole at once");
+  EXPECT_TRUE(full2);
+  EXPECT_EQ(d->LettersPerRow(), 56);
+  d->IsOpen = true;
+  EXPECT_EQ(d->LettersPerRow(), 44);
+  d->IsBacklogVisible = true;
+  EXPECT_EQ(d->LettersPerRow(), 56);
+}
+
+TEST_F(DayTest, OpenPoseBlackFrames) {
+  auto d = LoadDay("skit,1\nopen\npose,smile,normal\nm,a\npose,smile,pinch,taki\nm,b\npose,smile,black\nm,c\n");
+  PassIntro(*d);
+  EXPECT_EQ(d->OpenPose, "normal");
+  EXPECT_FALSE(d->IsBlackFramePlaying);  // the first pose cuts in without black
+  ClickAway(*d);
+  EXPECT_EQ(d->OpenPose, "pinch");
+  EXPECT_TRUE(d->IsBlackFramePlaying);
+  Ticks(*d, 13, MouseAt(40, 40));
+  EXPECT_TRUE(d->IsBlackFramePlaying);
+  EXPECT_EQ(d->dialogueState.Elapsed(), 0);  // nothing typed during the black frame
+  Ticks(*d, 2, MouseAt(40, 40));
+  EXPECT_FALSE(d->IsBlackFramePlaying);
+  Ticks(*d, 100, MouseAt(40, 40));
+  ClickAway(*d);
+  EXPECT_EQ(d->OpenPose, "black");
+  EXPECT_TRUE(d->IsBlackFramePlaying);  // the prey was let go
+}
+
+}  // namespace
