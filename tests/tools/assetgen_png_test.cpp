@@ -56,6 +56,39 @@ TEST_F(AssetgenPng, MakesPicturesAndFrameFolders) {
   EXPECT_EQ(ghost.At(25, 25).a, 255);
 }
 
+// Counts the pixels of a rectangle that differ from the colour at (fx, fy).
+int Ink(const engine::Pixmap& p, int x0, int y0, int x1, int y1, int fx, int fy) {
+  const engine::Color fill = p.At(fx, fy);
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += p.At(x, y) != fill;
+  return n;
+}
+
+// The label is small and in a corner: the middle of a picture, where the
+// game draws its texts and buttons, is plain.
+TEST_F(AssetgenPng, LabelsSitSmallInTheChosenCorner) {
+  ASSERT_EQ(Run("png images/l/wide.png 300 120\n"
+                "png images/l/left.png 300 120 bl\n"
+                "png images/l/band.png 300 120 band=40\n"),
+            0);
+  engine::Pixmap wide = Load("images/l/wide.png");
+  EXPECT_EQ(Ink(wide, 20, 20, 280, 100, 150, 60), 0);
+  EXPECT_GT(Ink(wide, 200, 1, 299, 16, 150, 60), 0);  // top right, one 16-pixel line
+  EXPECT_EQ(Ink(wide, 1, 1, 150, 119, 150, 60), 0);
+
+  engine::Pixmap left = Load("images/l/left.png");
+  EXPECT_GT(Ink(left, 1, 100, 100, 119, 150, 60), 0);
+  EXPECT_EQ(Ink(left, 1, 1, 299, 90, 150, 60), 0);
+
+  // A band: transparent above, opaque along the bottom.
+  engine::Pixmap band = Load("images/l/band.png");
+  EXPECT_EQ(band.At(150, 40).a, 0);
+  EXPECT_EQ(band.At(150, 100).a, 255);
+  EXPECT_EQ(band.At(150, 79).a, 0);
+  EXPECT_EQ(band.At(150, 80).a, 255);
+}
+
 TEST_F(AssetgenPng, SkipsUnchangedLinesAndDropsStaleFrames) {
   ASSERT_EQ(Run("png images/p.png 8 8\npng images/run 8 8 5\n"), 0);
   auto stamp = fs::last_write_time(root / "images/p.png");
@@ -82,6 +115,9 @@ TEST_F(AssetgenPng, RefusesBadLines) {
            "png images/folder 8 8",
            "png images/x.png 8 8 3",
            "png images/f 8 8 0",
+           "png images/x.png 8 8 band=0",
+           "png images/x.png 8 8 alpha band=2",
+           "png images/x.png 8 8 tl br",
            "png images/x.png 99999 8",
        }) {
     EXPECT_NE(Run(std::string(line) + "\n"), 0) << line;

@@ -1,8 +1,11 @@
 // Labelled stand-in pictures: a colour taken from the path, a 1-pixel
-// border and the path written on it, so a misplaced picture is easy to spot.
-//   png PATH W H [COUNT] [alpha]
+// border and the picture's name written small in a corner, so a misplaced
+// picture is easy to spot while the game's own texts and buttons stay
+// readable over it.
+//   png PATH W H [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br]
 // With COUNT, PATH is a folder of COUNT frames (see README.md for names).
-// "alpha" makes a transparent picture with a filled ellipse instead.
+// "alpha" makes a transparent picture with a filled ellipse instead;
+// "band=ROWS" a transparent one with an opaque band along its bottom.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -22,10 +25,10 @@ namespace {
 
 // Part of every stamp: bump it when the drawing changes so old pictures are
 // made again.
-constexpr const char* kStampVersion = "png 1";
+constexpr const char* kStampVersion = "png 2";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -130,34 +133,26 @@ Ink Write(FT_Face f, const std::vector<std::string>& lines) {
   return ink;
 }
 
-// The path broken after slashes into lines no wider than the picture.
-std::vector<std::string> Label(FT_Face f, const std::string& path, int max_w) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : path) {
-    cur += c;
-    if (c == '/') parts.push_back(std::move(cur)), cur.clear();
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  std::vector<std::string> lines;
-  for (const auto& p : parts) {
-    if (!lines.empty() && Width(f, lines.back() + p) <= max_w) {
-      lines.back() += p;
-    } else {
-      lines.push_back(p);
-    }
-  }
-  return lines;
+// The name the label shows: the last part of the path without ".png".
+std::string LabelText(const std::string& path) {
+  std::string name = fs::path(path).filename().string();
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
+  return name;
 }
 
-// Writes the label centred, magnified by a whole factor when there is room,
-// shrunk (down to half) when there is not; what still does not fit is cut.
-void Stamp(Canvas& cv, const Ink& ink, Rgba colour) {
+enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+
+// Writes the label at its own size in a corner, 2 pixels in; a label wider
+// than the picture is shrunk (down to half) and what still does not fit is
+// cut.
+void Stamp(Canvas& cv, const Ink& ink, Rgba colour, Corner corner) {
   if (ink.w == 0 || ink.h == 0) return;
-  double s = std::min(double(cv.w - 4) / ink.w, double(cv.h - 4) / ink.h);
-  s = s >= 1 ? std::min(std::floor(s), 8.0) : std::max(s, 0.5);
-  int tw = int(ink.w * s), th = int(ink.h * s);
-  int ox = (cv.w - tw) / 2, oy = (cv.h - th) / 2;
+  double s = std::min(1.0, std::min(double(cv.w - 4) / ink.w, double(cv.h - 4) / ink.h));
+  s = std::max(s, 0.5);
+  int tw = std::min(int(ink.w * s), std::max(cv.w - 4, 1)), th = std::min(int(ink.h * s), std::max(cv.h - 4, 1));
+  const bool left = corner == Corner::TopLeft || corner == Corner::BottomLeft;
+  const bool top = corner == Corner::TopLeft || corner == Corner::TopRight;
+  int ox = left ? 2 : cv.w - 2 - tw, oy = top ? 2 : cv.h - 2 - th;
   for (int y = 0; y < th; ++y)
     for (int x = 0; x < tw; ++x)
       if (ink.At(int(x / s), int(y / s))) cv.Set(ox + x, oy + y, colour);
@@ -168,6 +163,9 @@ struct Spec {
   int w = 0, h = 0;
   int count = 0;  // 0: a single file
   bool alpha = false;
+  int band = 0;  // rows of the opaque bottom band; 0: none
+  Corner corner = Corner::TopRight;
+  bool cornerSet = false;
 };
 
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
@@ -185,8 +183,14 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
     return kUsage;
   }
   for (std::size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "alpha" && !sp->alpha) {
+    const std::string& a = args[i];
+    if (a == "alpha" && !sp->alpha && sp->band == 0) {
       sp->alpha = true;
+    } else if (a.rfind("band=", 0) == 0 && !sp->alpha && sp->band == 0) {
+      if (!ParseInt(a.substr(5), 1, kMaxSide, &sp->band)) return "bad band " + a + "; " + kUsage;
+    } else if ((a == "tl" || a == "tr" || a == "bl" || a == "br") && !sp->cornerSet) {
+      sp->cornerSet = true;
+      sp->corner = a == "tl" ? Corner::TopLeft : a == "tr" ? Corner::TopRight : a == "bl" ? Corner::BottomLeft : Corner::BottomRight;
     } else if (i == 2 && ParseInt(args[i], 1, kMaxFrames, &sp->count)) {
     } else {
       return "unexpected argument " + args[i] + "; " + kUsage;
@@ -221,9 +225,10 @@ std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
         cv.Set(x, y, inner_x * inner_x + inner_y * inner_y > 1 ? rim : fill);
       }
   } else {
-    for (int y = 0; y < sp.h; ++y)
+    const int top = sp.band > 0 ? std::max(sp.h - sp.band, 0) : 0;
+    for (int y = top; y < sp.h; ++y)
       for (int x = 0; x < sp.w; ++x) {
-        bool edge = x == 0 || y == 0 || x == sp.w - 1 || y == sp.h - 1;
+        bool edge = x == 0 || y == top || x == sp.w - 1 || y == sp.h - 1;
         cv.Set(x, y, edge ? rim : fill);
       }
   }
@@ -236,9 +241,12 @@ std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
   }
   double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
   Rgba text_colour = lum > 140 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
-  std::vector<std::string> lines = Label(font, sp.path, std::max(sp.w - 4, 1));
-  if (sp.count > 0) lines.push_back("#" + std::to_string(frame));
-  Stamp(cv, Write(font, lines), text_colour);
+  std::string label = LabelText(sp.path);
+  if (sp.count > 0) label += "#" + std::to_string(frame);
+  Corner corner = sp.corner;
+  // A band's label sits on the band.
+  if (sp.band > 0 && !sp.cornerSet) corner = Corner::BottomRight;
+  Stamp(cv, Write(font, {label}), text_colour, corner);
 
   png_image img{};
   img.version = PNG_IMAGE_VERSION;

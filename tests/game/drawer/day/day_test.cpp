@@ -1,0 +1,393 @@
+#include "game/drawer/day/day.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/random.hpp"
+#include "game/util/animation.hpp"
+#include "../../state/day/day_fixture.hpp"
+
+namespace {
+
+using namespace daytest;
+using game::state::day::Day;
+namespace dd = game::drawer::day;
+
+// The state and the drawer stepped the way the scene steps them.
+class DayDrawerTest : public DayTest {
+ protected:
+  void Start(const std::string& script) { Begin(LoadDay(script)); }
+  void Begin(std::unique_ptr<Day> s) {
+    st = std::move(s);
+    auto d = dd::NewDay(*st);
+    ASSERT_TRUE(d) << d.error().Message();
+    dr.emplace(std::move(*d));
+  }
+  void Step(const engine::RawInput& in = Idle()) {
+    engine::SetScriptedInput(in);
+    stepper.update = [&] {
+      const dd::Input hovered{st->GetHoveredSD(), st->GetHoveredItem()};
+      auto r = st->Update();
+      ASSERT_TRUE(r) << r.error().Message();
+      auto u = dr->Update(*st, hovered);
+      ASSERT_TRUE(u) << u.error().Message();
+    };
+    ASSERT_TRUE(engine::StepGame(stepper, false));
+  }
+  void Steps(int n, const engine::RawInput& in = Idle()) {
+    for (int i = 0; i < n; ++i) Step(in);
+  }
+  void Press(std::pair<double, double> p) {
+    Step(MouseAt(p.first, p.second, true));
+    Step(MouseAt(p.first, p.second, false));
+  }
+  // Past the intro card, with the first line typed out.
+  void PassIntro() {
+    Step();
+    Press({40, 40});
+    Steps(200, MouseAt(40, 40));
+  }
+  // Clicks on nothing until the line is the given one.
+  void ClickTo(const std::string& line) {
+    for (int i = 0; i < 40 && CurrentLine(*st) != line; ++i) {
+      Press({40, 40});
+      Steps(120, MouseAt(40, 40));
+    }
+    ASSERT_EQ(CurrentLine(*st), line);
+  }
+  engine::Pixmap Shot() {
+    auto screen = engine::Image::New(W(), H());
+    dr->Draw(screen);
+    return screen.ReadPixels();
+  }
+  static int W() { return game::settings::Width(game::settings::Current().Resolution); }
+  static int H() { return game::settings::Height(game::settings::Current().Resolution); }
+  // Screen point of a day-grid point.
+  static int S(double dayUnits) { return int(std::floor(dayUnits * W() / 960.0)); }
+
+  std::unique_ptr<Day> st;
+  std::optional<dd::Day> dr;
+};
+
+// The pixels of a picture or of every frame of a folder of the tree.
+std::vector<engine::Pixmap> Pictures(const std::string& path) {
+  std::vector<engine::Pixmap> out;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
+    auto img = game::util::LoadImage(path);
+    EXPECT_TRUE(img) << path;
+    if (img) out.push_back(img->ReadPixels());
+    return out;
+  }
+  auto frames = game::util::ListFrames(path);
+  EXPECT_TRUE(frames) << path;
+  for (const auto& f : frames ? *frames : std::vector<std::string>{}) out.push_back(game::util::LoadImage(f)->ReadPixels());
+  return out;
+}
+
+// Whether the screen at (x, y) shows the picture's (or any frame's) pixel
+// at (px, py).
+::testing::AssertionResult Shows(const engine::Pixmap& screen, int x, int y, const std::string& path, int px, int py) {
+  const auto c = screen.At(x, y);
+  for (const auto& p : Pictures(path)) {
+    if (p.At(px, py) == c) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << int(c.r) << "," << int(c.g) << ","
+                                       << int(c.b) << "," << int(c.a) << ", not " << path << " at (" << px << ","
+                                       << py << ")";
+}
+
+const std::string kRoom =
+    "skit,1\n"
+    "show,moko,normal\n"
+    "moko,Hello there.\n"
+    "select\n"
+    "zad,Whom?\n"
+    "label,1,moko\n"
+    "moko,Hi.\n"
+    "jump,back\n";
+
+// Each layer of the room where it must be, at both window sizes.
+TEST_F(DayDrawerTest, RoomLayersAtKnownPoints) {
+  for (const std::string res : {"1920x1080", "1280x720"}) {
+    game::settings::Current().Resolution = res;
+    record.KnownCharacters = std::vector<std::string>{"zad", "moko"};
+    record.Inventory = std::vector<game::savedata::Item>{{"tissue", true}};
+    Start(kRoom);
+    PassIntro();
+    ASSERT_EQ(CurrentLine(*st), "Hello there.");
+    auto px = Shot();
+    EXPECT_TRUE(Shows(px, S(300), S(4), "images/room/header.png", 300, 4)) << res;
+    EXPECT_TRUE(Shows(px, S(100), S(200), "images/room/background.png", 100, 200)) << res;
+    // Moko stands alone at x 280 from y 40; her picture is 400 wide.
+    EXPECT_TRUE(Shows(px, S(480), S(270), "images/characters/moko/normal", 200, 230)) << res;
+    EXPECT_TRUE(Shows(px, S(100), S(530), "images/room/footer/normal", 100, 530)) << res;
+    EXPECT_TRUE(Shows(px, S(925), S(474), "images/ui/day/skip.png", 4, 4)) << res;
+    // No survivor picture outside a branch.
+    const auto zizo = game::resource::GetFace("zizo").Position;
+    EXPECT_TRUE(Shows(px, S(zizo.Cx().v), S(zizo.Cy().v), "images/room/background.png", int(zizo.Cx().v), int(zizo.Cy().v)));
+
+    // In the choice, the talkable survivor is highlighted and the others not.
+    Press({40, 40});
+    Steps(120, MouseAt(40, 40));
+    ASSERT_EQ(st->Scripter.BranchState, 1);
+    px = Shot();
+    const auto moko = game::resource::GetFace("moko").Position;
+    const int mw = int(moko.Width().v), mh = int(moko.Height().v);
+    EXPECT_TRUE(Shows(px, S(moko.Left.v + mw / 2.0), S(moko.Top.v + mh / 2.0), "images/room/sd/moko_selected.png", mw / 2, mh / 2))
+        << res;
+    EXPECT_TRUE(Shows(px, S(zizo.Cx().v), S(zizo.Cy().v), "images/room/sd/zizo_normal.png", int(zizo.Width().v / 2),
+                      int(zizo.Height().v / 2)))
+        << res;
+    // The bubble above the talkable picture: 4 right, 36 up.
+    EXPECT_TRUE(Shows(px, S(moko.Left.v + 4 + 12), S(moko.Top.v - 36 + 10), "images/room/bubbles/normal.png", 12, 10)) << res;
+  }
+}
+
+TEST_F(DayDrawerTest, HeaderSlotsSitCentredAndCountTowardTheirValues) {
+  record.KnownCharacters = std::vector<std::string>{"zad", "moko", "taki", "zizo"};
+  record.EffectInQueue = {"moko", 20};
+  Start("skit,1\nm,First.\neffect\nm,Second.\nm,Third.\n");
+  PassIntro();
+  // Shown from the first update: no counting at the start of a day.
+  EXPECT_EQ(dr->DisplayedSurvivors().at("moko").Appeal, 0);
+  EXPECT_EQ(dr->DisplayedSurvivors().at("taki").Appeal, 10);
+  Press({40, 40});
+  ASSERT_EQ(st->GetSurvivor("moko").first.Appeal, 20);
+  Steps(40);
+  const int midway = dr->DisplayedSurvivors().at("moko").Appeal;
+  EXPECT_GT(midway, 5);
+  EXPECT_LT(midway, 15);
+  Steps(60);
+  EXPECT_EQ(dr->DisplayedSurvivors().at("moko").Appeal, 20);
+
+  // Three shown survivors (taki, zizo, moko; zad is not in the record): the
+  // slots start at 960 - 360 = 600, the first face at x 612, y 12.
+  const auto px = Shot();
+  EXPECT_TRUE(Shows(px, 612 + 20, 12 + 20, "images/faces/taki", 10, 10));
+  EXPECT_TRUE(Shows(px, 612 + 240 + 20, 12 + 20, "images/faces/zizo", 10, 10));
+}
+
+TEST_F(DayDrawerTest, NumberColours) {
+  struct Case {
+    int value;
+    engine::Color appeal, health;
+  };
+  const engine::Color grey{200, 200, 200, 255}, red{255, 20, 30, 255}, yellow{255, 255, 0, 255};
+  for (const auto& c : std::vector<Case>{{49, grey, grey}, {50, red, grey}, {10, grey, grey}, {9, grey, yellow},
+                                         {0, grey, yellow}, {-1, grey, red}}) {
+    EXPECT_EQ(dd::Day::getAppealColor(c.value), c.appeal) << c.value;
+    EXPECT_EQ(dd::Day::getHealthColor(c.value), c.health) << c.value;
+  }
+}
+
+TEST_F(DayDrawerTest, PopupSitsBesideItsItem) {
+  struct Case {
+    std::string res, item;
+    std::int64_t left;
+  };
+  // Right of an item in the left half, left of one in the right half.
+  for (const auto& c : std::vector<Case>{{"1920x1080", "ipod", 1604 - 40 - 880},
+                                         {"1920x1080", "tissue", 40 + 416},
+                                         {"1280x720", "ipod", 1069 - 27 - 587},
+                                         {"1280x720", "tissue", 27 + 277}}) {
+    game::settings::Current().Resolution = c.res;
+    EXPECT_EQ(dd::Day::getPopupLeftX(game::resource::GetItem(c.item)), c.left) << c.res << " " << c.item;
+  }
+}
+
+TEST_F(DayDrawerTest, HoverJitterStaysSmall) {
+  engine::random::Seed(7);
+  bool movedX = false, movedY = false;
+  for (int i = 0; i < 2000; ++i) {
+    const auto [x, y] = dd::Day::getHoverOffset();
+    ASSERT_GE(x, -8);
+    ASSERT_LE(x, 0);
+    ASSERT_GE(y, -8);
+    ASSERT_LE(y, 9);
+    movedX = movedX || x != 0;
+    movedY = movedY || y != 0;
+  }
+  EXPECT_TRUE(movedX);
+  EXPECT_TRUE(movedY);
+}
+
+const std::string kGive =
+    "skit,1\n"
+    "pick\n"
+    "zad,Give something.\n"
+    "label,1,moko,milk\n"
+    "moko,Thanks.\n"
+    "label,1,other,other\n"
+    "m,Taken.\n";
+
+TEST_F(DayDrawerTest, ConfirmationAndResultTexts) {
+  record.Survivors = std::vector<game::savedata::Survivor>{Survivor("moko", 35), Survivor("taki", 10)};
+  Start(kGive);
+  PassIntro();
+  const auto [ix, iy] = ItemCentre("milk");
+  const auto [fx, fy] = FaceCentre("moko");
+  Step(MouseAt(ix, iy));
+  Step(MouseAt(ix, iy, true));
+  Step(MouseAt(fx, fy, true));
+  Step(MouseAt(fx, fy, false));
+  ASSERT_EQ(st->PickStatus(), 3);
+  // Moko's name is not known yet.
+  EXPECT_EQ(dr->ConfirmHead(), "Really give the milk to ????");
+  EXPECT_EQ(dr->ConfirmSub(), "Appeal: 35 → 55 (+20)");
+  auto px = Shot();
+  EXPECT_TRUE(Shows(px, S(210), S(140), "images/ui/confirm.png", 10, 10));
+  EXPECT_TRUE(Shows(px, S(230), S(290), "images/effects/candidate/gray", 5, 45));
+
+  Press(Centre(game::layout::day::ConfirmOptions().at("yes")));
+  ASSERT_EQ(st->PickStatus(), 4);
+  EXPECT_EQ(dr->ConfirmHead(), "");
+  EXPECT_EQ(dr->ResultText(), "You gave the milk to ???.");
+  px = Shot();
+  EXPECT_TRUE(Shows(px, S(205), S(183), "images/ui/result.png", 5, 5));
+  Steps(50);
+  EXPECT_EQ(dr->ResultText(), "");
+  EXPECT_EQ(CurrentLine(*st), "Thanks.");
+}
+
+TEST_F(DayDrawerTest, FadeInterruptDarkensThenShowsTheRoomAgain) {
+  Start("skit,1\nm,Before.\ninterrupt,fade\nm,After.\n");
+  PassIntro();
+  Press({40, 40});
+  ASSERT_EQ(st->InterruptTick.GetState(), "fade");
+  while (st->InterruptTick.Elapsed() < 60) Step();
+  auto px = Shot();
+  EXPECT_EQ(px.At(S(100), S(200)), (engine::Color{0, 0, 0, 255}));
+  while (st->InterruptTick.Elapsed() < 125) Step();
+  px = Shot();
+  EXPECT_TRUE(Shows(px, S(100), S(200), "images/room/background.png", 100, 200));
+}
+
+TEST_F(DayDrawerTest, VocalCutInClosesItsMouth30TicksAfterTheLine) {
+  Start("skit,1\ncutin,vuze_karaoke-vocal\nvuze,La la la la la la la la.\nm,Next.\n");
+  Step();
+  Press({40, 40});
+  Steps(6);
+  ASSERT_TRUE(dr->HasCutIn());
+  ASSERT_FALSE(st->ShouldMessageFullyShown);
+  // The square sits between the header and the footer, centred.
+  const int cx = S(480), cy = S(213);
+  auto px = Shot();
+  EXPECT_TRUE(Shows(px, cx, cy, "images/cutins/vuze_karaoke-vocal", 130, 130));
+  // Counted from the update that completed the line.
+  while (!st->ShouldMessageFullyShown) Step();
+  Steps(29);
+  EXPECT_TRUE(Shows(Shot(), cx, cy, "images/cutins/vuze_karaoke-vocal", 130, 130));
+  Steps(2);
+  EXPECT_TRUE(Shows(Shot(), cx, cy, "images/cutins/vuze_karaoke-shut", 130, 130));
+}
+
+TEST_F(DayDrawerTest, BacklogDimsTheRoomAroundItsPanel) {
+  for (const std::string res : {"1920x1080", "1280x720"}) {
+    game::settings::Current().Resolution = res;
+    Start("skit,1\nm,One.\nm,Two.\nm,Three.\n");
+    PassIntro();
+    Press({40, 40});
+    Steps(60);
+    Press(Centre(game::layout::day::FooterIcons()[1]));
+    ASSERT_TRUE(st->IsBacklogVisible);
+    const auto px = Shot();
+    const auto bg = Pictures("images/room/background.png").front().At(50, 200);
+    const auto c = px.At(S(50), S(200));
+    EXPECT_NEAR(c.r, bg.r * 105 / 255, 2) << res;
+    EXPECT_NEAR(c.g, bg.g * 105 / 255, 2) << res;
+    EXPECT_TRUE(Shows(px, S(480), S(20), "images/ui/backlog_bg.png", 362, 20)) << res;
+  }
+}
+
+TEST_F(DayDrawerTest, OpenSceneGameOverFlashesRedThenShowsTheMask) {
+  Start("skit,1\nopen\npose,smile,normal\noriha,Hello.\ninterrupt,gameover\nm,After.\n");
+  PassIntro();
+  ASSERT_TRUE(st->IsOpen);
+  // The character is drawn through her layered animation, under the
+  // footer's band.
+  auto px = Shot();
+  EXPECT_TRUE(Shows(px, 12, 540, "images/cakes/open/bg/default", 2, 60));
+  Press({40, 40});
+  ASSERT_EQ(st->InterruptTick.GetState(), "gameover");
+  EXPECT_EQ(dr->GameOverTick().GetState(), "1");
+  while (dr->GameOverTick().Elapsed() < 46) Step();
+  px = Shot();
+  const auto c = px.At(3, 3);
+  EXPECT_GT(c.r, 200);
+  EXPECT_LT(c.g, 20);
+  while (dr->GameOverTick().Elapsed() < 100) Step();
+  // The flash is over; the mask keeps its last frame in the middle.
+  px = Shot();
+  EXPECT_TRUE(Shows(px, 960, 540, "images/night/death/mask", 160, 90));
+}
+
+TEST_F(DayDrawerTest, ShiftShowsItsPicturesAndHidesTheHeaderAfter) {
+  record.Inventory = std::vector<game::savedata::Item>{{"milk", true}, {"tissue", true}};
+  Start("skit,1\nm,Before.\ninterrupt,shift\nm,After.\n");
+  PassIntro();
+  Press({40, 40});
+  ASSERT_EQ(st->InterruptTick.GetState(), "shift");
+  Steps(5);
+  // The room's shift picture, raised by 35.
+  auto px = Shot();
+  EXPECT_TRUE(Shows(px, S(20), S(60), "images/room/shift/bg", 20, 95));
+  Steps(200);
+  ASSERT_TRUE(st->IsHeaderHidden);
+  px = Shot();
+  EXPECT_TRUE(Shows(px, S(300), S(4), "images/room/background.png", 300, 4));
+}
+
+// Day 1 as shipped, played with the mouse from its first line to its night,
+// drawing along the way.
+TEST_F(DayDrawerTest, DayOnePlaysToItsNight) {
+  record.Progress = {"day", "1", ""};
+  record.Chapter = "1";
+  record.KnownCharacters = std::vector<std::string>{"zad", "debug", "moko"};
+  record.Survivors = std::vector<game::savedata::Survivor>{
+      Survivor("zad", 10), Survivor("moko", 40), Survivor("zizo", 20), Survivor("taki", 20), Survivor("dovu", 35, false)};
+  record.Inventory = std::vector<game::savedata::Item>{{"ipod", true}, {"napkin", true}, {"milk", false}, {"peanuts", true}};
+  auto s = std::make_unique<Day>();
+  ASSERT_TRUE(s->Load(record, false));
+  Begin(std::move(s));
+  PassIntro();
+  int frames = 0;
+  auto draw = [&] { Shot(), ++frames; };
+  ClickTo("Whom should I talk to?");
+  draw();
+  Press(FaceCentre("zizo"));
+  Steps(120, MouseAt(40, 40));
+  ClickTo("Whom should I talk to?");
+  Press(FaceCentre("taki"));
+  Steps(120, MouseAt(40, 40));
+  ClickTo("Who should I give something to?");
+  Steps(100, MouseAt(40, 40));
+  draw();
+  const auto [ix, iy] = ItemCentre("milk");
+  const auto [fx, fy] = FaceCentre("moko");
+  Step(MouseAt(ix, iy));
+  Step(MouseAt(ix, iy, true));
+  Step(MouseAt((ix + fx) / 2, (iy + fy) / 2, true));
+  draw();
+  Step(MouseAt(fx, fy, true));
+  Step(MouseAt(fx, fy, false));
+  ASSERT_EQ(st->PickStatus(), 3);
+  draw();
+  Press(Centre(game::layout::day::ConfirmOptions().at("yes")));
+  Steps(60, MouseAt(40, 40));
+  EXPECT_EQ(st->GetSurvivor("moko").first.Appeal, 60);
+  // Moko is full, so the judge picks her.
+  ClickTo("I will keep watch tonight. Sleep.");
+  draw();
+  ClickTo("The lights go out one by one.");
+  Press({40, 40});
+  for (int i = 0; i < 40 && !st->Destination(); ++i) Step();
+  ASSERT_TRUE(st->Destination());
+  EXPECT_EQ(st->Destination()->SceneName, "night");
+  EXPECT_EQ(st->Destination()->ID, "1");
+  draw();
+  EXPECT_EQ(frames, 6);
+  EXPECT_TRUE(std::find(st->KnownCharacters.begin(), st->KnownCharacters.end(), "dovu") != st->KnownCharacters.end());
+}
+
+}  // namespace
