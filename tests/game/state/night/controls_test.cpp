@@ -293,3 +293,30 @@ TEST_F(NightControls, ADyingNightTakesNoSkipOrPause) {
 }
 
 }  // namespace
+
+namespace {
+
+using game::state::night::Night;
+namespace sn = game::state::night;
+
+TEST_F(NightControls, WithAGamepadForwardAnywhereRetriesAfterTheGameOverDelay) {
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,x\ndead\n");
+  auto padPress = [&] {
+    Tick(s, PadButtons({kA}));
+    Tick(s, PadButtons({}));
+  };
+  Tick(s, PadButtons({}));
+  Tick(s, PadButtons({}));
+  padPress();  // marks the pad in use and starts the night
+  ASSERT_TRUE(game::util::input::UsingGamepad());
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Status == sn::DeathStatusGameover; }));
+  EXPECT_TRUE(s.IsResetHovered());
+  for (int i = 0; i < 43; ++i) Tick(s, PadButtons({}));
+  padPress();  // released at the 45th tick of game over
+  EXPECT_FALSE(s.ShouldRestart);
+  padPress();
+  EXPECT_TRUE(s.ShouldRestart);
+}
+
+}  // namespace

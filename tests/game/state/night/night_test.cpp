@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/savedata/global/global.hpp"
+#include "game/resource/music.hpp"
 #include "game/util/textwidth.hpp"
 #include "night_fixture.hpp"
 
@@ -359,6 +360,37 @@ TEST_F(NightRules, LoadErrors) {
       EXPECT_FALSE(s.IsLoaded);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using nighttest::NightTest;
+namespace sn = game::state::night;
+
+TEST_F(NightTest, TheShoreAmbiencePlaysUnderTheIntroAndTheSectionedMusicAfter) {
+  ASSERT_TRUE(game::resource::LoadAllMusics());
+  auto& player = game::resource::CurrentMusicPlayer;
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ndplay,night,shore\ncake,shore-up\ns,normal,waves\ndsect,tense\ns,normal,more\n");
+  Tick(s);
+  EXPECT_EQ(player.CurrentKey(), "night.shore-ambient");
+  Tick(s);
+  Click(s, 960, 540);
+  for (int i = 0; i < 44; ++i) Tick(s);
+  EXPECT_TRUE(s.IsIntro);
+  EXPECT_EQ(player.CurrentKey(), "night.shore-ambient");
+  Tick(s);
+  EXPECT_FALSE(s.IsIntro);
+  EXPECT_EQ(player.CurrentKey(), "night.shore");
+  EXPECT_TRUE(player.IsPlaying());
+  // Both empty: the music stops.
+  Night quiet;
+  LoadNight(quiet, "test_ignore,0,0\nskit,1\ndplay,,\ns,normal,hush\n");
+  Tick(quiet);
+  EXPECT_EQ(player.CurrentKey(), "");
+  EXPECT_FALSE(player.IsPlaying());
 }
 
 }  // namespace
