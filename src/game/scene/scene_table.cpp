@@ -9,6 +9,7 @@
 #include "game/scene/endroll.hpp"
 #include "game/scene/intro.hpp"
 #include "game/scene/launch.hpp"
+#include "game/scene/night.hpp"
 #include "game/scene/preface.hpp"
 #include "game/scene/scene.hpp"
 #include "game/scene/title.hpp"
@@ -29,6 +30,7 @@ const std::map<std::string, Factory>& Table() {
       {"title", [](const std::string&, const std::string&) { return std::make_unique<Title>(); }},
       {"endroll", [](const std::string&, const std::string&) { return std::make_unique<Endroll>(); }},
       {"demoend", [](const std::string&, const std::string&) { return std::make_unique<DemoEnd>(); }},
+      {"night", [](const std::string& id, const std::string& variant) { return std::make_unique<Night>(id, variant); }},
       {"exhibitionend", [](const std::string&, const std::string&) { return std::make_unique<ExhibitionEndScene>(); }},
   };
   return table;

@@ -179,7 +179,8 @@ class Night {
   // Controls, intro and pause.
   void updateControl();
   void updateGamepadCursor();
-  void handleExitConfirm();
+  // True in the tick the window is answered.
+  bool handleExitConfirm();
   engine::Result<void> updateIntro();
   engine::Result<void> updateHoveredIntroNav();
   engine::Result<void> updatePause();
