@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kStampVersion = "png 1";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [corner]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -163,11 +163,21 @@ void Stamp(Canvas& cv, const Ink& ink, Rgba colour) {
       if (ink.At(int(x / s), int(y / s))) cv.Set(ox + x, oy + y, colour);
 }
 
+// Writes the label unmagnified in the bottom left corner, 2 pixels in, for
+// full-screen pictures the game draws text and buttons over.
+void StampCorner(Canvas& cv, const Ink& ink, Rgba colour) {
+  const int oy = std::max(cv.h - 2 - ink.h, 0);
+  for (int y = 0; y < ink.h && oy + y < cv.h; ++y)
+    for (int x = 0; x < ink.w && 2 + x < cv.w; ++x)
+      if (ink.At(x, y)) cv.Set(2 + x, oy + y, colour);
+}
+
 struct Spec {
   std::string path;
   int w = 0, h = 0;
   int count = 0;  // 0: a single file
   bool alpha = false;
+  bool corner = false;  // a small label in the bottom left corner
 };
 
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
@@ -187,6 +197,8 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
   for (std::size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "alpha" && !sp->alpha) {
       sp->alpha = true;
+    } else if (args[i] == "corner" && !sp->corner) {
+      sp->corner = true;
     } else if (i == 2 && ParseInt(args[i], 1, kMaxFrames, &sp->count)) {
     } else {
       return "unexpected argument " + args[i] + "; " + kUsage;
@@ -236,9 +248,16 @@ std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
   }
   double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
   Rgba text_colour = lum > 140 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
-  std::vector<std::string> lines = Label(font, sp.path, std::max(sp.w - 4, 1));
-  if (sp.count > 0) lines.push_back("#" + std::to_string(frame));
-  Stamp(cv, Write(font, lines), text_colour);
+  if (sp.corner) {
+    // One line: the path after the images folder, and the frame.
+    std::string label = sp.path.rfind("images/", 0) == 0 ? sp.path.substr(7) : sp.path;
+    if (sp.count > 0) label += " #" + std::to_string(frame);
+    StampCorner(cv, Write(font, {label}), text_colour);
+  } else {
+    std::vector<std::string> lines = Label(font, sp.path, std::max(sp.w - 4, 1));
+    if (sp.count > 0) lines.push_back("#" + std::to_string(frame));
+    Stamp(cv, Write(font, lines), text_colour);
+  }
 
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
