@@ -104,6 +104,23 @@ TEST_F(AssetgenPng, SkipsUnchangedLinesAndDropsStaleFrames) {
   EXPECT_EQ(Load("images/p.png").width, 9);
 }
 
+// A full-screen picture keeps its middle free for the game's own text.
+TEST_F(AssetgenPng, CornerLabelsStayInTheBottomLeft) {
+  ASSERT_EQ(Run("png images/big/a.png 320 180 corner\npng images/big/b.png 320 180\n"), 0);
+  const auto inked = [](const engine::Pixmap& p, int x0, int y0, int x1, int y1) {
+    const engine::Color fill = p.At(x0, y0);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (p.At(x, y) != fill) return true;
+    return false;
+  };
+  engine::Pixmap corner = Load("images/big/a.png");
+  engine::Pixmap centred = Load("images/big/b.png");
+  EXPECT_FALSE(inked(corner, 10, 10, 310, 150));
+  EXPECT_TRUE(inked(corner, 2, 160, 160, 178));
+  EXPECT_TRUE(inked(centred, 10, 10, 310, 150));
+}
+
 TEST_F(AssetgenPng, RefusesBadLines) {
   for (const char* line : {
            "png ../x.png 8 8",
@@ -119,6 +136,7 @@ TEST_F(AssetgenPng, RefusesBadLines) {
            "png images/x.png 8 8 alpha band=2",
            "png images/x.png 8 8 tl br",
            "png images/x.png 99999 8",
+           "png images/x.png 8 8 corner corner",
        }) {
     EXPECT_NE(Run(std::string(line) + "\n"), 0) << line;
   }

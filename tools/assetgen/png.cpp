@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kStampVersion = "png 2";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -158,6 +158,15 @@ void Stamp(Canvas& cv, const Ink& ink, Rgba colour, Corner corner) {
       if (ink.At(int(x / s), int(y / s))) cv.Set(ox + x, oy + y, colour);
 }
 
+// Writes the label unmagnified in the bottom left corner, 2 pixels in, for
+// full-screen pictures the game draws text and buttons over.
+void StampCorner(Canvas& cv, const Ink& ink, Rgba colour) {
+  const int oy = std::max(cv.h - 2 - ink.h, 0);
+  for (int y = 0; y < ink.h && oy + y < cv.h; ++y)
+    for (int x = 0; x < ink.w && 2 + x < cv.w; ++x)
+      if (ink.At(x, y)) cv.Set(2 + x, oy + y, colour);
+}
+
 struct Spec {
   std::string path;
   int w = 0, h = 0;
@@ -188,6 +197,10 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
       sp->alpha = true;
     } else if (a.rfind("band=", 0) == 0 && !sp->alpha && sp->band == 0) {
       if (!ParseInt(a.substr(5), 1, kMaxSide, &sp->band)) return "bad band " + a + "; " + kUsage;
+    } else if (a == "corner" && !sp->cornerSet) {
+      // Older spelling of "bl" for full-screen pictures.
+      sp->cornerSet = true;
+      sp->corner = Corner::BottomLeft;
     } else if ((a == "tl" || a == "tr" || a == "bl" || a == "br") && !sp->cornerSet) {
       sp->cornerSet = true;
       sp->corner = a == "tl" ? Corner::TopLeft : a == "tr" ? Corner::TopRight : a == "bl" ? Corner::BottomLeft : Corner::BottomRight;

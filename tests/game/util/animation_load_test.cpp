@@ -37,10 +37,10 @@ TEST_F(AnimationLoad, Errors) {
   auto missing = NewAnimation("images/nothing", 3, true);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "directory or file not found: images/nothing");
-  // "rs_hovered.png": letters after the last underscore.
+  // "rs_hovered.png", "night_start.png": letters after the last underscore.
   auto letters = NewAnimation("images/ui/gamepad/x", 3, true);
   ASSERT_FALSE(letters);
-  EXPECT_NE(letters.error().Message().find("hovered"), std::string::npos) << letters.error().Message();
+  EXPECT_NE(letters.error().Message().find("invalid syntax"), std::string::npos) << letters.error().Message();
   auto absent = LoadAnimationWithNames({"images/ui/indicator/indicator_0100.png"}, 3, true);
   ASSERT_FALSE(absent);
   EXPECT_TRUE(absent.error().Is(engine::ErrorKind::NotExist));
