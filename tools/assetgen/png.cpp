@@ -1,8 +1,11 @@
 // Labelled stand-in pictures: a colour taken from the path, a 1-pixel
 // border and the path written on it, so a misplaced picture is easy to spot.
-//   png PATH W H [COUNT] [alpha]
+//   png PATH W H [COUNT] [alpha] [at X Y W2 H2]
 // With COUNT, PATH is a folder of COUNT frames (see README.md for names).
 // "alpha" makes a transparent picture with a filled ellipse instead.
+// "at" draws the picture W2 x H2 at (X, Y) of a transparent W x H layer;
+// "label LX LY" then writes the file name unmagnified at (LX, LY) of the layer
+// instead of on the drawn part (for layers whose every spot the game uses).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -25,7 +28,7 @@ namespace {
 constexpr const char* kStampVersion = "png 1";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [at X Y W H [label X Y]]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -168,6 +171,11 @@ struct Spec {
   int w = 0, h = 0;
   int count = 0;  // 0: a single file
   bool alpha = false;
+  // The drawn part of a transparent layer, when given.
+  bool at = false;
+  int ax = 0, ay = 0, aw = 0, ah = 0;
+  bool label = false;
+  int lx = 0, ly = 0;
 };
 
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
@@ -187,6 +195,20 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
   for (std::size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "alpha" && !sp->alpha) {
       sp->alpha = true;
+    } else if (args[i] == "at" && !sp->at) {
+      if (i + 4 >= args.size()) return kUsage;
+      if (!ParseInt(args[i + 1], 0, kMaxSide, &sp->ax) || !ParseInt(args[i + 2], 0, kMaxSide, &sp->ay) ||
+          !ParseInt(args[i + 3], 1, kMaxSide, &sp->aw) || !ParseInt(args[i + 4], 1, kMaxSide, &sp->ah)) {
+        return kUsage;
+      }
+      if (sp->ax + sp->aw > sp->w || sp->ay + sp->ah > sp->h) return "the \"at\" part lies outside the picture; " + kUsage;
+      sp->at = true;
+      i += 4;
+    } else if (args[i] == "label" && sp->at && !sp->label) {
+      if (i + 2 >= args.size()) return kUsage;
+      if (!ParseInt(args[i + 1], 0, sp->w - 1, &sp->lx) || !ParseInt(args[i + 2], 0, sp->h - 1, &sp->ly)) return kUsage;
+      sp->label = true;
+      i += 2;
     } else if (i == 2 && ParseInt(args[i], 1, kMaxFrames, &sp->count)) {
     } else {
       return "unexpected argument " + args[i] + "; " + kUsage;
@@ -204,8 +226,7 @@ std::string FrameName(const std::string& folder, int i) {
   return fs::path(folder).filename().string() + "_" + num + ".png";
 }
 
-std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
-  Canvas cv(sp.w, sp.h);
+void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = true) {
   std::uint32_t h = Hash(sp.path);
   double hue = double(h % 360) + frame * 25.0;
   Rgba fill = FromHsv(hue, 0.35 + double((h >> 9) % 30) / 100, 0.55 + double((h >> 17) % 30) / 100);
@@ -238,7 +259,39 @@ std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
   Rgba text_colour = lum > 140 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
   std::vector<std::string> lines = Label(font, sp.path, std::max(sp.w - 4, 1));
   if (sp.count > 0) lines.push_back("#" + std::to_string(frame));
-  Stamp(cv, Write(font, lines), text_colour);
+  if (stamp) Stamp(cv, Write(font, lines), text_colour);
+}
+
+// The label at its own place, one face pixel per picture pixel, on a dark
+// backing so it reads on anything.
+void StampAt(FT_Face font, const Spec& sp, int frame, Canvas& cv) {
+  std::vector<std::string> lines{fs::path(sp.path).filename().string()};
+  if (sp.count > 0) lines.push_back("#" + std::to_string(frame));
+  Ink ink = Write(font, lines);
+  for (int y = -1; y <= ink.h; ++y)
+    for (int x = -1; x <= ink.w; ++x) {
+      bool on = x >= 0 && y >= 0 && x < ink.w && y < ink.h && ink.At(x, y);
+      cv.Set(sp.lx + x, sp.ly + y, on ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 160});
+    }
+}
+
+std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
+  Canvas cv(sp.w, sp.h);
+  if (sp.at) {
+    Spec part = sp;
+    part.w = sp.aw;
+    part.h = sp.ah;
+    Canvas small(part.w, part.h);
+    Paint(font, part, frame, small, !sp.label);
+    for (int y = 0; y < part.h; ++y)
+      for (int x = 0; x < part.w; ++x) {
+        const std::uint8_t* p = &small.px[(std::size_t(y) * part.w + x) * 4];
+        if (p[3] != 0) cv.Set(sp.ax + x, sp.ay + y, Rgba{p[0], p[1], p[2], p[3]});
+      }
+    if (sp.label) StampAt(font, sp, frame, cv);
+  } else {
+    Paint(font, sp, frame, cv);
+  }
 
   png_image img{};
   img.version = PNG_IMAGE_VERSION;

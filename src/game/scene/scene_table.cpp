@@ -9,6 +9,7 @@
 #include "game/scene/endroll.hpp"
 #include "game/scene/intro.hpp"
 #include "game/scene/launch.hpp"
+#include "game/scene/midnight.hpp"
 #include "game/scene/preface.hpp"
 #include "game/scene/scene.hpp"
 #include "game/scene/title.hpp"
@@ -23,6 +24,7 @@ using Factory = std::function<std::unique_ptr<Scene>(const std::string& id, cons
 const std::map<std::string, Factory>& Table() {
   static const std::map<std::string, Factory> table = {
       {"basic", [](const std::string& id, const std::string&) { return std::make_unique<Basic>(id); }},
+      {"midnight", [](const std::string& id, const std::string&) { return std::make_unique<Midnight>(id); }},
       {"launch", [](const std::string&, const std::string&) { return std::make_unique<Launch>(); }},
       {"preface", [](const std::string&, const std::string&) { return std::make_unique<Preface>(); }},
       {"intro", [](const std::string&, const std::string&) { return std::make_unique<Intro>(); }},

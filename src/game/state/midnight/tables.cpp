@@ -1,0 +1,173 @@
+// The phone's tables of the current language: received mails, incoming
+// calls, news and the novel site's pages.
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "lib/assets.hpp"
+#include "game/savedata/savedata.hpp"
+#include "game/settings/settings.hpp"
+#include "game/state/midnight/midnight.hpp"
+#include "game/util/csv.hpp"
+#include "game/util/uitext.hpp"
+
+namespace game::state::midnight {
+
+namespace {
+
+std::optional<int> ToInt(std::string_view s) {
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::string Field(const util::Record& row, std::size_t i) { return i < row.size() ? row[i] : std::string(); }
+
+engine::Result<util::OpenedCsv> Open(const std::string& name) {
+  return util::OpenCSV(lib::FsPath(util::ScriptPath(name, util::StoryModeProduction, settings::Current().Lang)), true);
+}
+
+// Every data row, or the read error.
+engine::Result<std::vector<util::Record>> Rows(util::OpenedCsv& opened) {
+  if (opened.has_header_error && !opened.header_error.Is(engine::ErrorKind::EndOfInput)) {
+    return engine::Fail(opened.header_error);
+  }
+  std::vector<util::Record> rows;
+  if (opened.has_header_error) return rows;
+  for (;;) {
+    auto row = opened.reader.Read();
+    if (!row) {
+      if (row.error().Is(engine::ErrorKind::EndOfInput)) return rows;
+      return engine::Fail(row.error());
+    }
+    rows.push_back(std::move(*row));
+  }
+}
+
+}  // namespace
+
+engine::Result<util::Time> ParseTableTime(std::string_view text) {
+  auto bad = [&] {
+    return engine::Fail(engine::Error(fmt::format("parsing time \"{}\" as \"2006/01/02 15:04\": cannot parse", text)));
+  };
+  // yyyy/mm/dd h:mm or yyyy/mm/dd hh:mm
+  if (text.size() != 15 && text.size() != 16) return bad();
+  if (text[4] != '/' || text[7] != '/' || text[10] != ' ') return bad();
+  const std::size_t colon = text.size() - 3;
+  if (text[colon] != ':') return bad();
+  auto year = ToInt(text.substr(0, 4));
+  auto month = ToInt(text.substr(5, 2));
+  auto day = ToInt(text.substr(8, 2));
+  auto hour = ToInt(text.substr(11, colon - 11));
+  auto minute = ToInt(text.substr(colon + 1, 2));
+  if (!year || !month || !day || !hour || !minute) return bad();
+  if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59) return bad();
+  for (char c : text.substr(0, 4)) {
+    if (c < '0' || c > '9') return bad();
+  }
+  return util::Date(*year, *month, *day, *hour, *minute);
+}
+
+engine::Result<std::vector<Mail>> Midnight::loadMails(const std::string& box) const {
+  const std::string name = box + ".csv";
+  auto opened = Open(name);
+  if (!opened) return engine::Fail(engine::Wrapf(opened.error(), "failed to open {}", name));
+  auto rows = Rows(*opened);
+  if (!rows) return engine::Fail(engine::Wrapf(rows.error(), "failed to read {}", name));
+  std::vector<Mail> mails;
+  const int day = Day();
+  for (const auto& row : *rows) {
+    Mail m;
+    m.From = ToInt(Field(row, 1)).value_or(0);
+    if (m.From > day) continue;
+    auto at = ParseTableTime(Field(row, 2));
+    if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt"));
+    m.ID = Field(row, 0);
+    m.ReceivedAt = *at;
+    m.Address = Field(row, 3);
+    m.Sub = Field(row, 4);
+    m.Body = Field(row, 5);
+    mails.push_back(std::move(m));
+  }
+  return mails;
+}
+
+engine::Result<std::vector<Call>> Midnight::loadIncomingCalls() const {
+  const std::string name = "incoming_calls.csv";
+  auto opened = Open(name);
+  if (!opened) return engine::Fail(engine::Wrapf(opened.error(), "failed to open {}", name));
+  auto rows = Rows(*opened);
+  if (!rows) return engine::Fail(engine::Wrapf(rows.error(), "failed to read {}", name));
+  std::vector<Call> calls;
+  const int day = Day();
+  for (const auto& row : *rows) {
+    auto at = ParseTableTime(Field(row, 2));
+    if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt"));
+    Call c;
+    c.From = ToInt(Field(row, 0)).value_or(0);
+    if (c.From > day) continue;
+    c.Emoji = Field(row, 1);
+    c.ReceivedAt = *at;
+    c.Address = Field(row, 3);
+    c.Length = Field(row, 4);
+    calls.push_back(std::move(c));
+  }
+  return calls;
+}
+
+engine::Result<void> Midnight::loadNews() {
+  auto opened = Open("news.csv");
+  if (!opened) return engine::Fail(engine::Wrapf(opened.error(), "failed to open news.csv"));
+  auto rows = Rows(*opened);
+  if (!rows) return engine::Fail(rows.error());
+  for (const auto& row : *rows) {
+    if (Field(row, 1) != ID) continue;
+    Newses.push_back(News{Field(row, 0), ToInt(Field(row, 1)).value_or(0), Field(row, 2), Field(row, 3)});
+  }
+  return {};
+}
+
+engine::Result<bool> Midnight::isROdovPageLoadable(const std::string& from) const {
+  if (from == "7p" || from == "7g") {
+    if (ID != "7") return false;
+    const auto route = savedata::GetRoute(localObjectMap ? *localObjectMap : savedata::ObjectMap());
+    return !route.empty() && route[0] == from[1];
+  }
+  auto f = ToInt(from);
+  if (!f) {
+    return engine::Fail(engine::Wrapf(engine::Error(fmt::format("strconv.Atoi: parsing \"{}\": invalid syntax", from)),
+                                      "invalid from format"));
+  }
+  auto d = ToInt(ID);
+  if (!d) {
+    return engine::Fail(engine::Wrapf(engine::Error(fmt::format("strconv.Atoi: parsing \"{}\": invalid syntax", ID)),
+                                      "invalid id format"));
+  }
+  return *f <= *d;
+}
+
+engine::Result<void> Midnight::loadNovelPages() {
+  auto opened = Open("novelpages.csv");
+  if (!opened) return engine::Fail(opened.error());
+  auto rows = Rows(*opened);
+  if (!rows) return engine::Fail(engine::Wrapf(rows.error(), "failed to read csv"));
+  for (std::size_t i = 0; i < rows->size(); i++) {
+    const auto& row = (*rows)[i];
+    const std::string section = Field(row, 0), from = Field(row, 1);
+    auto ok = isROdovPageLoadable(from);
+    if (!ok) return engine::Fail(engine::Wrapf(ok.error(), "failed to check if rodov page is loadable"));
+    if (!*ok) continue;
+    if (NovelSections.empty() || NovelSections.back().ID != section) {
+      NovelSection s;
+      s.ID = section;
+      s.From = section.starts_with("7") ? 7 : ToInt(from).value_or(0);
+      s.Title = util::GetLocalizedText("novel", "section_" + section);
+      NovelSections.push_back(std::move(s));
+    }
+    NovelSections.back().Pages.push_back(NovelPage{int(i), Field(row, 2)});
+  }
+  return {};
+}
+
+}  // namespace game::state::midnight
