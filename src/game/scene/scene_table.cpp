@@ -11,7 +11,7 @@
 #include "game/scene/intro.hpp"
 #include "game/scene/launch.hpp"
 #include "game/scene/midnight.hpp"
-#include "game/scene/midnight.hpp"
+#include "game/scene/night.hpp"
 #include "game/scene/preface.hpp"
 #include "game/scene/scene.hpp"
 #include "game/scene/title.hpp"
