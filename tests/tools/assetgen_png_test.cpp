@@ -115,10 +115,12 @@ TEST_F(AssetgenPng, CornerLabelsStayInTheBottomLeft) {
     return false;
   };
   engine::Pixmap corner = Load("images/big/a.png");
-  engine::Pixmap centred = Load("images/big/b.png");
+  engine::Pixmap plain = Load("images/big/b.png");
   EXPECT_FALSE(inked(corner, 10, 10, 310, 150));
   EXPECT_TRUE(inked(corner, 2, 160, 160, 178));
-  EXPECT_TRUE(inked(centred, 10, 10, 310, 150));
+  // Without a corner the label sits top right, still clear of the middle.
+  EXPECT_FALSE(inked(plain, 10, 20, 310, 150));
+  EXPECT_TRUE(inked(plain, 160, 1, 318, 18));
 }
 
 TEST_F(AssetgenPng, RefusesBadLines) {
