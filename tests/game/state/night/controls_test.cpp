@@ -226,6 +226,16 @@ TEST_F(NightControls, SkipHeldRunsAtFourAndSoundsOnce) {
   EXPECT_TRUE(s.IsSkipping);
   EXPECT_TRUE(s.IsSkipButtonHovered());
   EXPECT_EQ(skipSounds, 2);
+  // Skip held while the pause comes up: 4 in that tick, 0 after.
+  engine::RawInput both = storytest::KeyHeld(engine::Key::S);
+  both.keys[static_cast<int>(engine::Key::Escape)] = true;
+  Tick(s, both);
+  Tick(s, storytest::KeyHeld(engine::Key::S));
+  EXPECT_TRUE(s.IsPaused);
+  EXPECT_EQ(s.Speed(), 4);
+  Tick(s, storytest::KeyHeld(engine::Key::S));
+  EXPECT_FALSE(s.IsSkipping);
+  EXPECT_EQ(s.Speed(), 0);
 }
 
 TEST_F(NightControls, PauseStopsTheNightAndAClickInTheMiddleResumes) {
