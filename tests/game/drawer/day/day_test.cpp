@@ -4,7 +4,15 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include <set>
+
 #include "engine/random.hpp"
+#include "game/script/game_tables.hpp"
+#include "game/script/loader.hpp"
+#include "game/util/sprite.hpp"
+#include "lib/assets.hpp"
 #include "game/util/animation.hpp"
 #include "../../state/day/day_fixture.hpp"
 
@@ -388,6 +396,58 @@ TEST_F(DayDrawerTest, DayOnePlaysToItsNight) {
   draw();
   EXPECT_EQ(frames, 6);
   EXPECT_TRUE(std::find(st->KnownCharacters.begin(), st->KnownCharacters.end(), "dovu") != st->KnownCharacters.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture, sound and layered-animation action that the shipped day
+// scripts make the drawer load or send exists, so no day ends in an asset
+// error halfway through.
+TEST_F(DayDrawerTest, EverythingTheDayScriptsNameExists) {
+  auto cake = game::cake::NewCake("open");
+  ASSERT_TRUE(cake) << cake.error().Message();
+  std::set<std::string> actions;
+  for (const auto& a : cake->Actions) actions.insert(a.ID);
+  auto hasAction = [&](const std::string& a) { return actions.count(a) > 0; };
+  EXPECT_TRUE(hasAction("default"));
+  EXPECT_TRUE(hasAction("exp-smile-shut"));  // the expression after Load
+  for (const auto& name : game::script::InterruptNames) EXPECT_TRUE(hasAction("int-" + std::string(name))) << name;
+  for (int day = 1; day <= 7; ++day) EXPECT_TRUE(lib::Exists(lib::FsPath(fmt::format("fx/swallow/swallow_{}.ogg", day)))) << day;
+
+  auto tables = game::script::GameTables();
+  for (const std::string name : {"1", "2", "3", "4", "5", "6", "7g", "7p"}) {
+    auto list = game::script::LoadDayCSV(game::script::DayCsvLoader{}, name, "en", *tables);
+    ASSERT_TRUE(list) << name;
+    for (const auto& c : **list) {
+      if (const auto* s = std::get_if<game::script::Show>(&c)) {
+        for (const auto& ch : s->Characters) {
+          // Moko wears her coat from day 2 on, so both pictures are needed.
+          for (const std::string variant : ch.Character == "moko" ? std::vector<std::string>{"", "coat"} : std::vector<std::string>{""}) {
+            auto sp = game::util::NewSprite(ch.Character, variant, ch.Expression);
+            EXPECT_TRUE(sp) << name << " " << ch.Character << "-" << variant << " " << ch.Expression << ": "
+                            << (sp ? "" : sp.error().Message());
+            const std::string folder = variant.empty() ? ch.Character : ch.Character + "-" + variant;
+            EXPECT_TRUE(game::util::LoadImage("images/characters/" + folder + "/line.png")) << folder;
+          }
+        }
+      } else if (const auto* ci = std::get_if<game::script::CutIn>(&c); ci && !ci->ID.empty()) {
+        EXPECT_TRUE(game::util::NewAnimation("images/cutins/" + ci->ID, 3, true)) << ci->ID;
+      } else if (const auto* p = std::get_if<game::script::OpenPose>(&c)) {
+        if (!p->Expression.empty()) {
+          EXPECT_TRUE(hasAction("exp-" + p->Expression + "-vocal")) << name << " " << p->Expression;
+          EXPECT_TRUE(hasAction("exp-" + p->Expression + "-shut")) << name << " " << p->Expression;
+        }
+        EXPECT_TRUE(hasAction("pose-" + p->Pose)) << name << " " << p->Pose;
+        if (!p->Prey.empty()) EXPECT_TRUE(hasAction("prey-" + p->Prey)) << name << " " << p->Prey;
+      } else if (const auto* m = std::get_if<game::script::Play>(&c); m && !m->ID.empty()) {
+        EXPECT_TRUE(lib::Exists(lib::FsPath("musics/" + m->Directory + "/" + m->ID + ".ogg"))) << m->ID;
+      } else if (const auto* v = std::get_if<game::script::Variant>(&c)) {
+        EXPECT_TRUE(lib::Exists(lib::FsPath("images/room/sd/" + v->Target + "-" + v->Name + "_normal.png"))) << v->Name;
+      }
+    }
+  }
 }
 
 }  // namespace
