@@ -768,3 +768,137 @@ TEST_F(DayTest, OpenPoseBlackFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace daytest;
+
+TEST_F(DayTest, HitBoxesAtTwoResolutions) {
+  struct Case {
+    std::string resolution;
+    double x, y;
+    std::string header, footer, confirm;
+  };
+  const std::vector<Case> cases = {
+      {"1280x720", 1120, 11, "save", "", ""},       {"1280x720", 1119, 11, "", "", ""},
+      {"1280x720", 1199, 37, "save", "", ""},       {"1280x720", 1199, 38, "", "", ""},
+      {"1280x720", 1200, 37, "load", "", ""},       {"1280x720", 1200, 43, "quit", "", ""},
+      {"1280x720", 1228, 627, "", "skip", ""},      {"1280x720", 1228, 626, "", "", ""},
+      {"1280x720", 1256, 668, "", "backlog", ""},   {"1280x720", 300, 327, "", "", "yes"},
+      {"1280x720", 500, 393, "", "", "yes"},        {"1280x720", 501, 393, "", "", ""},
+      {"1920x1080", 1680, 16, "save", "", ""},      {"1920x1080", 1798, 56, "save", "", ""},
+      {"1920x1080", 1800, 64, "quit", "", ""},      {"1920x1080", 1680, 104, "settings", "", ""},
+      {"1920x1080", 1842, 940, "", "skip", ""},     {"1920x1080", 1884, 1044, "", "backlog", ""},
+      {"1920x1080", 1170, 490, "", "", "no"},       {"1920x1080", 1169, 490, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    game::settings::Current().Resolution = c.resolution;
+    auto d = LoadDay("skit,1\nm,a\n");
+    Tick(*d, MouseAt(c.x, c.y));
+    const std::string at = c.resolution + " " + std::to_string(int(c.x)) + "," + std::to_string(int(c.y));
+    EXPECT_EQ(d->GetHoveredHeaderNav(), c.header) << at;
+    EXPECT_EQ(d->GetHoveredFooterIcon(), c.footer) << at;
+    EXPECT_EQ(d->GetHoveredConfirmOption(), c.confirm) << at;
+  }
+  game::settings::Current().Resolution = "1920x1080";
+}
+
+TEST_F(DayTest, PickStatusAndItsQueries) {
+  struct Case {
+    int branch;
+    std::string option, item, face;
+    bool confirmed;
+    int status;
+    bool pickingItem, pickingFace, toItem, toFace;
+  };
+  const std::vector<Case> cases = {
+      {0, "", "milk", "taki", true, 0, false, false, false, false},
+      {1, "", "", "", false, 0, false, false, false, false},
+      {2, "", "", "", false, 1, true, false, false, false},
+      {2, "face-first", "", "", false, 1, false, true, false, false},
+      {2, "", "milk", "", false, 2, false, true, false, true},
+      {2, "face-first", "", "taki", false, 2, true, false, true, false},
+      {2, "", "milk", "taki", false, 3, false, false, false, false},
+      {2, "", "milk", "taki", true, 4, false, false, false, false},
+      {2, "", "", "taki", true, 2, false, true, false, true},
+  };
+  auto d = LoadDay("skit,1\nm,a\n");
+  for (const auto& c : cases) {
+    d->Scripter.BranchState = c.branch;
+    d->Scripter.PickOption = c.option;
+    d->Pick = {c.item, c.face, c.confirmed, {}};
+    const std::string at = std::to_string(c.branch) + c.option + "/" + c.item + "/" + c.face;
+    EXPECT_EQ(d->PickStatus(), c.status) << at;
+    EXPECT_EQ(d->IsPickingItem(), c.pickingItem) << at;
+    EXPECT_EQ(d->IsPickingFace(), c.pickingFace) << at;
+    EXPECT_EQ(d->IsDraggingToItem(), c.toItem) << at;
+    EXPECT_EQ(d->IsDraggingToFace(), c.toFace) << at;
+  }
+}
+
+TEST_F(DayTest, HiddenSurvivorTakesNoClickAndNoDrop) {
+  auto d = LoadDay("skit,1\nhide,taki\nselect\nzad,who\nlabel,1,taki\ntaki,hi\nlabel,1,zizo\nzizo,yo\n");
+  PassIntro(*d);
+  Click(*d, FaceCentre("taki"));
+  EXPECT_EQ(CurrentLine(*d), "who");
+  Click(*d, FaceCentre("zizo"));
+  EXPECT_EQ(CurrentLine(*d), "yo");
+
+  auto g = LoadDay("skit,2\nhide,taki\npick\nzad,Give\nlabel,2,taki,milk\ntaki,milk\nlabel,2,other,other\nm,no\n");
+  PassIntro(*g);
+  const auto [ix, iy] = ItemCentre("milk");
+  const auto [fx, fy] = FaceCentre("taki");
+  Tick(*g, MouseAt(ix, iy));
+  Tick(*g, MouseAt(ix, iy, true));
+  Tick(*g, MouseAt(fx, fy, true));
+  EXPECT_EQ(g->GetHoveredSD(), "");
+  Tick(*g, MouseAt(fx, fy, false));
+  EXPECT_EQ(g->PickStatus(), 1);
+}
+
+TEST_F(DayTest, DropPrefersASurvivorWithALabelOfHerOwn) {
+  // The cake dropped across zizo and a neighbour: the label decides.
+  auto& faces = const_cast<std::map<std::string, game::resource::Face>&>(game::resource::AllFaces());
+  const auto saved = faces;
+  faces["moko"].Position = faces["zizo"].Position;  // both under the drop
+  record.Survivors = std::vector<game::savedata::Survivor>{Survivor("moko"), Survivor("zizo")};
+  auto d = LoadDay("skit,2\npick\nzad,Give\nlabel,2,zizo,cake\nzizo,cake\nlabel,2,other,other\nm,no\n");
+  PassIntro(*d);
+  const auto [ix, iy] = ItemCentre("cake");
+  const auto [fx, fy] = FaceCentre("zizo");
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  Tick(*d, MouseAt(fx, fy, true));
+  EXPECT_EQ(d->GetHoveredSD(), "zizo");
+  // Without a label of her own the first in the list is taken.
+  auto e = LoadDay("skit,2\npick\nzad,Give\nlabel,2,other,other\nm,no\n");
+  PassIntro(*e);
+  Tick(*e, MouseAt(ix, iy));
+  Tick(*e, MouseAt(ix, iy, true));
+  Tick(*e, MouseAt(fx, fy, true));
+  EXPECT_EQ(e->GetHoveredSD(), "moko");
+  faces = saved;
+}
+
+TEST_F(DayTest, GamepadHeaderGrid) {
+  auto d = LoadDay("skit,1\nm,a\n");
+  PassIntro(*d);
+  Tick(*d, Idle());
+  engine::RawInput right = Pad(0, 0);
+  right.gamepads[0].axes[2] = 1;  // right stick
+  Ticks(*d, 2, right);
+  EXPECT_EQ(d->GetHoveredHeaderNav(), "load");
+  Ticks(*d, 6, right);
+  EXPECT_EQ(d->GetHoveredHeaderNav(), "load");
+  engine::RawInput down = Pad(0, 0);
+  down.gamepads[0].axes[3] = 1;
+  Ticks(*d, 2, down);
+  EXPECT_EQ(d->GetHoveredHeaderNav(), "quit");
+  engine::RawInput back = Pad(0, 0);
+  back.gamepads[0].buttons[1] = true;
+  Tick(*d, back);
+  Tick(*d, Pad(0, 0));
+  EXPECT_EQ(d->GetHoveredHeaderNav(), "");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "game/scene/day.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/scene/cursor.hpp"
+#include "game/scene/scenemanager.hpp"
+#include "../state/day/day_fixture.hpp"
+
+namespace {
+
+using game::scene::SceneManager;
+
+class Plain : public game::scene::Scene {
+ public:
+  void Draw(engine::Image&) override {}
+  engine::Result<void> Update(SceneManager&) override { return {}; }
+};
+
+std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
+  if (name == "day") return game::scene::MakeScene(name, id, variant);
+  return std::make_unique<Plain>();
+}
+
+class Driver : public engine::Game {
+ public:
+  SceneManager* sm = nullptr;
+  engine::Result<void> Update() override { return sm->Update(); }
+  void Draw(engine::Image& screen) override { sm->Draw(screen); }
+  void Layout(int, int, int* w, int* h) override {
+    *w = 1920;
+    *h = 1080;
+  }
+};
+
+class DaySceneTest : public daytest::DayTest {
+ protected:
+  void SetUp() override {
+    DayTest::SetUp();
+    driver.sm = &sm;
+    ASSERT_TRUE(sm.InitSaveData());
+  }
+  // Enters day 1 with the script in memory.
+  game::scene::Day* Enter(const std::string& text) {
+    sm.SaveData.Progress = {"day", "1", ""};
+    sm.SaveData.PlayerCharacter = "zad";
+    sm.SaveData.Survivors = record.Survivors;
+    sm.SaveData.Inventory = record.Inventory;
+    sm.SaveData.KnownCharacters = std::vector<std::string>{"zad"};
+    sm.GoTo("day", "1", "");
+    auto* scene = dynamic_cast<game::scene::Day*>(sm.Current());
+    EXPECT_NE(scene, nullptr);
+    if (scene != nullptr) scene->Loader = Loader(text);
+    return scene;
+  }
+  engine::Result<void> Step(const engine::RawInput& in) {
+    engine::SetScriptedInput(in);
+    return engine::StepGame(driver, false);
+  }
+  void Steps(int n, const engine::RawInput& in) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(Step(in));
+  }
+  void ClickAway() {
+    ASSERT_TRUE(Step(daytest::MouseAt(40, 40, true)));
+    ASSERT_TRUE(Step(daytest::MouseAt(40, 40, false)));
+  }
+
+  SceneManager sm{Make};
+  Driver driver;
+};
+
+TEST_F(DaySceneTest, DeathRestartsTheDayAtTheCue) {
+  auto* scene = Enter("skit,1\nm,one\ncue\nm,two\nsurvivor,remove,taki\nm,three\ndead\n");
+  ASSERT_TRUE(Step(daytest::Idle()));
+  ASSERT_NE(scene->Drawer(), nullptr);
+  EXPECT_TRUE(scene->State().IsIntro);
+  ClickAway();
+  Steps(10, daytest::MouseAt(40, 40));
+  for (int i = 0; i < 2; ++i) {
+    ClickAway();
+    Steps(60, daytest::MouseAt(40, 40));
+  }
+  ASSERT_EQ(daytest::CurrentLine(scene->State()), "three");
+  EXPECT_FALSE(scene->State().GetSurvivor("taki").first.IsPresent);
+  // The click that runs the dead command restarts on the same tick.
+  ASSERT_TRUE(Step(daytest::MouseAt(40, 40, true)));
+  ASSERT_TRUE(Step(daytest::MouseAt(40, 40, false)));
+  EXPECT_EQ(scene->Drawer(), nullptr);
+  EXPECT_FALSE(scene->State().IsDead);
+  EXPECT_EQ(daytest::CurrentLine(scene->State()), "two");
+  EXPECT_TRUE(scene->State().GetSurvivor("taki").first.IsPresent);
+  EXPECT_FALSE(scene->State().IsIntro);
+  EXPECT_EQ(sm.SaveData.Backlog.back(), "main-6");
+  ASSERT_TRUE(Step(daytest::MouseAt(40, 40)));
+  EXPECT_NE(scene->Drawer(), nullptr);
+  EXPECT_EQ(sm.Current(), scene);
+}
+
+TEST_F(DaySceneTest, GotoSavesAndChangesAfterTheFade) {
+  auto* scene = Enter("skit,1\nknow,taki\nm,one\ngoto,night,2\n");
+  ASSERT_TRUE(Step(daytest::Idle()));
+  ClickAway();
+  Steps(10, daytest::MouseAt(40, 40));
+  ClickAway();
+  ASSERT_TRUE(scene->State().destination);
+  for (int i = 0; i < 40 && sm.Current() == scene; ++i) ASSERT_TRUE(Step(daytest::MouseAt(40, 40)));
+  ASSERT_NE(sm.Current(), scene);
+  EXPECT_EQ(sm.SaveData.Progress.SceneName, "night");
+  EXPECT_EQ(sm.SaveData.Progress.SceneID, "2");
+  EXPECT_TRUE(sm.SaveData.Backlog.empty());
+  EXPECT_EQ(sm.SaveData.KnownCharacters, (std::vector<std::string>{"zad", "taki"}));
+  game::savedata::Data saved;
+  auto r = saved.Load("auto");
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(saved.Progress.SceneName, "night");
+}
+
+TEST_F(DaySceneTest, PadCursorIsPublished) {
+  auto* scene = Enter("skit,1\nselect\nzad,who\nlabel,1,taki\ntaki,hi\n");
+  ASSERT_TRUE(Step(daytest::Idle()));
+  ClickAway();
+  Steps(10, daytest::MouseAt(40, 40));
+  Steps(1, daytest::Pad(0, 0));
+  Steps(2, daytest::Pad(1, 0));
+  EXPECT_TRUE(scene->State().isGamepadCursorVisible);
+  EXPECT_TRUE(game::scene::showUniqueCursorPosition);
+  EXPECT_EQ(game::scene::cursorX, scene->State().gamepadCursorX);
+  EXPECT_EQ(game::scene::cursorY, scene->State().gamepadCursorY);
+}
+
+}  // namespace
