@@ -4,7 +4,15 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include <set>
+
 #include "engine/random.hpp"
+#include "game/script/game_tables.hpp"
+#include "game/script/loader.hpp"
+#include "game/util/sprite.hpp"
+#include "lib/assets.hpp"
 #include "game/util/animation.hpp"
 #include "../../state/day/day_fixture.hpp"
 
@@ -388,6 +396,185 @@ TEST_F(DayDrawerTest, DayOnePlaysToItsNight) {
   draw();
   EXPECT_EQ(frames, 6);
   EXPECT_TRUE(std::find(st->KnownCharacters.begin(), st->KnownCharacters.end(), "dovu") != st->KnownCharacters.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture, sound and layered-animation action that the shipped day
+// scripts make the drawer load or send exists, so no day ends in an asset
+// error halfway through.
+TEST_F(DayDrawerTest, EverythingTheDayScriptsNameExists) {
+  auto cake = game::cake::NewCake("open");
+  ASSERT_TRUE(cake) << cake.error().Message();
+  std::set<std::string> actions;
+  for (const auto& a : cake->Actions) actions.insert(a.ID);
+  auto hasAction = [&](const std::string& a) { return actions.count(a) > 0; };
+  EXPECT_TRUE(hasAction("default"));
+  EXPECT_TRUE(hasAction("exp-smile-shut"));  // the expression after Load
+  for (const auto& name : game::script::InterruptNames) EXPECT_TRUE(hasAction("int-" + std::string(name))) << name;
+  for (int day = 1; day <= 7; ++day) EXPECT_TRUE(lib::Exists(lib::FsPath(fmt::format("fx/swallow/swallow_{}.ogg", day)))) << day;
+
+  auto tables = game::script::GameTables();
+  for (const std::string name : {"1", "2", "3", "4", "5", "6", "7g", "7p"}) {
+    auto list = game::script::LoadDayCSV(game::script::DayCsvLoader{}, name, "en", *tables);
+    ASSERT_TRUE(list) << name;
+    for (const auto& c : **list) {
+      if (const auto* s = std::get_if<game::script::Show>(&c)) {
+        for (const auto& ch : s->Characters) {
+          // Moko wears her coat from day 2 on, so both pictures are needed.
+          for (const std::string variant : ch.Character == "moko" ? std::vector<std::string>{"", "coat"} : std::vector<std::string>{""}) {
+            auto sp = game::util::NewSprite(ch.Character, variant, ch.Expression);
+            EXPECT_TRUE(sp) << name << " " << ch.Character << "-" << variant << " " << ch.Expression << ": "
+                            << (sp ? "" : sp.error().Message());
+            const std::string folder = variant.empty() ? ch.Character : ch.Character + "-" + variant;
+            EXPECT_TRUE(game::util::LoadImage("images/characters/" + folder + "/line.png")) << folder;
+          }
+        }
+      } else if (const auto* ci = std::get_if<game::script::CutIn>(&c); ci && !ci->ID.empty()) {
+        EXPECT_TRUE(game::util::NewAnimation("images/cutins/" + ci->ID, 3, true)) << ci->ID;
+      } else if (const auto* p = std::get_if<game::script::OpenPose>(&c)) {
+        if (!p->Expression.empty()) {
+          EXPECT_TRUE(hasAction("exp-" + p->Expression + "-vocal")) << name << " " << p->Expression;
+          EXPECT_TRUE(hasAction("exp-" + p->Expression + "-shut")) << name << " " << p->Expression;
+        }
+        EXPECT_TRUE(hasAction("pose-" + p->Pose)) << name << " " << p->Pose;
+        if (!p->Prey.empty()) EXPECT_TRUE(hasAction("prey-" + p->Prey)) << name << " " << p->Prey;
+      } else if (const auto* m = std::get_if<game::script::Play>(&c); m && !m->ID.empty()) {
+        EXPECT_TRUE(lib::Exists(lib::FsPath("musics/" + m->Directory + "/" + m->ID + ".ogg"))) << m->ID;
+      } else if (const auto* v = std::get_if<game::script::Variant>(&c)) {
+        EXPECT_TRUE(lib::Exists(lib::FsPath("images/room/sd/" + v->Target + "-" + v->Name + "_normal.png"))) << v->Name;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A player that clicks through lines, talks to whoever can be talked to,
+// gives food to the survivor closest to full and says yes; it restarts the
+// day after a death as the scene does.
+class DayBot : public DayDrawerTest {
+ protected:
+  void PlayToNight(const std::string& dataName, const std::string& night) {
+    auto bytes = lib::ReadFile(lib::FsPath("data/" + dataName + ".json"));
+    ASSERT_TRUE(bytes) << dataName;
+    record = game::savedata::Data{};
+    ASSERT_TRUE(game::savedata::Decode(std::string(bytes->begin(), bytes->end()), record)) << dataName;
+    if (record.Progress.SceneName != "day") record.Progress = {"day", "1", ""};
+    auto s = std::make_unique<Day>();
+    auto r = s->Load(record, false);
+    ASSERT_TRUE(r) << r.error().Message();
+    Begin(std::move(s));
+    int deaths = 0, frames = 0;
+    for (int round = 0; round < 400 && !st->Destination(); ++round) {
+      if (st->IsDead) {
+        ++deaths;
+        st->QuickSave(record);
+        auto again = std::make_unique<Day>();
+        ASSERT_TRUE(again->Load(record, true));
+        Begin(std::move(again));
+      }
+      if (round % 10 == 0) Shot(), ++frames;
+      ASSERT_NO_FATAL_FAILURE(Act());
+    }
+    ASSERT_TRUE(st->Destination()) << dataName << " stuck at " << CurrentLine(*st);
+    EXPECT_EQ(st->Destination()->SceneName + " " + st->Destination()->ID, night) << dataName;
+    EXPECT_LE(deaths, 1) << dataName;
+  }
+
+  void Act() {
+    const auto branch = st->Scripter.BranchState;
+    if (branch == 1 && st->ShouldMessageFullyShown) {
+      for (const auto& s : st->Survivors) {
+        if (s.IsPresent && st->Scripter.IsTalkable(s.ID)) {
+          Press(FaceCentre(s.ID));
+          Steps(100, MouseAt(1, 1));
+          return;
+        }
+      }
+    }
+    if (branch == 2 && st->ShouldMessageFullyShown) {
+      Give();
+      return;
+    }
+    Press({1, 1});
+    Steps(100, MouseAt(1, 1));
+  }
+
+  void Give() {
+    // The present survivor with the most Appeal, and the best food.
+    std::string face, item;
+    int best = -1;
+    for (const auto& s : st->Survivors) {
+      if (s.IsPresent && s.ID != st->PlayerCharacter && s.Appeal > best) best = s.Appeal, face = s.ID;
+    }
+    int appeal = -1;
+    for (const auto& it : st->Inventory) {
+      const int a = game::resource::GetItem(it.ID).Effect.Appeal;
+      if (it.IsPresent && a > appeal) appeal = a, item = it.ID;
+    }
+    ASSERT_FALSE(face.empty());
+    ASSERT_FALSE(item.empty());
+    const bool faceFirst = st->Scripter.PickOption == "face-first";
+    auto from = faceFirst ? FaceCentre(face) : ItemCentre(item);
+    auto to = faceFirst ? ItemCentre(item) : FaceCentre(face);
+    Step(MouseAt(from.first, from.second));
+    Step(MouseAt(from.first, from.second, true));
+    Step(MouseAt((from.first + to.first) / 2, (from.second + to.second) / 2, true));
+    Step(MouseAt(to.first, to.second, true));
+    Step(MouseAt(to.first, to.second, false));
+    if (st->PickStatus() == 3) Press(Centre(game::layout::day::ConfirmOptions().at("yes")));
+    Steps(60, MouseAt(1, 1));
+  }
+};
+
+TEST_F(DayBot, EveryDayPlaysToItsNight) {
+  struct Case {
+    std::string data, night;
+  };
+  for (const auto& c : std::vector<Case>{{"initial", "night 1"},
+                                         {"day2", "night 2"},
+                                         {"day3", "night 3"},
+                                         {"day4_vuze", "night 4"},
+                                         {"day5_shimon", "night 5"},
+                                         {"day5_vuze", "night 5"},
+                                         {"day6", "night 6"},
+                                         {"day7_g", "night 7"},
+                                         {"day7_p", "night 7"}}) {
+    SCOPED_TRACE(c.data);
+    ASSERT_NO_FATAL_FAILURE(PlayToNight(c.data, c.night));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DayDrawerTest, MissingPicturesEndTheUpdateWithTheirStep) {
+  struct Case {
+    std::string script, message;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"skit,1\ncutin,nosuch\nm,Look.\n", "error updating cutin: "},
+           {"skit,1\nshow,nobody,normal\nm,Look.\n", "failed to load line image: "},
+       }) {
+    Start(c.script);
+    engine::SetScriptedInput(Idle());
+    engine::Error err("");
+    stepper.update = [&] {
+      const dd::Input hovered{};
+      ASSERT_TRUE(st->Update());
+      auto r = dr->Update(*st, hovered);
+      ASSERT_FALSE(r) << c.script;
+      err = r.error();
+    };
+    ASSERT_TRUE(engine::StepGame(stepper, false));
+    EXPECT_EQ(err.Message().rfind(c.message, 0), 0u) << err.Message();
+  }
 }
 
 }  // namespace
