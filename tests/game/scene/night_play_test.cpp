@@ -1,16 +1,21 @@
-// The shipped first night, played headless through the scene manager with
-// scripted clicks: a wrong answer, its scold and apology, then the right
-// answers, until it leaves for the midnight phone of day 1.
+// Whole nights of the asset tree, played by a simple player that answers
+// every question with an allowed word once the line is fully shown and
+// keeps quiet otherwise: with the mouse alone, and with a gamepad alone.
 #include <gtest/gtest.h>
 
-#include "game/savedata/global/global.hpp"
+#include <algorithm>
+#include <cmath>
+
 #include "game/scene/night.hpp"
 #include "game/scene/scenemanager.hpp"
-#include "../state/basic/story_fixture.hpp"
+#include "game/util/debug.hpp"
+#include "lib/assets.hpp"
+#include "../state/night/night_fixture.hpp"
 
 namespace {
 
 using game::scene::SceneManager;
+namespace sn = game::state::night;
 
 class Plain : public game::scene::Scene {
  public:
@@ -34,80 +39,128 @@ class Driver : public engine::Game {
   }
 };
 
-class NightPlayTest : public storytest::StoryTest {
+struct Start {
+  std::string name;  // the start point, or the first night
+  game::util::StartEntry entry;
+};
+
+std::vector<Start> Starts() {
+  std::vector<Start> out = {{"night_1", {"night", "1", "", "midnight1"}}};
+  for (const auto& [name, e] : game::util::StartPoints()) {
+    if (e.SceneName == "night") out.push_back({name, e});
+  }
+  return out;
+}
+
+// A point of the candidate's box that no earlier box covers (earlier boxes
+// win where they overlap), or none.
+std::optional<std::pair<double, double>> Target(const sn::Night& s, const std::string& id) {
+  const auto& cs = s.Scripter.Candidates;
+  const std::size_t n = std::min(cs.size(), s.CandidatePositions.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cs[i].ID != id) continue;
+    const auto& b = s.CandidatePositions[i].Box;
+    for (double fx : {0.5, 0.2, 0.8}) {
+      for (double fy : {0.5, 0.25, 0.75}) {
+        const double x = std::floor(b.Left + fx * b.Width()), y = std::floor(b.Top + fy * b.Height());
+        if (!b.Contains(std::int64_t(x), std::int64_t(y))) continue;
+        bool covered = false;
+        for (std::size_t j = 0; j < i; ++j) {
+          if (cs[j].ID != "nop" && s.CandidatePositions[j].Box.Contains(std::int64_t(x), std::int64_t(y))) covered = true;
+        }
+        if (!covered) return std::make_pair(x, y);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+class NightPlay : public nighttest::NightTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    StoryTest::SetUp();
-    ASSERT_TRUE(game::savedata::global::Load());
+    NightTest::SetUp();
     driver.sm = &sm;
-    ASSERT_TRUE(sm.InitSaveData());
   }
-  engine::Result<void> Step(const engine::RawInput& in) {
+  engine::RawInput Input(bool pad, double x, double y, bool press) {
+    if (!pad) return storytest::MouseAt(x, y, press);
+    // Steer the virtual cursor there with the left stick.
+    const auto& s = scene->State();
+    const double dx = x - double(s.GamepadCursorX()), dy = y - double(s.GamepadCursorY());
+    auto axis = [](double d) {
+      if (std::abs(d) < 4) return 0.0;
+      return std::clamp(d / 20.0, -1.0, 1.0);
+    };
+    auto r = storytest::Pad(axis(dx), axis(dy), press);
+    r.cursor_x = 5;  // the mouse never moves
+    r.cursor_y = 5;
+    return r;
+  }
+  void Step(const engine::RawInput& in) {
     engine::SetScriptedInput(in);
-    return engine::StepGame(driver, true);
+    auto r = engine::StepGame(driver, false);
+    ASSERT_TRUE(r) << r.error().Message();
   }
+  bool StillNight() { return dynamic_cast<game::scene::Night*>(sm.Current()) == scene; }
 
   SceneManager sm{Make};
   Driver driver;
+  game::scene::Night* scene = nullptr;
 };
 
-TEST_F(NightPlayTest, FirstNightPlaysToItsMidnight) {
-  sm.SaveData.Progress = game::savedata::Progress{"night", "1", ""};
-  sm.GoTo("night", "1", "");
-  auto* scene = dynamic_cast<game::scene::Night*>(sm.Current());
-  ASSERT_NE(scene, nullptr);
+TEST_P(NightPlay, EveryNightPlaysToItsMidnight) {
+  const bool pad = GetParam();
+  for (const auto& start : Starts()) {
+    SCOPED_TRACE(start.name);
+    const std::string script = start.entry.Variant.empty() ? start.entry.ID : start.entry.Variant;
+    if (!lib::Exists(lib::FsPath("scripts/prod/en/night_" + script + ".csv"))) {
+      GTEST_SKIP() << "no night script night_" << script << " in the asset tree";
+    }
+    auto [data, loaded] = game::savedata::New(start.entry.InitialData);
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+    sm.SaveData = data;
+    sm.SaveData.Progress = game::savedata::Progress{"night", start.entry.ID, start.entry.Variant};
+    sm.GoTo("night", start.entry.ID, start.entry.Variant);
+    scene = dynamic_cast<game::scene::Night*>(sm.Current());
+    ASSERT_NE(scene, nullptr);
 
-  bool wrongGiven = false, scolded = false, pressed = false;
-  double px = 0, py = 0;
-  int ticks = 0;
-  while (sm.Current() == scene && ticks < 6000) {
-    const auto& s = scene->State();
-    engine::RawInput in = storytest::Idle();
-    if (pressed) {
-      in = storytest::MouseAt(px, py, false);  // release where it was pressed
-      pressed = false;
-    } else if (s.IsIntro && s.IntroTick.GetState().empty() && s.IntroTick.Elapsed() > 1) {
-      px = 960, py = 540;
-      in = storytest::MouseAt(px, py, true);
-      pressed = true;
-    } else if (!s.IsIntro && s.Scripter.IsQuestion && s.Answer.ID.empty() &&
-               s.Whisper.Status == game::state::night::FullyVisible && !s.CandidatePositions.empty()) {
-      // First "no" where only "yes" is right; then always the right word.
-      std::string want;
-      for (const auto& c : s.Scripter.Candidates)
-        if (c.IsAllowed && c.ID != "nop" && want.empty()) want = c.ID;
-      if (!wrongGiven && !s.Scripter.PlayingMisc()) {
-        want = "no";
-        wrongGiven = true;
+    double x = 960, y = 540;
+    bool pressed = false;
+    int ticks = 0;
+    for (; ticks < 60000 && StillNight(); ++ticks) {
+      const auto& s = scene->State();
+      ASSERT_EQ(s.Death.Status, sn::DeathStatusAlive) << "died of " << s.Death.Reason << " at line " << s.Whisper.FullMsg;
+      bool wantPress = false;
+      if (s.IsIntro) {
+        x = 960, y = 540;
+        wantPress = s.IntroTick.GetState().empty() && s.IntroTick.Elapsed() >= 2;
+      } else if (s.Answer.ID.empty() && s.Whisper.Status == sn::FullyVisible && s.Scripter.IsQuestion) {
+        std::string answer;
+        for (const auto& c : s.Scripter.Candidates) {
+          if (c.IsAllowed && c.ID != "nop") {
+            answer = c.ID;
+            break;
+          }
+        }
+        if (!answer.empty()) {
+          if (auto t = Target(s, answer)) {
+            x = t->first, y = t->second;
+            const bool there = !pad || (std::abs(double(s.GamepadCursorX()) - x) < 4 && std::abs(double(s.GamepadCursorY()) - y) < 4);
+            wantPress = there;
+          }
+        }
       }
-      for (std::size_t i = 0; i < s.Scripter.Candidates.size() && i < s.CandidatePositions.size(); ++i) {
-        if (s.Scripter.Candidates[i].ID != want) continue;
-        px = s.CandidatePositions[i].Box.Cx();
-        py = s.CandidatePositions[i].Box.Cy();
-        in = storytest::MouseAt(px, py, true);
-        pressed = true;
-      }
+      // A press is released in the next tick.
+      const bool press = wantPress && !pressed;
+      Step(Input(pad, x, y, press));
+      pressed = press;
     }
-    if (s.Scripter.PlayingMisc()) {
-      scolded = true;
-      ASSERT_NE(scene->Drawer(), nullptr);
-      EXPECT_EQ(s.Scripter.ScoldReason, "wrong_answer");
-    }
-    ASSERT_EQ(s.Death.Status, game::state::night::DeathStatusAlive) << "at tick " << ticks;
-    auto r = Step(in);
-    ASSERT_TRUE(r) << r.error().Message();
-    ++ticks;
+    ASSERT_FALSE(StillNight()) << "still at " << scene->State().Whisper.FullMsg;
+    EXPECT_EQ(sm.SaveData.Progress.SceneName, "midnight");
+    EXPECT_EQ(sm.SaveData.Progress.SceneID, start.entry.ID);
   }
-  ASSERT_NE(sm.Current(), scene) << "the night never left";
-  EXPECT_TRUE(wrongGiven);
-  EXPECT_TRUE(scolded);
-  EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"midnight", "1", ""}));
-
-  game::savedata::Data saved;
-  auto r = saved.Load("auto");
-  ASSERT_TRUE(r) << r.error().Message();
-  EXPECT_EQ(saved.Progress.SceneName, "midnight");
-  EXPECT_EQ(saved.Progress.SceneID, "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(MouseAndPad, NightPlay, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Gamepad") : std::string("Mouse"); });
 
 }  // namespace

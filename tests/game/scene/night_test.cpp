@@ -1,0 +1,181 @@
+#include "game/scene/night.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/savedata/global/global.hpp"
+#include "game/scene/cursor.hpp"
+#include "game/scene/scenemanager.hpp"
+#include "../state/night/night_fixture.hpp"
+
+namespace {
+
+using game::scene::SceneManager;
+using storytest::MouseAt;
+namespace sn = game::state::night;
+
+class Plain : public game::scene::Scene {
+ public:
+  void Draw(engine::Image&) override {}
+  engine::Result<void> Update(SceneManager&) override { return {}; }
+};
+
+// The night script of every test, by the scene's script name.
+std::string& ScriptText() {
+  static std::string text;
+  return text;
+}
+
+std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
+  if (name == "night") {
+    auto n = std::make_unique<game::scene::Night>(id, variant);
+    n->SetLoader(nighttest::MemoryLoader(variant.empty() ? id : variant, ScriptText()));
+    return n;
+  }
+  return std::make_unique<Plain>();
+}
+
+class Driver : public engine::Game {
+ public:
+  SceneManager* sm = nullptr;
+  engine::Result<void> Update() override { return sm->Update(); }
+  void Draw(engine::Image& screen) override { sm->Draw(screen); }
+  void Layout(int, int, int* w, int* h) override {
+    *w = 1920;
+    *h = 1080;
+  }
+};
+
+class NightSceneTest : public nighttest::NightTest {
+ protected:
+  void SetUp() override {
+    NightTest::SetUp();
+    driver.sm = &sm;
+    ASSERT_TRUE(sm.InitSaveData());
+  }
+  void Enter(const std::string& id, const std::string& script, const std::string& variant = "") {
+    ScriptText() = script;
+    sm.SaveData.Progress = game::savedata::Progress{"night", id, variant};
+    sm.GoTo("night", id, variant);
+    scene = dynamic_cast<game::scene::Night*>(sm.Current());
+    ASSERT_NE(scene, nullptr);
+  }
+  void Step(const engine::RawInput& in = storytest::Idle()) {
+    engine::SetScriptedInput(in);
+    auto r = engine::StepGame(driver, false);
+    ASSERT_TRUE(r) << r.error().Message();
+  }
+  void ClickAt(double x, double y) {
+    Step(MouseAt(x, y, true));
+    Step(MouseAt(x, y, false));
+  }
+  bool StillNight() { return dynamic_cast<game::scene::Night*>(sm.Current()) == scene; }
+  void StartNight() {
+    Step();
+    Step();
+    ClickAt(960, 540);
+    for (int i = 0; i < 60 && scene->State().IsIntro; ++i) Step();
+    ASSERT_FALSE(scene->State().IsIntro);
+  }
+
+  SceneManager sm{Make};
+  Driver driver;
+  game::scene::Night* scene = nullptr;
+};
+
+TEST_F(NightSceneTest, TodayBecomesTheNightsDay) {
+  struct Case {
+    std::string goTo;
+    std::string wantName, wantID;
+  };
+  const std::vector<Case> cases = {
+      {"goto,midnight,today", "midnight", "6"},
+      {"goto,day,7", "day", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.goTo);
+    Enter("6", "test_ignore,0,0\nskit,1\ncake,desk-up\nobject,add,jewelrybox,b\ns,normal,Bye.\n" + c.goTo + "\n");
+    StartNight();
+    for (int i = 0; i < 300 && StillNight(); ++i) Step();
+    ASSERT_FALSE(StillNight());
+    EXPECT_EQ(sm.SaveData.Progress.SceneName, c.wantName);
+    EXPECT_EQ(sm.SaveData.Progress.SceneID, c.wantID);
+    EXPECT_EQ((sm.SaveData.ObjectMap[{"jewelrybox", "b"}]), 6);
+  }
+}
+
+TEST_F(NightSceneTest, TheVariantNamesTheScript) {
+  Enter("4", "test_ignore,0,0\nskit,1\ncake,shop-up\ns,normal,hi\n", "vuze");
+  Step();
+  EXPECT_EQ(scene->State().ScriptName, "vuze");
+  EXPECT_EQ(scene->State().ID, 4);
+  EXPECT_EQ(scene->State().Scripter.Cake, "shop-up");
+}
+
+TEST_F(NightSceneTest, ABadDayNumberEndsTheRun) {
+  Enter("six", "test_ignore,0,0\nskit,1\ns,normal,hi\n");
+  engine::SetScriptedInput(storytest::Idle());
+  auto r = engine::StepGame(driver, false);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Message().find(
+                "failed to load night state: failed to convert night scene name to int: parsing \"six\": invalid syntax"),
+            std::string::npos)
+      << r.error().Message();
+}
+
+TEST_F(NightSceneTest, RetryAfterGameOverStartsTheNightAfresh) {
+  Enter("2",
+        "test_ignore,0,0\nskit,1\ncake,desk-up\nobject,add,cup,\nq,yes|no,yes\ns,normal,Well?\n"
+        "label,1,yes\ns,normal,ok\n");
+  StartNight();
+  const auto* firstDrawer = scene->Drawer();
+  ASSERT_NE(firstDrawer, nullptr);
+  // Silence twice: scolded, then dead.
+  for (int i = 0; i < 2000 && scene->State().Death.Status != sn::DeathStatusGameover; ++i) Step();
+  ASSERT_EQ(scene->State().Death.Status, sn::DeathStatusGameover);
+  EXPECT_EQ(scene->State().Death.Reason, "silent");
+  EXPECT_FALSE(scene->State().Scolds.empty());
+  for (int i = 0; i < 50; ++i) Step();
+  ClickAt(960, 810);
+  const auto& s = scene->State();
+  EXPECT_TRUE(s.IsIntro);
+  EXPECT_TRUE(s.Scolds.empty());
+  EXPECT_EQ(s.Death.Status, sn::DeathStatusAlive);
+  EXPECT_FALSE(s.ShouldRestart);
+  EXPECT_EQ(s.Tick.Elapsed(), 1);
+  // The drawer was made anew and has this tick's state.
+  ASSERT_NE(scene->Drawer(), nullptr);
+  EXPECT_TRUE(scene->Drawer()->State().IsIntro);
+  // What the failed attempt added is gone: the record never had it.
+  EXPECT_EQ((s.ObjectMap().count({"cup", ""})), 1u);  // added again by this attempt's first rows
+  EXPECT_EQ((sm.SaveData.ObjectMap.count({"cup", ""})), 0u);
+}
+
+TEST_F(NightSceneTest, QuittingWritesTheObjectsAndGoesToTheTitle) {
+  Enter("3", "test_ignore,0,0\nskit,1\ncake,shop-around\nobject,add,jewelrybox,a\ns,normal,A long line to wait on.\n");
+  Step();
+  Step();
+  ClickAt(1350, 960);  // "quit"
+  ASSERT_TRUE(scene->State().ExitConfirm.has_value());
+  const auto yes = game::layout::day::ConfirmOptions().at("yes");
+  const double x = double(yes.Cx().ToInt()), y = double(yes.Cy().ToInt());
+  Step(MouseAt(x, y));
+  ClickAt(x, y);
+  ASSERT_FALSE(StillNight());
+  EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"title", "", ""}));
+  EXPECT_EQ((sm.SaveData.ObjectMap[{"jewelrybox", "a"}]), 3);
+}
+
+TEST_F(NightSceneTest, TheCursorIsPublishedEveryTick) {
+  Enter("1", "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,A line.\ns,normal,more\n");
+  Step(MouseAt(300, 200));
+  EXPECT_FALSE(game::scene::showUniqueCursorPosition);  // hidden on the intro
+  EXPECT_EQ(game::scene::cursorX, 300);
+  EXPECT_EQ(game::scene::cursorY, 200);
+  StartNight();
+  Step(MouseAt(310, 220));
+  EXPECT_TRUE(game::scene::showUniqueCursorPosition);
+  EXPECT_EQ(game::scene::cursorX, 310);
+  EXPECT_EQ(game::scene::cursorY, 220);
+}
+
+}  // namespace

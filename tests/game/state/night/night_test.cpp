@@ -1,0 +1,396 @@
+#include "game/state/night/night.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/savedata/global/global.hpp"
+#include "game/resource/music.hpp"
+#include "game/util/textwidth.hpp"
+#include "night_fixture.hpp"
+
+namespace {
+
+using game::state::night::Night;
+using nighttest::NightTest;
+namespace sn = game::state::night;
+
+// How the player meets a line.
+enum class Play { Silent, Early, Timely };
+
+class NightRules : public NightTest {
+ protected:
+  // Plays the current line to its judgement (or a death) and says whether
+  // the answer could be clicked.
+  bool PlayLine(Night& s, Play how, const std::string& answer = "") {
+    bool clicked = how == Play::Silent;
+    Tick(s);
+    for (int i = 0; i < 1000; ++i) {
+      if (s.Death.Status != sn::DeathStatusAlive) return clicked;
+      if (s.Whisper.StageTick.GetState().empty()) return clicked;  // judged, next line built
+      const bool boxes = s.Whisper.TotalTick.Elapsed() >= 1;
+      if (!clicked && boxes && (how == Play::Early ? s.Whisper.Status == sn::FloatingIn : s.Whisper.Status == sn::FullyVisible)) {
+        clicked = ClickCandidate(s, answer);
+        if (!clicked) return false;
+        continue;
+      }
+      Tick(s);
+    }
+    return clicked;
+  }
+  std::string Line(const Night& s) { return s.Whisper.FullMsg; }
+};
+
+// Row 0 is stepped over by the night's first step.
+const std::string kQuestion =
+    "test_ignore,0,0\nskit,1\ncake,desk-up\nq,yes|no,yes\ns,normal,Did you sleep well?\n"
+    "label,1,yes\ns,normal,Good.\nwait,normal,1\ngoto,midnight,today\n";
+
+TEST_F(NightRules, TheFirstRowsRunUnderTheIntroAndTheLineWaitsForIt) {
+  Night s;
+  LoadNight(s, kQuestion);
+  Tick(s);
+  EXPECT_TRUE(s.IsIntro);
+  EXPECT_EQ(s.Scripter.Cake, "desk-up");
+  EXPECT_EQ(s.CandidateSize, 2);
+  EXPECT_EQ(s.GamepadCursorX(), 960);
+  EXPECT_EQ(s.GamepadCursorY(), 540);
+  for (int i = 0; i < 20; ++i) Tick(s);
+  EXPECT_TRUE(s.Whisper.ShownMsg.empty());
+  StartNight(s);
+  Tick(s);
+  EXPECT_EQ(Line(s), "Did you sleep well?");
+  EXPECT_EQ(s.Whisper.Status, sn::FloatingIn);
+}
+
+TEST_F(NightRules, ARightAnswerTakesItsBranch) {
+  Night s;
+  LoadNight(s, kQuestion);
+  StartNight(s);
+  ASSERT_TRUE(PlayLine(s, Play::Timely, "yes"));
+  EXPECT_EQ(Line(s), "Good.");
+  EXPECT_TRUE(s.Scolds.empty());
+  EXPECT_EQ(s.Death.Status, sn::DeathStatusAlive);
+  EXPECT_TRUE(s.Answer.ID.empty());
+  // The wait, then the goto.
+  PlayLine(s, Play::Silent);
+  EXPECT_EQ(s.Whisper.Status, sn::NoText);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Destination.has_value(); }, 100));
+  EXPECT_EQ(*s.Destination, (game::script::GoTo{"midnight", "today", ""}));
+}
+
+// Lines with candidates that are not questions: three answers in a row are
+// one too many.
+const std::string kChatter =
+    "test_ignore,0,0\nskit,1\ncake,desk-up\n"
+    "allow,yes|no,yes|no\ns,normal,One line here.\nallow,yes|no,yes|no\ns,normal,Two lines here.\n"
+    "allow,yes|no,yes|no\ns,normal,Three lines.\nallow,yes|no,yes|no\ns,normal,Four lines here.\n"
+    "allow,yes|no,yes|no\ns,normal,Five lines here.\nallow,yes|no,yes|no\ns,normal,Six lines here.\n"
+    "allow,yes|no,yes|no\ns,normal,Seven lines here.\ns,normal,end\n";
+
+TEST_F(NightRules, EachOffenceIsScoldedOnceThenKills) {
+  struct Case {
+    std::string reason;
+    std::string script;
+    Play how;
+    std::string answer;
+    std::string interlude;
+  };
+  const std::vector<Case> cases = {
+      {"wrong_answer", kQuestion, Play::Timely, "no", "Wrong!"},
+      {"silent", kQuestion, Play::Silent, "", "Speak!"},
+      {"early", kQuestion, Play::Early, "yes", "Too soon!"},
+      {"noisy", kChatter, Play::Timely, "yes", "Hush!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Night s;
+    LoadNight(s, c.script);
+    StartNight(s);
+    // Offences until the first scold.
+    for (int line = 0; line < 8 && s.Scolds.empty(); ++line) ASSERT_TRUE(PlayLine(s, c.how, c.answer));
+    ASSERT_EQ(s.Scolds, (game::savedata::Scolds{{{c.reason, 0}}}));
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusAlive);
+    EXPECT_EQ(Line(s), c.interlude);
+    PlayLine(s, Play::Silent);  // the interlude itself, back to the script
+    for (int line = 0; line < 8 && s.Death.Status == sn::DeathStatusAlive; ++line) PlayLine(s, c.how, c.answer);
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusDying);
+    EXPECT_EQ(s.Death.Reason, c.reason);
+    EXPECT_EQ(s.Scolds.at(c.reason), 1);
+    EXPECT_EQ(s.Scripter.Cake, "desk-up");
+  }
+}
+
+TEST_F(NightRules, DyingLastsSeventyTicksThenTheGameOverCountsTheDeath) {
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\ns,normal,Hello.\ndead\n");
+  StartNight(s);
+  const int deaths = game::savedata::global::Get().NightDeathCount;
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Status == sn::DeathStatusDying; }));
+  // The dead row has turned the picture to its "-up" form before the death.
+  EXPECT_EQ(s.Scripter.Cake, "desk-up");
+  EXPECT_EQ(s.Death.Reason, "wrong_answer");
+  EXPECT_TRUE(s.IsDying());
+  Tick(s);
+  EXPECT_EQ(s.FXTick.GetState(), "night_dying");
+  int ticks = 1;
+  while (s.Death.Status == sn::DeathStatusDying && ticks < 200) {
+    Tick(s);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 70);
+  EXPECT_EQ(s.Death.Status, sn::DeathStatusGameover);
+  EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths + 1);
+  // The reset button (day box 405,380-555,430) waits 45 ticks of game over.
+  for (int i = 0; i < 43; ++i) Tick(s);
+  Click(s, 960, 810);
+  EXPECT_FALSE(s.ShouldRestart);
+  Click(s, 100, 100);
+  EXPECT_FALSE(s.ShouldRestart);
+  Click(s, 960, 810);
+  EXPECT_TRUE(s.ShouldRestart);
+  EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths + 1);
+}
+
+TEST_F(NightRules, FloatOutDurationCountsBytes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> candidates;  // English names: Sorry 5, Yes 3, Thanks 6, Good 4
+    std::string speed;
+    std::int64_t want;
+  };
+  const std::string l47(47, 'a');
+  const std::vector<Case> cases = {
+      {l47, {"sorry", "yes"}, "speed_normal", 77},
+      {l47, {"sorry", "yes"}, "speed_slow", 124},
+      {"abcd", {"sorry", "yes"}, "speed_normal", 38},
+      {std::string(15, 'a'), {"thanks", "good"}, "speed_normal", 50},
+      {"abcd", {}, "speed_normal", 34},
+      {"abcd", {"nop"}, "speed_normal", 34},
+      // Three bytes a character: the same five letters take three times as long.
+      {"おはよう。", {}, "speed_normal", 45},
+      {"hello", {}, "speed_normal", 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " " + c.speed);
+    game::settings::Current().AnswerSpeed = c.speed;
+    Night s;
+    s.Whisper.FullMsg = c.line;
+    for (const auto& id : c.candidates) s.Scripter.Candidates.push_back({id, true});
+    EXPECT_EQ(s.FloatOutDuration(), c.want);
+  }
+}
+
+TEST_F(NightRules, LettersFloatInWithFreeSpaces) {
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,\"So, how was your day?\"\ns,normal,end\n");
+  StartNight(s);
+  // Built: the whisper gets its name in the first tick after the intro.
+  Tick(s);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 13; ++i) {
+    Tick(s);
+    shown.push_back(game::util::EncodeUTF8(s.Whisper.ShownMsg));
+  }
+  // Three ticks a letter in English; the space comes with the letter after it.
+  EXPECT_EQ(shown[0], "");
+  EXPECT_EQ(shown[3], "S");
+  EXPECT_EQ(shown[9], "So,");
+  EXPECT_EQ(shown[12], "So, h");
+  EXPECT_EQ(s.GetExpressionVariant(), sn::ExpressionVocal);
+}
+
+TEST_F(NightRules, TheMouthShutsOnAPauseMarkOrAfterFortyTicks) {
+  struct Case {
+    std::string line;
+    int vocalTicks;  // of FullyVisible
+  };
+  for (const Case& c : {Case{"Well?", 0}, Case{"Well", 40}}) {
+    SCOPED_TRACE(c.line);
+    Night s;
+    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\nundead\nq,yes,yes\ns,normal," + c.line + "\ns,normal,end\n");
+    StartNight(s);
+    ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+    int vocal = 0;
+    for (int i = 0; i < 200; ++i) {
+      if (s.GetExpressionVariant() == sn::ExpressionVocal) ++vocal;
+      Tick(s);
+    }
+    EXPECT_EQ(vocal, c.vocalTicks);
+    // An undead question without an answer waits for as long as it takes.
+    EXPECT_EQ(s.Whisper.Status, sn::FullyVisible);
+  }
+}
+
+TEST_F(NightRules, AnAnswerWhileFloatingInWaitsForTheWholeLine) {
+  Night s;
+  LoadNight(s, kQuestion);
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() >= 2; }));
+  ASSERT_TRUE(ClickCandidate(s, "yes"));
+  EXPECT_EQ(s.Answer.ID, "yes");
+  EXPECT_EQ(s.Answer.Timing, sn::FloatingIn);
+  EXPECT_EQ(s.Whisper.Status, sn::FloatingIn);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status != sn::FloatingIn; }));
+  EXPECT_EQ(s.Whisper.Status, sn::FullyVisible);
+  EXPECT_EQ(game::util::EncodeUTF8(s.Whisper.ShownMsg), "Did you sleep well?");
+  Tick(s);
+  EXPECT_EQ(s.Whisper.Status, sn::FloatingOut);
+  EXPECT_EQ(game::util::EncodeUTF8(s.Whisper.ShownMsg), "Did you sleep well?");
+}
+
+TEST_F(NightRules, AClickOutsideEveryBoxGivesNoAnswer) {
+  Night s;
+  LoadNight(s, kQuestion);
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+  Click(s, 5, 1075);
+  EXPECT_TRUE(s.Answer.ID.empty());
+  ASSERT_EQ(s.CandidatePositions.size(), 3u);  // three positions, two words
+  EXPECT_EQ(s.CandidatePositions[2].Box.Width(), 0);
+}
+
+TEST_F(NightRules, OldBoxesNeverPairWithCandidatesPastTheirCount) {
+  Night s;
+  LoadNight(s, kQuestion);
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() >= 1; }));
+  // The next line's candidates, more of them than there are boxes.
+  s.Scripter.Candidates = {{"good", true}, {"why", true}, {"ok", true}, {"thanks", true}};
+  const auto& b = s.CandidatePositions[1].Box;
+  engine::SetScriptedInput(storytest::MouseAt(b.Cx(), b.Cy()));
+  stepper.update = [&] {
+    EXPECT_EQ(s.GetHoveredCandidate(), "why");
+    // Fewer candidates than boxes: the second box has none.
+    s.Scripter.Candidates.resize(1);
+    EXPECT_EQ(s.GetHoveredCandidate(), "");
+  };
+  ASSERT_TRUE(engine::StepGame(stepper, false));
+}
+
+TEST_F(NightRules, WaitsOfZeroTicksEnd) {
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\nwait,normal,0\ns,normal,\ns,normal,after\n");
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.FullMsg == "after"; }, 20));
+}
+
+TEST_F(NightRules, ObjectsAddAndRemoveAndAnswerTheConditions) {
+  game::savedata::Survivor zad, moko;
+  zad.ID = "zad";
+  zad.IsPresent = true;
+  moko.ID = "moko";
+  record.Survivors = std::vector<game::savedata::Survivor>{zad, moko};
+  record.ObjectMap = game::savedata::ObjectMap{{{"omamori", ""}, 1}};
+  Night s;
+  LoadNight(s,
+            "test_ignore,0,0\nskit,1\ncake,desk-up\nobject,add,jewelrybox,a\nobject,add,cup,\nobject,remove,cup,\n"
+            "object,remove,ring,\n"
+            "if,1,has_object,jewelrybox,a\nfx,hasit\nend,1\nif,2,survived,zad\nsize,1\nend,2\n"
+            "if,3,survived,moko\nsize,2\nend,3\nif,4,survived,taki\nsize,2\nend,4\ns,normal,line\ns,normal,end\n");
+  Tick(s);
+  EXPECT_EQ(s.EarringVariant(), "a");
+  EXPECT_EQ(s.ObjectMap(), (game::savedata::ObjectMap{{{"omamori", ""}, 1}, {{"jewelrybox", "a"}, 1}}));
+  EXPECT_EQ(s.FXTick.GetState(), "hasit");
+  EXPECT_EQ(s.CandidateSize, 3);
+  game::savedata::Data out;
+  s.Save(out);
+  EXPECT_EQ(out.ObjectMap, s.ObjectMap());
+  // The record itself is written only by a save.
+  EXPECT_EQ(record.ObjectMap, (game::savedata::ObjectMap{{{"omamori", ""}, 1}}));
+}
+
+TEST_F(NightRules, SizeLevelsAndEarrings) {
+  struct Case {
+    std::string rows;
+    int size;
+    std::string earring;
+  };
+  const std::vector<Case> cases = {
+      {"size,1\n", 3, ""},       {"size,2\n", 4, ""},
+      {"size,-1\n", 1, ""},      {"size,2\nsize,0\n", 2, ""},
+      {"object,add,jewelrybox,b\n", 2, "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Night s;
+    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\n" + c.rows + "s,normal,line\n");
+    Tick(s);
+    EXPECT_EQ(s.CandidateSize, c.size);
+    EXPECT_EQ(s.EarringVariant(), c.earring);
+  }
+}
+
+TEST_F(NightRules, TheBacklogIsTheRecordsPlusThisTicksRows) {
+  record.Backlog = std::vector<game::savedata::ScriptKey>{"main-9"};
+  Night s;
+  LoadNight(s, kQuestion);
+  Tick(s);
+  EXPECT_EQ(s.Scripter.Backlog,
+            (std::vector<game::savedata::ScriptKey>{"main-9", "main-1", "main-2", "main-3", "main-4"}));
+  Tick(s);
+  EXPECT_EQ(s.Scripter.Backlog, (std::vector<game::savedata::ScriptKey>{"main-9"}));
+  EXPECT_EQ(record.Backlog, (std::vector<game::savedata::ScriptKey>{"main-9"}));
+}
+
+TEST_F(NightRules, LoadErrors) {
+  struct Case {
+    std::string sceneID, variant;
+    std::string want;  // empty: loads
+  };
+  const std::vector<Case> cases = {
+      {"2", "", ""},
+      {"4", "vuze", ""},
+      {"x2", "", "failed to convert night scene name to int: parsing \"x2\": invalid syntax"},
+      {"", "", "failed to convert night scene name to int: parsing \"\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sceneID + "/" + c.variant);
+    record.Progress.SceneID = c.sceneID;
+    record.Progress.Variant = c.variant;
+    Night s;
+    // Only the script of the expected name exists.
+    s.Loader = nighttest::MemoryLoader(c.variant.empty() ? c.sceneID : c.variant, kQuestion);
+    auto r = s.Load(record);
+    if (c.want.empty()) {
+      ASSERT_TRUE(r) << r.error().Message();
+      EXPECT_EQ(s.ScriptName, c.variant.empty() ? c.sceneID : c.variant);
+      EXPECT_EQ(std::to_string(s.ID), c.sceneID);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().Message(), c.want);
+      EXPECT_FALSE(s.IsLoaded);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using nighttest::NightTest;
+namespace sn = game::state::night;
+
+TEST_F(NightTest, TheShoreAmbiencePlaysUnderTheIntroAndTheSectionedMusicAfter) {
+  ASSERT_TRUE(game::resource::LoadAllMusics());
+  auto& player = game::resource::CurrentMusicPlayer;
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ndplay,night,shore\ncake,shore-up\ns,normal,waves\ndsect,tense\ns,normal,more\n");
+  Tick(s);
+  EXPECT_EQ(player.CurrentKey(), "night.shore-ambient");
+  Tick(s);
+  Click(s, 960, 540);
+  for (int i = 0; i < 44; ++i) Tick(s);
+  EXPECT_TRUE(s.IsIntro);
+  EXPECT_EQ(player.CurrentKey(), "night.shore-ambient");
+  Tick(s);
+  EXPECT_FALSE(s.IsIntro);
+  EXPECT_EQ(player.CurrentKey(), "night.shore");
+  EXPECT_TRUE(player.IsPlaying());
+  // Both empty: the music stops.
+  Night quiet;
+  LoadNight(quiet, "test_ignore,0,0\nskit,1\ndplay,,\ns,normal,hush\n");
+  Tick(quiet);
+  EXPECT_EQ(player.CurrentKey(), "");
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+}  // namespace
