@@ -222,13 +222,14 @@ inline constexpr Mode ModeStage = 1;
 class Rovezo {
  public:
   Rovezo() = default;
-  Rovezo(std::string id, std::shared_ptr<savedata::Rovezo> stats) : ID(std::move(id)), Stats(std::move(stats)) {}
+  Rovezo(std::string id, savedata::Rovezo* stats) : ID(std::move(id)), Stats(stats) {}
 
   std::string ID;  // the phone's day
   rovezostate::Mode Mode = ModeIndex;
   std::shared_ptr<rovezostate::Stage> Stage;
-  // The phone state's record, shared: every change is a change of it.
-  std::shared_ptr<savedata::Rovezo> Stats;
+  // The phone state's own record (not owned): every change is a change of
+  // it. The phone outlives every controller it makes.
+  savedata::Rovezo* Stats = nullptr;
   tick::Tick Tick;
 
   engine::Result<void> Update();
