@@ -1,5 +1,7 @@
 #include "game/script/loader.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "lib/assets.hpp"
@@ -207,7 +209,15 @@ engine::Result<NightList> parseNightCsv(util::CsvReader& reader, std::string_vie
 
 engine::Result<BasicList> LoadBasicCSV(const BasicLoader& loader, std::string_view id, std::string_view lang,
                                        const Tables& tables) {
-  return LoadFile<BasicScript>(loader.Path(id, lang), id, tables, kBasic);
+  auto list = LoadFile<BasicScript>(loader.Path(id, lang), id, tables, kBasic);
+  if (!list) return list;
+  // The story runs commands until one it stays at: without any, its first
+  // tick would run off the end of the script.
+  const bool stops = std::any_of((*list)->begin(), (*list)->end(), [](const BasicScript& script) {
+    return std::visit([](const auto& r) { return std::decay_t<decltype(r)>::kContinuous; }, script);
+  });
+  if (!stops) return Fail(Errorf("failed to load script(basic {}): no line, wait, intro, finger or squeeze to stop at", id));
+  return list;
 }
 
 engine::Result<DayList> LoadDayCSV(const DayLoader& loader, std::string_view name, std::string_view lang,

@@ -8,6 +8,11 @@ using engine::Fail;
 Status BasicWait::Load(const Row& row, const Tables&) {
   SCRIPT_TRY(s, Need(row, 1));
   SCRIPT_TRY(seconds, ParseDecimal(s));
+  // The story counts a wait in ticks (seconds times 30) and leaves it when
+  // that count is reached: none of zero or below ever is, and the count
+  // must fit.
+  if (seconds <= 0) return Fail(Errorf("wait seconds must be positive: {}", s));
+  if (seconds > INT64_MAX / 30) return Fail(Errorf("wait seconds out of range: {}", s));
   Seconds = seconds;
   return {};
 }

@@ -167,6 +167,11 @@ TEST(ScriptLoader, StoryRecords) {
       {"wait,4", "", [](auto& s) { EXPECT_EQ(As<BasicWait>(s).Seconds, 4); }},
       {"wait,four", fail("[wait four]", "invalid decimal integer \"four\"")},
       {"wait,99999999999999999999", fail("[wait 99999999999999999999]", "decimal integer out of range \"99999999999999999999\"")},
+      // A story wait leaves when its tick count (seconds x 30) is reached.
+      {"wait,0", fail("[wait 0]", "wait seconds must be positive: 0")},
+      {"wait,-3", fail("[wait -3]", "wait seconds must be positive: -3")},
+      {"wait,307445734561825861", fail("[wait 307445734561825861]", "wait seconds out of range: 307445734561825861")},
+      {"wait,307445734561825860", "", [](auto& s) { EXPECT_EQ(As<BasicWait>(s).Seconds, 307445734561825860); }},
       {"object,add,jewelrybox,a", "", [](auto& s) { EXPECT_EQ(As<Object>(s).Variant, "a"); }},
       {"object,give,cookie", fail("[object give cookie]", "invalid object operation: give")},
       {"object,add", fail("[object add]", "missing column 2 in [object add]")},
@@ -396,6 +401,28 @@ TEST(ScriptLoader, NightRecords) {
       {"zad,hello", "failed to load script(night 1): failed to find night script: unknown night command: zad"},
   };
   RunCases(cases, [](const std::string& t) { return Night(t); });
+}
+
+TEST(ScriptLoader, StoryScriptsNeedSomewhereToStop) {
+  struct Case {
+    const char* text;
+    bool loads;
+  } cases[] = {
+      {"goto,title\n", false},
+      {"know,zad\nplay,day,theme\ngoto,title\n", false},
+      {"", false},
+      {"know,zad\nwait,1\ngoto,title\n", true},
+      {"finger\n", true},
+      {"goto,title\nm,after the goto\n", true},
+  };
+  auto tables = TestTables();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto fs = std::make_shared<MemoryFs>();
+    fs->SetScript("en", "basic/prologue.csv", c.text);
+    const std::string error = Error(LoadBasicCSV(BasicCsvLoader(fs), "prologue", "en", *tables));
+    EXPECT_EQ(error, c.loads ? "" : "failed to load script(basic prologue): no line, wait, intro, finger or squeeze to stop at");
+  }
 }
 
 TEST(ScriptLoader, FilesAndNames) {

@@ -123,8 +123,13 @@ TEST(BasicScripter, CurrentFaultsWithoutALine) {
   Basic b = Make("cake,x\nm,a\n");
   EXPECT_EQ(b.CurrentContinuousID(), 0);
   EXPECT_EQ(FaultMessage([&] { b.Current(); }), "failed to get current script");
-  Basic empty = Make("# nothing\n");
-  EXPECT_NE(FaultMessage([&] { empty.Exec(); }), "");
+  // A script with nothing to stop at would run off its end on the first
+  // Exec: it never loads.
+  Basic empty = Configure("test", "# nothing\n");
+  auto loaded = empty.Load();
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().Message().find("no line, wait, intro, finger or squeeze to stop at"), std::string::npos)
+      << loaded.error().Message();
 }
 
 TEST(BasicScripter, BacklogLookupAndDestination) {

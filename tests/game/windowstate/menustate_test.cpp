@@ -246,6 +246,36 @@ TEST_F(MenuState, GamepadChoosesSlotsAcrossPages) {
   EXPECT_EQ(sounds, (Strings{"select", "select", "submit"}));
 }
 
+TEST_F(MenuState, WithThePadInUseAMouseClickIsOneActionOnThePointersRow) {
+  struct Case {
+    const char* mode;
+    std::vector<int> saves, loads;
+    Strings sounds;  // of one action
+  } cases[] = {{"save", {4}, {}, {"submit"}}, {"load", {}, {4}, {"select", "submit"}}};
+  WriteSlot(4);
+  WriteSlot(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    saves.clear();
+    loads.clear();
+    menu = Menu{};
+    Open(c.mode);
+    Move(480, SlotY(3));  // the pointer rests on slot 4
+    Pad(kPadDown);        // the pad's cursor on slot 2; the pad is in use
+    ASSERT_TRUE(game::util::input::UsingGamepad());
+    sounds.clear();
+    Click();  // no move: the pad stays in use
+    EXPECT_EQ(saves, c.saves);
+    EXPECT_EQ(loads, c.loads);
+    EXPECT_EQ(sounds, c.sounds);
+    // The pad's own button still acts on the pad's row.
+    sounds.clear();
+    Pad(kPadForward);
+    EXPECT_EQ(saves.size() + loads.size(), 2u);
+    EXPECT_EQ(saves.empty() ? loads.back() : saves.back(), 2);
+  }
+}
+
 TEST_F(MenuState, ClosingFromAnyPageAndReopening) {
   struct Case {
     const char* name;

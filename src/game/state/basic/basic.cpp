@@ -128,6 +128,7 @@ void Basic::registerHandlers() {
   s.Register<script::Play>([this](const script::Play& c) {
     music = c;
     newMusicRegistered = true;
+    musicFailureLogged = false;
   });
   s.Register<script::Chapter>([this](const script::Chapter& c) { chapter = c.ID; });
   s.Register<script::Object>([this](const script::Object& c) {
@@ -213,7 +214,10 @@ void Basic::Update() {
   updateBacklog();
   if (IsBacklogVisible) return;
 
-  if (auto r = updateMusic(); !r) engine::Logf("failed to update music: {}", r.error().Message());
+  if (auto r = updateMusic(); !r && !musicFailureLogged) {
+    engine::Logf("failed to update music: {}", r.error().Message());
+    musicFailureLogged = true;
+  }
   updateSlide();
   updateDialogue();
   updateActions();

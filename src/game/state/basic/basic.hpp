@@ -132,6 +132,8 @@ class Basic {
 
   std::optional<script::Play> music;
   bool newMusicRegistered = false;
+  // A failing request is retried every tick but logged once until it changes.
+  bool musicFailureLogged = false;
   tick::State dialogueState;
   std::int64_t backlogHeight = 0;
   std::string chapter;

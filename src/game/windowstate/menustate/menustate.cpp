@@ -69,8 +69,10 @@ bool Menu::IsSlotUsed(int slot) const {
   return info != nullptr && !info->SavedAt.IsZero();
 }
 
+bool Menu::padDriven() const { return input::UsingGamepad() && !clickByPointer; }
+
 int Menu::GetHoveredSlot() const {
-  if (input::UsingGamepad()) return cursorY + int(day::SLOT_PER_PAGE) * CurrentPage + 1;
+  if (padDriven()) return cursorY + int(day::SLOT_PER_PAGE) * CurrentPage + 1;
   auto p = Pointer();
   auto rows = day::MenuSlots();
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -80,7 +82,7 @@ int Menu::GetHoveredSlot() const {
 }
 
 SettingsArrow Menu::GetHoveredSettingsArrow() const {
-  if (input::UsingGamepad()) return {cursorY + 1, true, true};
+  if (padDriven()) return {cursorY + 1, true, true};
   auto p = Pointer();
   auto arrows = day::SettingsArrowIcons();
   for (std::size_t i = 0; i < arrows.size(); ++i) {
@@ -120,7 +122,7 @@ engine::Result<void> Menu::Update() {
   if (modeTick.Elapsed() < 1) return {};
   if (auto r = updateGamepad(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update gamepad"));
   if (engine::IsMouseButtonJustReleased(engine::MouseButton::Left)) {
-    if (auto r = updateOnClick(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update on click"));
+    if (auto r = updateOnClick(true); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update on click"));
   }
   return {};
 }
@@ -143,14 +145,21 @@ engine::Result<void> Menu::updateGamepad() {
       if (CurrentPage < kLastPage) ++CurrentPage;
     }
   }
-  if (input::UsingGamepad() && input::IsForwardJustReleased()) {
-    if (auto r = updateOnClick(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update on click"));
+  // A mouse release also counts as "forward": it is handled once, as a click.
+  if (input::UsingGamepad() && input::IsForwardJustReleased() &&
+      !engine::IsMouseButtonJustReleased(engine::MouseButton::Left)) {
+    if (auto r = updateOnClick(false); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update on click"));
   }
   return {};
 }
 
-engine::Result<void> Menu::updateOnClick() {
-  if (!input::UsingGamepad() && (IsXIconHovered() || IsOutOfBoxHovered())) {
+engine::Result<void> Menu::updateOnClick(bool by_pointer) {
+  clickByPointer = by_pointer;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{clickByPointer};
+  if (!padDriven() && (IsXIconHovered() || IsOutOfBoxHovered())) {
     exit();
     return {};
   }
@@ -183,7 +192,7 @@ engine::Result<void> Menu::updateOnClick() {
     }
     return {};
   }
-  if (Mode == "settings" && !input::UsingGamepad()) {
+  if (Mode == "settings" && !padDriven()) {
     const auto arrow = GetHoveredSettingsArrow();
     return ChangeSettings(arrow.Row, arrow.IsLeft);
   }

@@ -89,9 +89,14 @@ struct Menu {
   const savedata::Slot* SlotInfo(int slot) const;
 
  private:
+  // Whether the rows follow the pad's cursor: with the pad in use, except
+  // while a mouse click is handled (it acts on the row under the pointer).
+  bool padDriven() const;
   engine::Result<void> updateGamepad();
-  engine::Result<void> updateOnClick();
+  engine::Result<void> updateOnClick(bool by_pointer);
   void exit();
+
+  bool clickByPointer = false;
 };
 
 // Pointer-only queries.

@@ -316,6 +316,26 @@ TEST_F(StoryTest, NoBacklogOnceTheDestinationIsSet) {
   }
 }
 
+TEST_F(StoryTest, AFailingMusicRequestIsLoggedOnceUntilItChanges) {
+  auto count = [](const std::string& log, const std::string& part) {
+    int n = 0;
+    for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+    return n;
+  };
+  Basic s;
+  LoadScript(s, "play,day,nosuchtrack\nm,one\nplay,day,nosuchother\nm,two\n");
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 10; ++i) Tick(s);
+  Click(s);
+  Click(s);  // the second request
+  ASSERT_EQ(CurrentLine(s), "two");
+  for (int i = 0; i < 10; ++i) Tick(s);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(count(log, "failed to update music: "), 2) << log;
+  EXPECT_EQ(count(log, "nosuchtrack"), 1) << log;
+  EXPECT_EQ(count(log, "nosuchother"), 1) << log;
+}
+
 TEST_F(StoryTest, IntroCardLeavesOnTheSixthTickAfterTheRelease) {
   Basic s;
   LoadScript(s, "intro,April 7\nm,after\n");
