@@ -984,3 +984,17 @@ TEST_F(DayTest, BacklogIgnoresAHalfPushedStick) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace daytest;
+
+TEST_F(DayTest, HealthStaysInRangeWhateverTheScriptSays) {
+  auto d = LoadDay("skit,1\nhealth,taki,9223372036854775807\nhealth,zizo,-9223372036854775807\nhealth,moko,-7\nm,a\n");
+  Tick(*d);
+  EXPECT_EQ(d->GetSurvivor("taki").first.Health, INT32_MAX);
+  EXPECT_EQ(d->GetSurvivor("zizo").first.Health, INT32_MIN + 50);  // the step itself is held to 32 bits
+  EXPECT_EQ(d->GetSurvivor("moko").first.Health, 43);
+}
+
+}  // namespace
