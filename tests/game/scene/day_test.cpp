@@ -127,4 +127,54 @@ TEST_F(DaySceneTest, PadCursorIsPublished) {
   EXPECT_EQ(game::scene::cursorY, scene->State().gamepadCursorY);
 }
 
+TEST_F(DaySceneTest, SlotFileRoundTripRebuildsTheDay) {
+  const std::string script =
+      "skit,1\nknow,taki\npick\nzad,Give something\nlabel,1,taki,milk\neffect\nitem,remove,milk\nflag,f\n"
+      "taki,Thanks\npick\nzad,Another\nlabel,1,zizo,cake\neffect\nitem,remove,cake\nzizo,Cake!\nm,Done\n"
+      "label,1,other,other\nm,Nothing\n";
+  auto* scene = Enter(script);
+  ASSERT_TRUE(Step(daytest::Idle()));
+  ClickAway();
+  Steps(60, daytest::MouseAt(40, 40));
+  // Two gives by the mouse, each confirmed with "yes".
+  const auto yes = daytest::Centre(game::layout::day::ConfirmOptions().at("yes"));
+  for (const auto& [item, face] : std::vector<std::pair<std::string, std::string>>{{"milk", "taki"}, {"cake", "zizo"}}) {
+    const auto from = daytest::ItemCentre(item);
+    const auto to = daytest::FaceCentre(face);
+    ASSERT_TRUE(Step(daytest::MouseAt(from.first, from.second)));
+    ASSERT_TRUE(Step(daytest::MouseAt(from.first, from.second, true)));
+    ASSERT_TRUE(Step(daytest::MouseAt(to.first, to.second, true)));
+    ASSERT_TRUE(Step(daytest::MouseAt(to.first, to.second, false)));
+    ASSERT_TRUE(Step(daytest::MouseAt(yes.first, yes.second, true)));
+    Steps(60, daytest::MouseAt(yes.first, yes.second));
+    if (item == "milk") {
+      ClickAway();
+      Steps(60, daytest::MouseAt(40, 40));
+    }
+  }
+  ClickAway();
+  Steps(60, daytest::MouseAt(40, 40));
+  ASSERT_EQ(daytest::CurrentLine(scene->State()), "Done");
+  const auto live = scene->State();
+  ASSERT_TRUE(sm.SaveToSlot("3"));
+  ASSERT_TRUE(sm.LoadFromSlot("3"));
+  auto* loaded = dynamic_cast<game::scene::Day*>(sm.Current());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded, scene);
+  loaded->Loader = Loader(script);
+  Steps(60, daytest::MouseAt(40, 40));
+  const auto& again = loaded->State();
+  EXPECT_EQ(again.Survivors, live.Survivors);
+  EXPECT_EQ(again.GetSurvivor("taki").first.Appeal, 30);
+  EXPECT_EQ(again.GetSurvivor("zizo").first.Appeal, 55);
+  EXPECT_EQ(again.Inventory, live.Inventory);
+  EXPECT_EQ(again.KnownCharacters, live.KnownCharacters);
+  EXPECT_EQ(again.flagMap, live.flagMap);
+  EXPECT_EQ(again.EffectInQueue, live.EffectInQueue);
+  EXPECT_EQ(again.Scripter.Backlog, live.Scripter.Backlog);
+  EXPECT_EQ(again.Scripter.CurrentID(), live.Scripter.CurrentID());
+  EXPECT_EQ(again.ShownMsg, live.ShownMsg);
+  EXPECT_FALSE(again.IsIntro);
+}
+
 }  // namespace

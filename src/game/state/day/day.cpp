@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include "engine/fault.hpp"
@@ -75,6 +77,12 @@ const resource::Face& faceRecord(const resource::FaceID& id) {
   const auto& all = resource::AllFaces();
   auto it = all.find(id);
   return it == all.end() ? none : it->second;
+}
+
+// Script data decides these sums: held inside the record's integer range.
+int addClamped(int value, std::int64_t delta) {
+  const std::int64_t sum = std::clamp<std::int64_t>(delta, INT32_MIN, INT32_MAX) + value;
+  return static_cast<int>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& v) {
@@ -227,7 +235,7 @@ void Day::registerEvents() {
     const savedata::ItemEffect& e = isReplaying ? replayEffect : EffectInQueue;
     for (auto& sv : Survivors) {
       if (sv.ID == e.Target) {
-        sv.Appeal += e.Appeal;
+        sv.Appeal = addClamped(sv.Appeal, e.Appeal);
         break;
       }
     }
@@ -238,7 +246,7 @@ void Day::registerEvents() {
   s.Register<script::Health>(true, [this](const script::Health& c) {
     for (auto& sv : Survivors) {
       if (sv.ID == c.Target) {
-        sv.Health += static_cast<int>(c.Delta);
+        sv.Health = addClamped(sv.Health, c.Delta);
         break;
       }
     }

@@ -902,3 +902,99 @@ TEST_F(DayTest, GamepadHeaderGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace daytest;
+
+TEST_F(DayTest, LiveOnlyHandlersAskForBlinksSoundsAndFlashes) {
+  auto d = LoadDay("skit,1\nm,a\nknow,taki\nflash\nfx,bell\nslide,taki,in,left\nm,b\nm,c\n");
+  PassIntro(*d);
+  EXPECT_EQ(d->BlinkTickMap.count("taki"), 1u);
+  ClickAway(*d);
+  EXPECT_EQ(d->BlinkTickMap.at("taki").GetState(), "appear");
+  EXPECT_TRUE(d->Scripter.IsFlashing);
+  EXPECT_EQ(d->FXTick.GetState(), "bell");
+  EXPECT_EQ(d->Slide.Target, "taki");
+  Ticks(*d, 20, MouseAt(40, 40));
+  ClickAway(*d);
+  EXPECT_FALSE(d->Scripter.IsFlashing);  // cleared by the next run
+  EXPECT_EQ(d->Slide, game::state::day::Slide{});  // a click that advances empties it
+}
+
+TEST_F(DayTest, OpenSceneHeaderTakesNoClickButTheFooterDoes) {
+  auto d = LoadDay("skit,1\nopen\nm,a\nm,b\n");
+  PassIntro(*d);
+  Click(*d, Centre(game::layout::day::HeaderNavs().at("save")));
+  EXPECT_EQ(d->MenuWindow.Mode, "");
+  Click(*d, Centre(game::layout::day::FooterIcons()[1]));
+  EXPECT_TRUE(d->IsBacklogVisible);
+  EXPECT_EQ(d->GetHoveredFooterIcon(), "");  // the open backlog covers the footer
+}
+
+TEST_F(DayTest, PadWithoutBranchHidesTheCursorAndPointsAtTheOrigin) {
+  auto d = LoadDay("skit,1\nm,a\nm,b\n");
+  PassIntro(*d);
+  Tick(*d, Pad(0, 0));
+  Ticks(*d, 2, Pad(1, 0));
+  EXPECT_FALSE(d->isGamepadCursorVisible);
+  EXPECT_EQ(d->CursorPosition(), (game::state::day::Cursor{false, 0, 0}));
+  EXPECT_EQ(d->gamepadCursorX, 960);  // back at its starting point
+}
+
+TEST_F(DayTest, SwitchingToTheMouseDropsAHalfMadeChoice) {
+  auto d = LoadDay(kGive);
+  PassIntro(*d);
+  Tick(*d, Pad(0, 0));
+  Tick(*d, Pad(0, 0, true));  // the pad is in use; nothing under the cursor
+  Tick(*d, Pad(0, 0));
+  // Take the milk with the pad.
+  d->gamepadCursorX = static_cast<std::int64_t>(ItemCentre("milk").first);
+  d->gamepadCursorY = static_cast<std::int64_t>(ItemCentre("milk").second);
+  Ticks(*d, 2, Pad(0, 0));
+  Tick(*d, Pad(0, 0, true));
+  ASSERT_EQ(d->PickStatus(), 2);
+  // The mouse moves: the half-made choice goes.
+  Tick(*d, MouseAt(300, 300));
+  EXPECT_EQ(d->PickStatus(), 1);
+}
+
+TEST_F(DayTest, BacklogIgnoresAHalfPushedStick) {
+  std::string script = "skit,1\n";
+  for (int i = 0; i < 12; ++i) script += "m,line " + std::to_string(i) + "\n";
+  auto d = LoadDay(script);
+  PassIntro(*d);
+  for (int i = 0; i < 11; ++i) {
+    ClickAway(*d);
+    Ticks(*d, 20, MouseAt(40, 40));
+  }
+  Tick(*d, storytest::Wheel(1));
+  ASSERT_TRUE(d->IsBacklogVisible);
+  Tick(*d, Pad(0, 0));
+  Ticks(*d, 3, Pad(0, -0.8));
+  EXPECT_EQ(d->BacklogScrollPosition.v, 0);
+  Tick(*d, Pad(0, -1));
+  EXPECT_EQ(d->BacklogScrollPosition.v, 80);
+  // The back button closes it.
+  engine::RawInput back = Pad(0, 0);
+  back.gamepads[0].buttons[1] = true;
+  Tick(*d, back);
+  Tick(*d, Pad(0, 0));
+  EXPECT_FALSE(d->IsBacklogVisible);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace daytest;
+
+TEST_F(DayTest, HealthStaysInRangeWhateverTheScriptSays) {
+  auto d = LoadDay("skit,1\nhealth,taki,9223372036854775807\nhealth,zizo,-9223372036854775807\nhealth,moko,-7\nm,a\n");
+  Tick(*d);
+  EXPECT_EQ(d->GetSurvivor("taki").first.Health, INT32_MAX);
+  EXPECT_EQ(d->GetSurvivor("zizo").first.Health, INT32_MIN + 50);  // the step itself is held to 32 bits
+  EXPECT_EQ(d->GetSurvivor("moko").first.Health, 43);
+}
+
+}  // namespace
