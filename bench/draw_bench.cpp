@@ -18,7 +18,7 @@ void BM_DrawQuads(benchmark::State& state) {
   engine::Image screen = engine::Image::New(1920, 1080);
   engine::Image tile = engine::Image::New(256, 256);
   tile.Fill(engine::Color{200, 120, 40, 255});
-  tile.FillRect(16, 16, 224, 224, engine::Color{40, 120, 200, 160});
+  tile.FillRect(16, 16, 224, 224, engine::Color{25, 75, 125, 160});
   const int quads = 200;
   int frame = 0;
   for (auto _ : state) {

@@ -57,7 +57,8 @@ void ColorScale::ScaleWithColor(Color col) {
 Color Pixmap::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color{};
   const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-  return Color{p[0], p[1], p[2], p[3]};
+  auto mul = [&](std::uint8_t v) { return std::uint8_t((v * p[3] + 127) / 255); };
+  return Color{mul(p[0]), mul(p[1]), mul(p[2]), p[3]};
 }
 
 // ---------------------------------------------------------------- textures
@@ -118,14 +119,21 @@ std::uint8_t Unit(float v) {
   return std::uint8_t(std::lround(v * 255.0f));
 }
 
-SDL_Color Premultiplied(Color c) {
-  auto mul = [&](std::uint8_t v) { return std::uint8_t((v * c.a + 127) / 255); };
-  return SDL_Color{mul(c.r), mul(c.g), mul(c.b), c.a};
-}
+SDL_Color ToSDL(Color c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
-SDL_Color Premultiplied(const ColorScale& s) {
-  float a = std::clamp(s.a, 0.0f, 1.0f);
-  return SDL_Color{Unit(s.r * a), Unit(s.g * a), Unit(s.b * a), Unit(a)};
+// Vertex colours are 8-bit, so a scale is drawn as its part up to 1 and,
+// where a colour factor exceeds 1, extra passes that only add colour.
+SDL_Color BasePart(const ColorScale& s) {
+  return SDL_Color{Unit(s.r), Unit(s.g), Unit(s.b), Unit(s.a)};
+}
+bool Brightens(const ColorScale& s) { return s.r > 1 || s.g > 1 || s.b > 1; }
+
+// Adds the source's colour times the vertex colour; alpha stays.
+SDL_BlendMode AddColourMode() {
+  static const SDL_BlendMode add = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE,
+      SDL_BLENDOPERATION_ADD);
+  return add;
 }
 
 // Makes dst the render target, clipped to its rectangle when it is a part of
@@ -256,7 +264,7 @@ void Image::Clear() { Fill(Color{}); }
 
 void Image::Fill(Color c) {
   if (!impl_) return;
-  detail::FillBox(*impl_, 0, 0, float(impl_->rect.w), float(impl_->rect.h), detail::Premultiplied(c),
+  detail::FillBox(*impl_, 0, 0, float(impl_->rect.w), float(impl_->rect.h), detail::ToSDL(c),
                   detail::ModeOf(Blend::Copy));
 }
 
@@ -282,21 +290,34 @@ void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
   const double cy[4] = {0, 0, double(s.h), double(s.h)};
   const float cu[4] = {u0, u1, u0, u1};
   const float cv[4] = {v0, v0, v1, v1};
-  SDL_Color col = detail::Premultiplied(opts.color);
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i) {
     double x, y;
     opts.geom.Apply(cx[i], cy[i], &x, &y);
     v[i].position = SDL_FPoint{float(x + impl_->rect.x), float(y + impl_->rect.y)};
-    v[i].color = col;
+    v[i].color = detail::BasePart(opts.color);
     v[i].tex_coord = SDL_FPoint{cu[i], cv[i]};
   }
   SDL_RenderGeometry(r, st.tex, v, 4, detail::kQuad, 6);
+  // Destination-out only uses the source's alpha: nothing to brighten.
+  if (opts.blend == Blend::DestinationOut || !detail::Brightens(opts.color)) return;
+  // SDL records the blend mode with each queued draw, so switching it here
+  // leaves the draw above as it was.
+  SDL_SetTextureBlendMode(st.tex, detail::AddColourMode());
+  float rest[3] = {opts.color.r - 1, opts.color.g - 1, opts.color.b - 1};
+  // Each pass adds at most the source once; the sum saturates, so a few
+  // passes reach full intensity for any factor.
+  for (int pass = 0; pass < 255 && (rest[0] > 0 || rest[1] > 0 || rest[2] > 0); ++pass) {
+    SDL_Color add{detail::Unit(rest[0]), detail::Unit(rest[1]), detail::Unit(rest[2]), 0};
+    for (auto& vx : v) vx.color = add;
+    SDL_RenderGeometry(r, st.tex, v, 4, detail::kQuad, 6);
+    for (float& x : rest) x -= 1;
+  }
 }
 
 void Image::FillRect(float x, float y, float w, float h, Color c) {
   if (!impl_) return;
-  detail::FillBox(*impl_, x, y, w, h, detail::Premultiplied(c), detail::ModeOf(Blend::SourceOver));
+  detail::FillBox(*impl_, x, y, w, h, detail::ToSDL(c), detail::ModeOf(Blend::SourceOver));
 }
 
 void Image::StrokeRect(float x, float y, float w, float h, float sw, Color c) {
@@ -306,7 +327,7 @@ void Image::StrokeRect(float x, float y, float w, float h, float sw, Color c) {
   float hw = sw / 2;
   float ox0 = x - hw, oy0 = y - hw, ox1 = x + w + hw, oy1 = y + h + hw;
   float ix0 = x + hw, iy0 = y + hw, ix1 = x + w - hw, iy1 = y + h - hw;
-  SDL_Color col = detail::Premultiplied(c);
+  SDL_Color col = detail::ToSDL(c);
   SDL_BlendMode mode = detail::ModeOf(Blend::SourceOver);
   if (ix1 <= ix0 || iy1 <= iy0) {
     detail::FillBox(*impl_, ox0, oy0, ox1 - ox0, oy1 - oy0, col, mode);
@@ -325,22 +346,29 @@ void Image::DrawLine(float x0, float y0, float x1, float y1, float width, Color 
   if (len == 0) return;
   float nx = float(-dy / len * width / 2), ny = float(dx / len * width / 2);
   const float xy[8] = {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x0 - nx, y0 - ny, x1 - nx, y1 - ny};
-  detail::FillQuad(*impl_, xy, detail::Premultiplied(c), detail::ModeOf(Blend::SourceOver));
+  detail::FillQuad(*impl_, xy, detail::ToSDL(c), detail::ModeOf(Blend::SourceOver));
+}
+
+std::vector<std::uint8_t> Image::ReadPremultiplied() const {
+  std::vector<std::uint8_t> px;
+  if (!impl_) return px;
+  SDL_Renderer* r = detail::NeedRenderer();
+  px.assign(std::size_t(impl_->rect.w) * impl_->rect.h * 4, 0);
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, impl_->texture->tex);
+  if (SDL_RenderReadPixels(r, &impl_->rect, SDL_PIXELFORMAT_ABGR8888, px.data(), impl_->rect.w * 4) != 0) {
+    Fault(fmt::format("image: cannot read pixels back: {}", SDL_GetError()));
+  }
+  if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, prev);
+  return px;
 }
 
 Pixmap Image::ReadPixels() const {
   Pixmap p;
   if (!impl_) return p;
-  SDL_Renderer* r = detail::NeedRenderer();
   p.width = impl_->rect.w;
   p.height = impl_->rect.h;
-  p.rgba.assign(std::size_t(p.width) * p.height * 4, 0);
-  SDL_Texture* prev = SDL_GetRenderTarget(r);
-  if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, impl_->texture->tex);
-  if (SDL_RenderReadPixels(r, &impl_->rect, SDL_PIXELFORMAT_ABGR8888, p.rgba.data(), p.width * 4) != 0) {
-    Fault(fmt::format("image: cannot read pixels back: {}", SDL_GetError()));
-  }
-  if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, prev);
+  p.rgba = ReadPremultiplied();
   for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
     unsigned a = p.rgba[i + 3];
     if (a == 0) {
@@ -354,7 +382,8 @@ Pixmap Image::ReadPixels() const {
 
 Color Image::At(int x, int y) const {
   if (!impl_ || x < 0 || y < 0 || x >= impl_->rect.w || y >= impl_->rect.h) return Color{};
-  return SubImage(x, y, x + 1, y + 1).ReadPixels().At(0, 0);
+  auto px = SubImage(x, y, x + 1, y + 1).ReadPremultiplied();
+  return Color{px[0], px[1], px[2], px[3]};
 }
 
 }  // namespace engine

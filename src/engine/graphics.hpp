@@ -19,7 +19,9 @@ namespace detail {
 struct ImageAccess;
 }
 
-// A straight (not premultiplied) RGBA colour.
+// An 8-bit RGBA colour with the colour channels premultiplied by alpha:
+// (0, 0, 0, 150) dims, (255, 255, 255, 255) covers with white, and a colour
+// whose channels exceed its alpha, such as (100, 100, 100, 0), adds light.
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
   bool operator==(const Color&) const = default;
@@ -38,12 +40,15 @@ struct GeoM {
   void Apply(double x, double y, double* ox, double* oy) const;
 };
 
-// Multiplies the source colour; components are straight factors (alpha
-// scales the whole premultiplied colour).
+// Multiplies each channel of the premultiplied source colour. (1, 1, 1, 0)
+// adds the source's colour without covering; factors above 1 brighten (the
+// result saturates at full intensity); alpha is capped at 1.
 struct ColorScale {
   float r = 1, g = 1, b = 1, a = 1;
   void Scale(float sr, float sg, float sb, float sa) { r *= sr; g *= sg; b *= sb; a *= sa; }
-  void ScaleAlpha(float sa) { a *= sa; }
+  // Fades: scales every channel, as premultiplied colours fade.
+  void ScaleAlpha(float sa) { Scale(sa, sa, sa, sa); }
+  // Scales by a premultiplied colour, each channel by its value over 255.
   void ScaleWithColor(Color c);
 };
 
@@ -62,10 +67,12 @@ struct DrawImageOptions {
   Filter filter = Filter::Nearest;
 };
 
-// Decoded pixels in memory (straight RGBA, row major), e.g. for window icons.
+// Decoded pixels in memory (straight RGBA as in a PNG file, row major), e.g.
+// for window icons and screenshots.
 struct Pixmap {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
+  // The pixel as a (premultiplied) Color.
   Color At(int x, int y) const;
 };
 Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png);
@@ -97,8 +104,13 @@ class Image {
   // A developer overlay line in a small built-in font at (x, y).
   void DebugPrint(const std::string& text, int x, int y);
 
-  // Reads the pixels back (straight RGBA); slow, for tests and screenshots.
+  // Reads the pixels back as straight RGBA (where alpha is 0 the colour is
+  // lost: a pixel that only adds light reads as transparent black); slow,
+  // for tests and screenshots.
   Pixmap ReadPixels() const;
+  // Reads the premultiplied pixels back, row major, four bytes a pixel.
+  std::vector<std::uint8_t> ReadPremultiplied() const;
+  // One pixel as stored (premultiplied).
   Color At(int x, int y) const;
 
   struct Impl;

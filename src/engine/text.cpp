@@ -55,23 +55,45 @@ struct GlyphData {
   Image image;  // on the atlas once drawn; null for blanks
 };
 
-// The one efont face and its glyph cache. Metrics may be asked from any
-// thread; images are made on the loop thread only.
+// One embedded face and its glyph cache. Metrics may be asked from any
+// thread; images are made on the loop thread only. A regional face holds
+// only wide glyphs in its region's forms: every other code point, and a wide
+// one it lacks, comes from the general face, and advances always do, so a
+// text lays out alike in every face.
 class Font {
  public:
-  static Font& Get() {
-    // Never destroyed: its textures must not outlive the renderer at exit.
-    static Font* f = new Font;
+  static Font& Get(FaceKind kind) {
+    // Never destroyed: their textures must not outlive the renderer at exit.
+    // Each is opened on first use, so a language's face costs nothing until
+    // that language draws.
+    switch (kind) {
+      case FaceKind::SimplifiedChinese: {
+        static Font* f = new Font(lib::SimplifiedChineseFontFile(), &Get(FaceKind::General));
+        return *f;
+      }
+      case FaceKind::TraditionalChinese: {
+        static Font* f = new Font(lib::TraditionalChineseFontFile(), &Get(FaceKind::General));
+        return *f;
+      }
+      case FaceKind::General:
+        break;
+    }
+    static Font* f = new Font(lib::FontFile(), nullptr);
     return *f;
   }
 
   double Advance(char32_t c) {
+    if (general_ != nullptr) return general_->Advance(c);
     std::lock_guard lock(mu_);
     return Data(c).advance;
   }
 
   // Advance and the atlas image of a glyph (null for blanks).
   void Glyph(char32_t c, double* advance, Image* image, int* left, int* top) {
+    if (general_ != nullptr && !Regional(c)) {
+      general_->Glyph(c, advance, image, left, top);
+      return;
+    }
     std::lock_guard lock(mu_);
     GlyphData& g = Data(c);
     if (!g.placed) Place(g);
@@ -82,13 +104,20 @@ class Font {
   }
 
  private:
-  Font() {
-    pcf_ = Gunzip(lib::FontFile());
+  Font(lib::Bytes file, Font* general) : general_(general) {
+    data_ = Gunzip(file);
     if (FT_Init_FreeType(&lib_) != 0 ||
-        FT_New_Memory_Face(lib_, pcf_.data(), FT_Long(pcf_.size()), 0, &face_) != 0) {
+        FT_New_Memory_Face(lib_, data_.data(), FT_Long(data_.size()), 0, &face_) != 0) {
       Fault("text: cannot open the embedded font");
     }
     if (face_->num_fixed_sizes > 0) FT_Select_Size(face_, 0);
+  }
+
+  // Whether this regional face draws the code point itself.
+  bool Regional(char32_t c) {
+    if (Columns(c) != 2) return false;
+    std::lock_guard lock(mu_);
+    return FT_Get_Char_Index(face_, FT_ULong(c)) != 0;
   }
 
   GlyphData& Data(char32_t c) {
@@ -103,7 +132,7 @@ class Font {
       g.advance = Columns(c) * kNarrow;
     } else {
       FT_GlyphSlot s = face_->glyph;
-      g.advance = double(s->advance.x >> 6);
+      g.advance = general_ != nullptr ? general_->Advance(c) : double(s->advance.x >> 6);
       const FT_Bitmap& bm = s->bitmap;
       g.left = s->bitmap_left;
       g.top = s->bitmap_top;
@@ -152,10 +181,11 @@ class Font {
     row_h_ = std::max(row_h_, g.height);
   }
 
+  Font* general_;  // null for the general face itself
   std::mutex mu_;
   FT_Library lib_ = nullptr;
   FT_Face face_ = nullptr;
-  std::vector<std::uint8_t> pcf_;
+  std::vector<std::uint8_t> data_;
   std::unordered_map<char32_t, GlyphData> glyphs_;
   std::vector<std::shared_ptr<detail::Texture>> pages_;
   int pen_x_ = 0, pen_y_ = 0, row_h_ = 0;
@@ -202,7 +232,7 @@ double Shift(Align a, double size) {
 
 // Widths of the lines of the text.
 std::vector<double> LineWidths(const std::vector<CodePoint>& cps) {
-  Font& f = Font::Get();
+  Font& f = Font::Get(FaceKind::General);
   std::vector<double> widths{0};
   for (const auto& cp : cps) {
     if (cp.c == U'\n') {
@@ -221,8 +251,6 @@ struct Face::Impl {
 };
 
 Face Face::Embedded(FaceKind kind) {
-  // efont covers Japanese, Hangul and both Chinese scripts, so every kind
-  // draws from the one face and shares its glyph cache.
   Face f;
   f.impl_ = std::make_shared<Impl>();
   f.impl_->kind = kind;
@@ -232,7 +260,7 @@ Face Face::Embedded(FaceKind kind) {
 double Face::Ascent() const { return kAscent; }
 double Face::Descent() const { return kDescent; }
 double Face::LineHeight() const { return kLineHeight; }
-double Face::Advance(char32_t c) const { return Font::Get().Advance(c); }
+double Face::Advance(char32_t c) const { return Font::Get(FaceKind::General).Advance(c); }
 
 void Measure(std::string_view utf8, const Face& face, double line_spacing, double* width, double* height) {
   if (utf8.empty()) {
@@ -256,7 +284,7 @@ std::vector<Glyph> AppendGlyphs(std::string_view utf8, const Face& face, const D
   double top = Shift(opts.secondary, block_h);
   std::size_t line = 0;
   double pen = Shift(opts.primary, widths[0]);
-  Font& f = Font::Get();
+  Font& f = Font::Get(face.impl() ? face.impl()->kind : FaceKind::General);
   out.reserve(cps.size());
   for (const auto& cp : cps) {
     if (cp.c == U'\n') {

@@ -1,5 +1,9 @@
-// Bitmap text. The faces are efont's 12-pixel glyphs (6 px narrow, 12 px wide)
-// in a 16-pixel line (ascent 12, descent 4), carried inside the executable.
+// Bitmap text: 12-pixel glyphs (6 px narrow, 12 px wide) in a 16-pixel line
+// (ascent 12, descent 4), carried inside the executable. The general face is
+// efont's; the simplified and traditional Chinese faces draw the wide glyphs
+// they have in their region's forms (WenQuanYi Bitmap Song, AR PL UMing TW)
+// and the rest from the general face. Advances are the general face's in
+// every face, so a text measures alike whatever the language.
 // All metrics below are in unscaled face pixels.
 #pragma once
 

@@ -10,6 +10,10 @@ extern const std::uint8_t oriha_assets_begin[];
 extern const std::uint8_t oriha_assets_end[];
 extern const std::uint8_t oriha_font_begin[];
 extern const std::uint8_t oriha_font_end[];
+extern const std::uint8_t oriha_font_sc_begin[];
+extern const std::uint8_t oriha_font_sc_end[];
+extern const std::uint8_t oriha_font_tc_begin[];
+extern const std::uint8_t oriha_font_tc_end[];
 }
 
 namespace lib {
@@ -157,5 +161,11 @@ std::vector<std::string> AllFiles() {
 }
 
 Bytes FontFile() { return Bytes(oriha_font_begin, std::size_t(oriha_font_end - oriha_font_begin)); }
+Bytes SimplifiedChineseFontFile() {
+  return Bytes(oriha_font_sc_begin, std::size_t(oriha_font_sc_end - oriha_font_sc_begin));
+}
+Bytes TraditionalChineseFontFile() {
+  return Bytes(oriha_font_tc_begin, std::size_t(oriha_font_tc_end - oriha_font_tc_begin));
+}
 
 }  // namespace lib

@@ -43,5 +43,9 @@ std::vector<std::string> AllFiles();
 
 // The embedded bitmap font file (gzip-compressed PCF).
 Bytes FontFile();
+// The wide glyphs of the simplified and traditional Chinese faces
+// (gzip-compressed BDF).
+Bytes SimplifiedChineseFontFile();
+Bytes TraditionalChineseFontFile();
 
 }  // namespace lib

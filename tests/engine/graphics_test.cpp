@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 
 #include "engine/fault.hpp"
@@ -22,7 +23,7 @@ class GraphicsTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(InitHeadless()); }
 };
 
-// Colours read back pass through premultiplication; allow a step of rounding.
+// Colours are premultiplied; allow a step of rounding.
 void ExpectNear(Color got, Color want, const char* where, int tol = 2) {
   SCOPED_TRACE(where);
   EXPECT_NEAR(got.r, want.r, tol);
@@ -55,8 +56,8 @@ TEST_F(GraphicsTest, NewImageIsTransparentAndFillCovers) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(p.At(x, y), (Color{10, 20, 30, 255}));
   // Fill replaces, also with a translucent colour.
-  img.Fill(Color{0, 0, 200, 100});
-  ExpectNear(img.At(0, 0), Color{0, 0, 200, 100}, "translucent fill");
+  img.Fill(Color{0, 0, 80, 100});
+  ExpectNear(img.At(0, 0), Color{0, 0, 80, 100}, "translucent fill");
   img.Clear();
   EXPECT_EQ(img.At(7, 3), kNone);
   EXPECT_EQ(Image().Width(), 0);
@@ -72,10 +73,10 @@ TEST_F(GraphicsTest, RotatedScaledColourScaledDraw) {
   o.geom.Scale(2, 3);  // 8x6
   o.geom.Rotate(std::numbers::pi / 2);  // x in [-6, 0], y in [0, 8]
   o.geom.Translate(20, 10);  // x in [14, 20], y in [10, 18]
-  o.color.Scale(1, 0.5f, 1, 0.5f);
+  o.color.ScaleAlpha(0.5f);
   dst.DrawImage(src, o);
   // Red keeps its red at half opacity; the blue half likewise.
-  const Color half_red{255, 0, 0, 128}, half_blue{0, 0, 255, 128};
+  const Color half_red{128, 0, 0, 128}, half_blue{0, 0, 128, 128};
   ExpectPixels(dst.ReadPixels(), {
                                      {14, 10, half_red},
                                      {19, 13, half_red},
@@ -88,7 +89,7 @@ TEST_F(GraphicsTest, RotatedScaledColourScaledDraw) {
                                  });
 }
 
-TEST_F(GraphicsTest, ColourScaleTintsStraightColour) {
+TEST_F(GraphicsTest, ColourScaleTints) {
   Image src = Image::New(1, 1);
   src.Fill(Color{200, 100, 50, 255});
   Image dst = Image::New(1, 1);
@@ -101,12 +102,89 @@ TEST_F(GraphicsTest, ColourScaleTintsStraightColour) {
 TEST_F(GraphicsTest, SourceOverMixesPremultiplied) {
   Image dst = Image::New(4, 4);
   dst.Fill(kBlue);
-  dst.FillRect(0, 0, 2, 4, Color{255, 0, 0, 128});
+  dst.FillRect(0, 0, 2, 4, Color{128, 0, 0, 128});
   ExpectPixels(dst.ReadPixels(), {{0, 0, Color{128, 0, 127, 255}}, {2, 0, kBlue}});
-  // Translucent over transparent keeps its own straight colour.
+  // Translucent over transparent keeps its own colour.
   Image clear = Image::New(2, 2);
-  clear.FillRect(0, 0, 2, 2, Color{0, 200, 100, 64});
-  ExpectNear(clear.At(1, 1), Color{0, 200, 100, 64}, "over transparent", 4);
+  clear.FillRect(0, 0, 2, 2, Color{0, 50, 25, 64});
+  ExpectNear(clear.At(1, 1), Color{0, 50, 25, 64}, "over transparent");
+}
+
+// What each kind of draw leaves over a known background, read back as
+// stored (premultiplied).
+TEST_F(GraphicsTest, ColourCasesOverKnownBackgrounds) {
+  constexpr Color kGrey{50, 50, 50, 255};
+  constexpr Color kHalfGreen{0, 128, 0, 128};
+  auto image = [](Color c, ColorScale scale, Blend blend = Blend::SourceOver) {
+    return [=](Image& dst) {
+      Image src = Image::New(4, 4);
+      src.Fill(c);
+      DrawImageOptions o;
+      o.color = scale;
+      o.blend = blend;
+      dst.DrawImage(src, o);
+    };
+  };
+  auto rect = [](Color c) { return [=](Image& dst) { dst.FillRect(0, 0, 4, 4, c); }; };
+  auto faded = [](float f) {
+    ColorScale s;
+    s.ScaleAlpha(f);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    Color background;
+    std::function<void(Image&)> draw;
+    Color want;
+  };
+  const std::vector<Case> cases = {
+      // Rectangles.
+      {"opaque covers", kBlue, rect(kRed), kRed},
+      {"light added, alpha 0", kBlack, rect(Color{100, 100, 100, 0}), Color{100, 100, 100, 255}},
+      {"light added onto grey", kGrey, rect(Color{100, 0, 0, 0}), Color{150, 50, 50, 255}},
+      {"light added saturates", kWhite, rect(Color{100, 100, 100, 0}), kWhite},
+      {"translucent grey", kBlack, rect(Color{80, 80, 80, 80}), Color{80, 80, 80, 255}},
+      {"dim", kWhite, rect(Color{0, 0, 0, 150}), Color{105, 105, 105, 255}},
+      {"half red over blue", kBlue, rect(Color{128, 0, 0, 128}), Color{128, 0, 127, 255}},
+      {"added light over transparent stays", kNone, rect(Color{100, 100, 100, 0}), Color{100, 100, 100, 0}},
+      {"translucent over translucent", kHalfGreen, rect(Color{64, 0, 0, 64}), Color{64, 96, 0, 160}},
+      {"line adds", Color{100, 0, 0, 255},
+       [](Image& d) { d.DrawLine(0, 1.5f, 4, 1.5f, 4, Color{0, 100, 0, 0}); }, Color{100, 100, 0, 255}},
+      {"stroke adds", kBlack, [](Image& d) { d.StrokeRect(1, 1, 2, 2, 2, Color{0, 0, 90, 0}); },
+       Color{0, 0, 90, 255}},
+      // Images with colour scales.
+      {"plain image", kBlue, image(Color{10, 20, 30, 255}, {}), Color{10, 20, 30, 255}},
+      {"scale alpha 0 adds", kGrey, image(Color{100, 0, 0, 255}, {1, 1, 1, 0}), Color{150, 50, 50, 255}},
+      {"white added onto black", kBlack, image(kWhite, {1, 1, 1, 0}), kWhite},
+      {"faded to half", kBlack, image(kWhite, faded(0.5f)), Color{128, 128, 128, 255}},
+      {"tinted", kBlack, image(Color{200, 100, 50, 255}, {1, 0.5f, 0, 1}), Color{200, 50, 0, 255}},
+      {"doubled", kBlack, image(Color{100, 50, 0, 255}, {2, 2, 2, 1}), Color{200, 100, 0, 255}},
+      {"tripled red saturates", kBlack, image(Color{100, 100, 100, 255}, {3, 1, 1, 1}),
+       Color{255, 100, 100, 255}},
+      {"four and a half times", kBlack, image(Color{20, 40, 0, 255}, {4.5f, 4.5f, 1, 1}),
+       Color{90, 180, 0, 255}},
+      {"brightened and half covering", Color{0, 0, 200, 255}, image(Color{100, 100, 100, 255}, {2, 2, 2, 0.5f}),
+       Color{200, 200, 255, 255}},
+      {"brightened translucent source", kBlack, image(Color{50, 0, 0, 128}, {2, 1, 1, 1}), Color{100, 0, 0, 255}},
+      {"brightened over transparent keeps alpha", kNone, image(Color{50, 0, 0, 128}, {2, 1, 1, 1}),
+       Color{100, 0, 0, 128}},
+      // Destination-out cuts by the source's alpha only.
+      {"cut by half", kGreen, image(Color{255, 255, 255, 128}, {}, Blend::DestinationOut), Color{0, 127, 0, 127}},
+      {"cut whole", kGreen, image(kWhite, {}, Blend::DestinationOut), kNone},
+      {"cut ignores brightening", kGreen, image(Color{128, 128, 128, 128}, {3, 3, 3, 1}, Blend::DestinationOut),
+       Color{0, 127, 0, 127}},
+      {"cut by nothing", kGreen, image(Color{255, 255, 255, 0}, {}, Blend::DestinationOut), kGreen},
+      {"cut faded", kGreen, image(kWhite, faded(0.5f), Blend::DestinationOut), Color{0, 127, 0, 127}},
+      // Copy replaces, scale included.
+      {"copy", kBlue, image(Color{100, 0, 0, 100}, {}, Blend::Copy), Color{100, 0, 0, 100}},
+      {"copy brightened", kBlue, image(Color{100, 0, 0, 100}, {2, 1, 1, 1}, Blend::Copy), Color{200, 0, 0, 100}},
+  };
+  for (const auto& c : cases) {
+    Image dst = Image::New(4, 4);
+    dst.Fill(c.background);
+    c.draw(dst);
+    ExpectNear(dst.At(1, 1), c.want, c.name);
+  }
 }
 
 TEST_F(GraphicsTest, DestinationOutCutsShape) {
@@ -123,9 +201,9 @@ TEST_F(GraphicsTest, DestinationOutCutsShape) {
   ExpectPixels(dst.ReadPixels(), {
                                      {4, 4, kNone},
                                      {6, 6, kNone},
-                                     // The ring halves the alpha but keeps the colour.
-                                     {2, 2, Color{0, 255, 0, 127}},
-                                     {7, 4, Color{0, 255, 0, 127}},
+                                     // The ring halves the green and its alpha.
+                                     {2, 2, Color{0, 127, 0, 127}},
+                                     {7, 4, Color{0, 127, 0, 127}},
                                      {1, 1, kGreen},
                                      {8, 8, kGreen},
                                      {0, 5, kGreen},
@@ -134,13 +212,13 @@ TEST_F(GraphicsTest, DestinationOutCutsShape) {
 
 TEST_F(GraphicsTest, CopyBlendReplaces) {
   Image src = Image::New(2, 2);
-  src.Fill(Color{255, 0, 0, 100});
+  src.Fill(Color{100, 0, 0, 100});
   Image dst = Image::New(2, 2);
   dst.Fill(kBlue);
   DrawImageOptions o;
   o.blend = Blend::Copy;
   dst.DrawImage(src, o);
-  ExpectNear(dst.At(1, 1), Color{255, 0, 0, 100}, "copied");
+  ExpectNear(dst.At(1, 1), Color{100, 0, 0, 100}, "copied");
 }
 
 Image Checker() {
@@ -236,7 +314,7 @@ TEST_F(GraphicsTest, RectanglesAndLinesCoverTheirPixels) {
 
   // A 2-pixel stroke centred on the edges of (2, 2)-(8, 8): x and y 1..8.
   Image s = Image::New(12, 12);
-  const Color half{0, 0, 255, 128};
+  const Color half{0, 0, 128, 128};
   s.StrokeRect(2, 2, 6, 6, 2, half);
   ExpectPixels(s.ReadPixels(), {
                                    {1, 1, half},  // a corner is not covered twice
@@ -271,7 +349,13 @@ TEST_F(GraphicsTest, PNGRoundTripAndUpload) {
   auto img = Image::FromPNG(bytes);
   ASSERT_TRUE(img);
   ExpectNear(img->At(0, 0), kRed, "opaque");
-  ExpectNear(img->At(1, 0), Color{0, 255, 0, 128}, "half transparent");
+  // Straight in the file, premultiplied once uploaded.
+  ExpectNear(img->At(1, 0), Color{0, 128, 0, 128}, "half transparent");
+  ExpectNear(img->At(0, 1), Color{2, 3, 5, 40}, "translucent");
+  // Read back straight again for files.
+  Pixmap again = img->ReadPixels();
+  EXPECT_EQ(std::vector<std::uint8_t>(again.rgba.begin(), again.rgba.begin() + 8),
+            (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 128}));
   EXPECT_EQ(img->At(2, 0).a, 0);
   ExpectNear(img->At(2, 1), Color{90, 100, 110, 255}, "last");
 

@@ -196,7 +196,7 @@ TEST_F(TextTest, TintAndDebugPrint) {
       EXPECT_EQ(c, (Color{255, 0, 0, 255}));
     }
   EXPECT_GT(inked, 0);
-  // All three kinds draw the same glyphs.
+  // Narrow glyphs are the general face's in all three kinds.
   for (FaceKind k : {FaceKind::SimplifiedChinese, FaceKind::TraditionalChinese}) {
     Image other = Image::New(40, 20);
     DrawText(other, "W", Face::Embedded(k), o);
@@ -210,6 +210,68 @@ TEST_F(TextTest, TintAndDebugPrint) {
   EXPECT_GE(f, 2);
   EXPECT_LT(l, 2 + 18);
   EXPECT_EQ(dbg.ReadPixels().At(0, 0), Color{});
+}
+
+Pixmap Drawn(const std::string& text, FaceKind kind) {
+  Image img = Image::New(40, 20);
+  DrawText(img, text, Face::Embedded(kind), DrawTextOptions{});
+  return img.ReadPixels();
+}
+
+// The Chinese faces draw Han characters in their region's forms: 骨 differs
+// between the general (Japanese forms), simplified and traditional faces.
+// What a regional face lacks, and every narrow character, comes from the
+// general face, and the layout is the same in all three.
+TEST_F(TextTest, RegionalFacesDrawTheirOwnHanForms) {
+  const auto ja = Drawn("骨", FaceKind::General).rgba;
+  const auto cn = Drawn("骨", FaceKind::SimplifiedChinese).rgba;
+  const auto tw = Drawn("骨", FaceKind::TraditionalChinese).rgba;
+  EXPECT_NE(cn, tw);
+  EXPECT_NE(cn, ja);
+  EXPECT_NE(tw, ja);
+  for (const char* text : {"a1!", "한글", "\xEF\xBF\xBD"}) {
+    const auto general = Drawn(text, FaceKind::General).rgba;
+    EXPECT_EQ(Drawn(text, FaceKind::SimplifiedChinese).rgba, general) << text;
+    EXPECT_EQ(Drawn(text, FaceKind::TraditionalChinese).rgba, general) << text;
+  }
+  for (FaceKind k : {FaceKind::SimplifiedChinese, FaceKind::TraditionalChinese}) {
+    DrawTextOptions o;
+    const auto glyphs = AppendGlyphs("骨a說", Face::Embedded(k), o);
+    ASSERT_EQ(glyphs.size(), 3u);
+    // The pen advances 12, 6 as in the general face; ink stays in the line.
+    EXPECT_LT(glyphs[0].x, 12);
+    EXPECT_GE(glyphs[1].x, 12);
+    EXPECT_GE(glyphs[2].x, 18);
+    for (const auto& g : glyphs) {
+      ASSERT_TRUE(g.image.Valid());
+      EXPECT_GE(g.y, 0);
+      EXPECT_LE(g.y + g.image.Height(), 16);
+    }
+    EXPECT_EQ(Face::Embedded(k).Advance(U'骨'), 12);
+    double w, h;
+    Measure("骨a說", Face::Embedded(k), 0, &w, &h);
+    EXPECT_EQ(w, 30);
+  }
+}
+
+// A colour scale with alpha 0 adds the glyphs' colour onto what is below
+// instead of covering it.
+TEST_F(TextTest, AddedTextLightsABar) {
+  Image bar = Image::New(40, 20);
+  bar.Fill(Color{0, 0, 60, 255});
+  DrawTextOptions o;
+  o.color = ColorScale{1, 0.5f, 0, 0};
+  DrawText(bar, "W", face, o);
+  Pixmap p = bar.ReadPixels();
+  int inked = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      Color c = p.At(x, y);
+      if (c == Color{0, 0, 60, 255}) continue;
+      ++inked;
+      EXPECT_EQ(c, (Color{255, 128, 60, 255})) << x << "," << y;
+    }
+  EXPECT_GT(inked, 0);
 }
 
 // Layout metrics need no video and may be asked from several threads.

@@ -90,4 +90,20 @@ TEST_F(TextDraw, MulticolorRuns) {
   EXPECT_LT(first, 100 - 30 + 12);
 }
 
+// The language picks the face: Chinese readers see their own Han forms.
+TEST_F(TextDraw, LanguagePicksTheRegionalFace) {
+  auto drawn = [](const std::string& lang) {
+    game::settings::Current().Lang = lang;
+    engine::Image img = engine::Image::New(40, 40);
+    engine::DrawText(img, "骨", fu::Font(), fu::Option(fu::LAYOUT_SMALL));
+    return img.ReadPixels().rgba;
+  };
+  const auto ja = drawn("ja"), ko = drawn("ko"), en = drawn("en"), cn = drawn("zh-cn"), tw = drawn("zh-tw");
+  EXPECT_EQ(ko, ja);
+  EXPECT_EQ(en, ja);
+  EXPECT_NE(cn, ja);
+  EXPECT_NE(tw, ja);
+  EXPECT_NE(cn, tw);
+}
+
 }  // namespace
