@@ -578,3 +578,37 @@ TEST_F(DayDrawerTest, MissingPicturesEndTheUpdateWithTheirStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pop-up's Appeal note adds red light onto the pop-up instead of
+// covering it; an item without Appeal has none.
+TEST_F(DayDrawerTest, PopupAppealNoteAddsRedOntoThePopup) {
+  record.Inventory = std::vector<game::savedata::Item>{{"milk", true}, {"tissue", true}};
+  Start(kGive);
+  PassIntro();
+  struct Case {
+    std::string item;
+    bool note;
+  };
+  for (const auto& c : std::vector<Case>{{"milk", true}, {"tissue", false}}) {
+    const auto [x, y] = ItemCentre(c.item);
+    Steps(3, MouseAt(x, y));
+    ASSERT_EQ(dr->State().GetHoveredItem(), c.item);
+    const auto px = Shot();
+    const auto item = game::resource::GetItem(c.item);
+    const int left = int(dd::Day::getPopupLeftX(item));
+    const auto fill = Pictures("images/ui/popup.png").front().At(220, 150);
+    // The row of the name, right of the name (" milk" is at most 8 glyphs).
+    int redder = 0;
+    for (int yy = S(88); yy < S(88) + 24; ++yy) {
+      for (int xx = left + S(20) + S(60); xx < left + S(420); ++xx) {
+        const auto p = px.At(xx, yy);
+        if (p.r > fill.r && p.g <= fill.g + 20) ++redder;
+      }
+    }
+    EXPECT_EQ(redder > 0, c.note) << c.item << " " << redder;
+  }
+}
+
+}  // namespace
