@@ -180,6 +180,29 @@ TEST_F(NightDrawTest, DeathFlashesRedThenTheGameOverFadesIn) {
   EXPECT_EQ(Count(px, 820, 780, 1100, 840, grey), 0);
 }
 
+TEST_F(NightDrawTest, ThirdNightGameOverShowsTheShopWalk) {
+  record.Progress = game::savedata::Progress{"night", "3", ""};
+  Night s;
+  LoadNight(s, "skit,1\ncake,shop-down\naction,\ns,normal,Go.\ndead\ns,normal,never\ngoto,midnight,today\n",
+            "misc,shop-scold,silent\ns,angry,Speak.\njump,origin\n");
+  Start(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Status == game::state::night::DeathStatusGameover; }));
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Tick.Elapsed() == 44; }));
+  EXPECT_EQ(drawer->ActualCake(), "shop-up");  // the dead row's "-up" picture
+  Tick(s);
+  EXPECT_EQ(drawer->ActualCake(), "shop-around");
+  EXPECT_EQ(drawer->CakeActions(), (std::vector<std::string>{"default", "gameover"}));
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Tick.Elapsed() == 95; }));
+  // The walk dimmed by black 100 in place of the death background.
+  const auto& cake = drawer->Cakes().at("shop-around");
+  auto plain = engine::Image::New(1920, 1080);
+  cake.Draw(plain, game::constant::pixel::NightOption());
+  const auto bg = plain.ReadPixels().At(1800, 300);
+  const auto shown = Shot().At(1800, 300);
+  EXPECT_NEAR(shown.g, bg.g * 155 / 255, 2);
+  EXPECT_EQ(drawer->ActualCake(), "shop-around");
+}
+
 TEST_F(NightDrawTest, PauseScreenShowsBarsTitleAndButtons) {
   Night s;
   LoadNight(s, "skit,1\ncake,desk-down\naction,\ns,normal,A long line that waits a while.\ngoto,midnight,today\n");
