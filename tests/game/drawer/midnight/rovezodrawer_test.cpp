@@ -54,6 +54,13 @@ class RovezoDrawer : public ::testing::Test {
   rs::Rovezo r{"1", nullptr};
 };
 
+TEST(RovezoDrawerText, ScoresAreZeroPadded) {
+  EXPECT_EQ(rd::HighScoreText(7), "0007cm");
+  EXPECT_EQ(rd::HighScoreText(12345), "12345cm");
+  EXPECT_EQ(rd::MeterText(123), "00123㎝");
+  EXPECT_EQ(rd::MeterText(0), "00000㎝");
+}
+
 TEST_F(RovezoDrawer, PromptShowsSixtyTicksAndHidesSixty) {
   // The prompt is centred on (75, 137) units of the inner screen at
   // (245, 34): screen pixels around (640, 342) at scale 2.

@@ -58,6 +58,9 @@ engine::Image NewInnerScreen() {
 
 }  // namespace
 
+std::string HighScoreText(int cm) { return fmt::format("{:04d}cm", cm); }
+std::string MeterText(int cm) { return fmt::format("{:05d}㎝", cm); }
+
 engine::Result<void> player::load() {
   struct Slot {
     util::Animation* a;
@@ -217,7 +220,7 @@ void Rovezo::drawIndex(engine::Image& dst) const {
   dst.DrawImage(menu, o);
   const auto& stats = *state.Stats;
   const std::string score =
-      stats.Cleared ? util::GetLocalizedText("rovezo", "cleared") : fmt::format("{:04d}cm", stats.HighScore);
+      stats.Cleared ? util::GetLocalizedText("rovezo", "cleared") : HighScoreText(stats.HighScore);
   Text(dst, font, score, 1, 75, 103, engine::Align::Center, engine::Align::Center);
   drawLives(dst, 63, 116);
   if (stats.Life > 0) {
@@ -287,7 +290,7 @@ void Rovezo::drawBoots(engine::Image& dst) const {
 void Rovezo::drawMeter(engine::Image& dst) const {
   if (!state.Stage) return;
   dst.FillRect(0, 0, float(P(rs::VIEW_WIDTH)), float(P(12)), kWhite);
-  Text(dst, font, fmt::format("{:05d}㎝", state.Stage->Centimeter()), 0, 2, 0, engine::Align::Start,
+  Text(dst, font, MeterText(state.Stage->Centimeter()), 0, 2, 0, engine::Align::Start,
        engine::Align::Start);
   if (state.Stats) drawLives(dst, 124, 1);
 }

@@ -67,4 +67,8 @@ class Rovezo {
 
 engine::Result<std::shared_ptr<Rovezo>> NewRovezo();
 
+// "0007cm" on the title; "00123㎝" on the meter.
+std::string HighScoreText(int cm);
+std::string MeterText(int cm);
+
 }  // namespace game::drawer::midnight::rovezodrawer
