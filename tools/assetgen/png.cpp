@@ -1,5 +1,7 @@
 // Labelled stand-in pictures: a colour taken from the path, a 1-pixel
-// border and the path written on it, so a misplaced picture is easy to spot.
+// border and the file's name written small in the top-left corner, in a
+// quiet shade of the fill, so a misplaced picture is easy to spot while the
+// text and buttons the game draws over it stay readable.
 //   png PATH W H [COUNT] [alpha]
 // With COUNT, PATH is a folder of COUNT frames (see README.md for names).
 // "alpha" makes a transparent picture with a filled ellipse instead.
@@ -22,7 +24,7 @@ namespace {
 
 // Part of every stamp: bump it when the drawing changes so old pictures are
 // made again.
-constexpr const char* kStampVersion = "png 1";
+constexpr const char* kStampVersion = "png 2";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
 const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha]";
@@ -130,37 +132,24 @@ Ink Write(FT_Face f, const std::vector<std::string>& lines) {
   return ink;
 }
 
-// The path broken after slashes into lines no wider than the picture.
-std::vector<std::string> Label(FT_Face f, const std::string& path, int max_w) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : path) {
-    cur += c;
-    if (c == '/') parts.push_back(std::move(cur)), cur.clear();
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  std::vector<std::string> lines;
-  for (const auto& p : parts) {
-    if (!lines.empty() && Width(f, lines.back() + p) <= max_w) {
-      lines.back() += p;
-    } else {
-      lines.push_back(p);
-    }
-  }
-  return lines;
+// Writes the label at its natural size in the top-left corner, inside the
+// border; what does not fit is cut.
+void Stamp(Canvas& cv, const Ink& ink, Rgba colour) {
+  constexpr int kMargin = 2;
+  for (int y = 0; y < ink.h && kMargin + y < cv.h - 1; ++y)
+    for (int x = 0; x < ink.w && kMargin + x < cv.w - 1; ++x)
+      if (ink.At(x, y)) cv.Set(kMargin + x, kMargin + y, colour);
 }
 
-// Writes the label centred, magnified by a whole factor when there is room,
-// shrunk (down to half) when there is not; what still does not fit is cut.
-void Stamp(Canvas& cv, const Ink& ink, Rgba colour) {
-  if (ink.w == 0 || ink.h == 0) return;
-  double s = std::min(double(cv.w - 4) / ink.w, double(cv.h - 4) / ink.h);
-  s = s >= 1 ? std::min(std::floor(s), 8.0) : std::max(s, 0.5);
-  int tw = int(ink.w * s), th = int(ink.h * s);
-  int ox = (cv.w - tw) / 2, oy = (cv.h - th) / 2;
-  for (int y = 0; y < th; ++y)
-    for (int x = 0; x < tw; ++x)
-      if (ink.At(int(x / s), int(y / s))) cv.Set(ox + x, oy + y, colour);
+// The fill moved a third of the way towards black or white: readable up
+// close, but never as loud as the game's own text.
+Rgba Quiet(Rgba fill) {
+  double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
+  auto mix = [&](std::uint8_t c) {
+    double to = lum > 140 ? 0 : 255;
+    return std::uint8_t(std::lround(c + (to - c) * 0.4));
+  };
+  return Rgba{mix(fill.r), mix(fill.g), mix(fill.b), 255};
 }
 
 struct Spec {
@@ -234,11 +223,10 @@ std::string Draw(FT_Face font, const Spec& sp, int frame, const fs::path& out) {
     for (int y = sp.h - 1 - side; y < sp.h - 1; ++y)
       for (int x = x0; x < x0 + side; ++x) cv.Set(x, y, rim);
   }
-  double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
-  Rgba text_colour = lum > 140 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
-  std::vector<std::string> lines = Label(font, sp.path, std::max(sp.w - 4, 1));
-  if (sp.count > 0) lines.push_back("#" + std::to_string(frame));
-  Stamp(cv, Write(font, lines), text_colour);
+  // One line: the file (or frame folder) name, and the frame number.
+  std::string label = fs::path(sp.path).filename().string();
+  if (sp.count > 0) label += " #" + std::to_string(frame);
+  Stamp(cv, Write(font, {label}), Quiet(fill));
 
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
