@@ -29,7 +29,7 @@ namespace {
 
 // Part of every stamp: bump it when the drawing changes so old pictures are
 // made again.
-constexpr const char* kStampVersion = "png 2";
+constexpr const char* kStampVersion = "png 3";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
 const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [at X Y W H [label X Y]]";
@@ -142,6 +142,17 @@ std::string LabelText(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
   return name;
+}
+
+// The fill moved part of the way towards black or white: readable up close,
+// but never as loud as the game's own text.
+Rgba Quiet(Rgba fill) {
+  double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
+  auto mix = [&](std::uint8_t c) {
+    double to = lum > 140 ? 0 : 255;
+    return std::uint8_t(std::lround(c + (to - c) * 0.4));
+  };
+  return Rgba{mix(fill.r), mix(fill.g), mix(fill.b), 255};
 }
 
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
@@ -274,8 +285,7 @@ void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = tru
     for (int y = sp.h - 1 - side; y < sp.h - 1; ++y)
       for (int x = x0; x < x0 + side; ++x) cv.Set(x, y, rim);
   }
-  double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
-  Rgba text_colour = lum > 140 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
+  Rgba text_colour = Quiet(fill);
   std::string label = LabelText(sp.path);
   if (sp.count > 0) label += "#" + std::to_string(frame);
   Corner corner = sp.corner;
