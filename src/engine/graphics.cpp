@@ -264,6 +264,16 @@ void Image::Clear() { Fill(Color{}); }
 
 void Image::Fill(Color c) {
   if (!impl_) return;
+  const SDL_Rect& r = impl_->rect;
+  if (r.x == 0 && r.y == 0 && r.w == impl_->texture->width && r.h == impl_->texture->height) {
+    // A whole texture: the renderer's clear is far cheaper than a quad on
+    // a software GL, and gives the same pixels.
+    SDL_Renderer* rr = detail::NeedRenderer();
+    detail::Target(rr, *impl_);
+    SDL_SetRenderDrawColor(rr, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(rr);
+    return;
+  }
   detail::FillBox(*impl_, 0, 0, float(impl_->rect.w), float(impl_->rect.h), detail::ToSDL(c),
                   detail::ModeOf(Blend::Copy));
 }

@@ -1,5 +1,6 @@
 #include "engine/sdl_context.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/log.hpp"
@@ -26,6 +27,13 @@ SDL_Renderer* MakeRenderer(SDL_Window* w) {
 
 Result<void> InitVideo() {
   if (g_renderer != nullptr) return {};
+  // Mesa's software GL splits each draw over a thread per core; for a
+  // screen of simple quads the hand-over costs more than it gains (fewer
+  // threads cost less CPU at the same ticks). No effect on a GPU driver; a
+  // value the user set is kept.
+#ifndef _WIN32
+  setenv("LP_NUM_THREADS", "1", 0);
+#endif
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -1,0 +1,171 @@
+// Cost of a standing screen: the game process left alone on its first screen
+// (the executable itself, language menu) and on the title (the title driver:
+// the same start-up and run loop with scripted clicks to get there), under
+// the offscreen video driver at 1920x1080 windowed. Reported: process CPU
+// time per second of wall time, all threads (the software GL's workers
+// included), and peak resident memory (VmHWM); for the title run also the
+// peak through the title and the whole prologue clicked every 150 ms.
+// ORIHA_STANDING_SECONDS sets the measured span (default 10 s).
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "game/settings/settings.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double Seconds() {
+  const char* v = std::getenv("ORIHA_STANDING_SECONDS");
+  const double s = v != nullptr ? std::atof(v) : 0;
+  return s > 0 ? s : 10;
+}
+
+// utime + stime of every thread of the process, in seconds.
+double ProcessCPU(pid_t pid) {
+  std::string stat = Slurp(fs::path("/proc") / std::to_string(pid) / "stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  unsigned long long ut = 0, st = 0;
+  // Fields from the state (3rd) on; utime and stime are the 14th and 15th.
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) ut = std::stoull(field);
+    if (i == 15) st = std::stoull(field);
+  }
+  return double(ut + st) / double(sysconf(_SC_CLK_TCK));
+}
+
+// VmHWM in MB.
+double PeakMB(pid_t pid) {
+  std::istringstream in(Slurp(fs::path("/proc") / std::to_string(pid) / "status"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return -1;
+}
+
+// A fresh folder whose settings ask for a 1920x1080 window.
+fs::path Folder() {
+  char tmpl[] = "/tmp/oriha-standing-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) std::abort();
+  const fs::path dir = tmpl;
+  setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  if (!game::settings::Load()) std::abort();
+  auto& s = game::settings::Current();
+  s.Fullscreen = false;
+  s.Resolution = s.WindowedResolution = "1920x1080";
+  if (!game::settings::Save()) std::abort();
+  return dir;
+}
+
+pid_t Launch(const fs::path& dir, const std::string& exe) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+bool WaitForLog(pid_t pid, const fs::path& log, const std::string& needle, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (Slurp(log).find(needle) != std::string::npos) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// CPU per second over the measured span, after a short settling time.
+double StandingCPU(pid_t pid) {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double c0 = ProcessCPU(pid);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(Seconds()));
+  const double c1 = ProcessCPU(pid);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  return (c1 - c0) / wall;
+}
+
+void BM_StandingFirstScreen(benchmark::State& state) {
+  for (auto _ : state) {
+    const fs::path dir = Folder();
+    const pid_t pid = Launch(dir, ORIHA_BINARY_DIR "/oriha");
+    if (!WaitForLog(pid, dir / "main.log", "scene changed: launch", std::chrono::seconds(60))) {
+      state.SkipWithError("the game did not reach its first screen");
+    } else {
+      state.counters["cpu_per_s"] = StandingCPU(pid);
+      state.counters["peak_MB"] = PeakMB(pid);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    fs::remove_all(dir);
+  }
+}
+BENCHMARK(BM_StandingFirstScreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_StandingTitleThenPrologue(benchmark::State& state) {
+  for (auto _ : state) {
+    const fs::path dir = Folder();
+    const pid_t pid = Launch(dir, ORIHA_BINARY_DIR "/oriha_title_driver");
+    if (!WaitForLog(pid, dir / "main.log", "scene changed: title", std::chrono::seconds(120))) {
+      state.SkipWithError("the game did not reach the title");
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    } else {
+      state.counters["cpu_per_s"] = StandingCPU(pid);
+      state.counters["peak_MB"] = PeakMB(pid);
+      std::ofstream(dir / "go") << "go\n";
+      // The prologue ends the run (the day that follows is not built yet).
+      const auto deadline = Clock::now() + std::chrono::seconds(120);
+      int status = 0;
+      struct rusage use {};
+      pid_t done = 0;
+      while (done != pid && Clock::now() < deadline) {
+        done = wait4(pid, &status, WNOHANG, &use);
+        if (done != pid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (done != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        state.counters["prologue_peak_MB"] = -1;  // not reached: see main.log
+      } else {
+        state.counters["prologue_peak_MB"] = double(use.ru_maxrss) / 1024.0;
+        if (Slurp(dir / "main.log").find("scene changed: basic prologue") == std::string::npos) {
+          state.counters["prologue_peak_MB"] = -1;
+        }
+      }
+    }
+    fs::remove_all(dir);
+  }
+}
+BENCHMARK(BM_StandingTitleThenPrologue)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
