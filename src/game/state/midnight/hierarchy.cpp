@@ -2,6 +2,8 @@
 // rules, and the display and footer input every application shares.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/input.hpp"
 #include "game/layout/midnight/midnight.hpp"
 #include "game/resource/resource.hpp"
@@ -88,7 +90,8 @@ engine::Result<void> Midnight::updateRoot(Level& root) {
   if (!releasedOverIcon && !util::input::IsForwardJustReleased()) return {};
   ZadAction.Change("footer_2");
   FXTick.Change("cellphone_submit");
-  const Mode mode = MenuGrid[root.CursorY][root.CursorX];
+  // The grid cursor is kept within 0 to 2, but the index is checked anyway.
+  const Mode mode = MenuGrid[std::clamp(root.CursorY, 0, 2)][std::clamp(root.CursorX, 0, 2)];
   if (mode == ModeLoad || mode == ModeSave) {
     MenuWindow.Mode = mode;
     return {};
