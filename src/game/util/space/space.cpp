@@ -262,9 +262,9 @@ void Space::OverlapTest(ShapeID id, std::span<const ShapeID> others,
   std::stable_sort(order.begin(), order.end(), [&](ShapeID a, ShapeID b) {
     return (At(a).Position() - me.position_).Length() < (At(b).Position() - me.position_).Length();
   });
-  const Bounds mb = me.Box();
   for (ShapeID oid : order) {
     const Shape& o = At(oid);
+    const Bounds mb = me.Box();  // the callback may have moved the shape
     const Bounds ob = o.Box();
     if (ob.Right <= mb.Left || ob.Left >= mb.Right || ob.Bottom <= mb.Top || ob.Top >= mb.Bottom) continue;
     if (me.hull_.size() < 3 || o.hull_.size() < 3) continue;  // no area
