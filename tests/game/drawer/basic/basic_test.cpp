@@ -133,16 +133,23 @@ TEST_F(StoryDrawerTest, FadeInStepsEveryThreeTicks) {
 
 TEST_F(StoryDrawerTest, BacklogPanelAndFooterGlyphs) {
   Basic s;
-  Run(s, "cake,story-room\naction\nm,one\nm,two\nm,three\n", 40);
+  Run(s, "cake,story-room\naction\nlayout,full\nm,one\nm,two\nm,three\n", 40);
   auto closed = Shot();
   Tick(s, storytest::Wheel(1));
   ASSERT_TRUE(s.IsBacklogVisible);
   ASSERT_TRUE(drawer->Update(s));
   auto open = Shot();
   // The panel covers 235 to 1685 at 1920 wide; outside it the scene is dimmed.
-  const auto dimmed = open.At(100, 100);
-  const auto before = closed.At(100, 100);
-  EXPECT_LT(int(dimmed.r) + dimmed.g + dimmed.b, int(before.r) + before.g + before.b + 1);
+  // A lit point of the scene left of the panel must come out darker.
+  auto sum = [](engine::Color c) { return int(c.r) + c.g + c.b; };
+  int lx = -1, ly = -1;
+  for (int y = 0; y < 1080 && lx < 0; y += 8) {
+    for (int x = 0; x < 230 && lx < 0; x += 8) {
+      if (sum(closed.At(x, y)) > 60) lx = x, ly = y;
+    }
+  }
+  ASSERT_GE(lx, 0) << "nothing lit left of the panel";
+  EXPECT_LT(sum(open.At(lx, ly)), sum(closed.At(lx, ly))) << lx << "," << ly;
   EXPECT_NE(open.At(960, 100), closed.At(960, 100));
 }
 
