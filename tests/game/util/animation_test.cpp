@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/random.hpp"
+
+#include <set>
+
 #include "engine/fault.hpp"
 
 namespace {
@@ -89,15 +93,21 @@ TEST(Animation, SetCount) {
 
 TEST(Animation, NextWrapsAndRandomNextStaysInRange) {
   Animation a = Make({3, 3, 3}, false);
-  a.Next();
-  a.Next();
-  a.Next();
-  EXPECT_EQ(a.CurrentID(), 0);
-  for (int i = 0; i < 20; ++i) {
-    a.RandomNext(5);
-    EXPECT_GE(a.CurrentID(), 0);
-    EXPECT_LT(a.CurrentID(), 3);
+  std::vector<int> ids;
+  for (int i = 0; i < 4; ++i) a.Next(), ids.push_back(a.CurrentID());
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 0, 1}));
+  // RandomNext(2) moves on by 0 or 1 frames, wrapping: from any frame the
+  // one two ahead is never reached in one step, and both steps occur.
+  engine::random::Seed(7);
+  std::set<int> steps;
+  for (int i = 0; i < 200; ++i) {
+    const int before = a.CurrentID();
+    a.RandomNext(2);
+    const int step = (a.CurrentID() - before + 3) % 3;
+    ASSERT_LT(step, 2) << "from " << before << " to " << a.CurrentID();
+    steps.insert(step);
   }
+  EXPECT_EQ(steps, (std::set<int>{0, 1}));
   EXPECT_THROW(a.RandomNext(0), engine::FaultError);
   EXPECT_THROW(Animation::Make({}, true), engine::FaultError);
 }

@@ -110,40 +110,66 @@ TEST_F(StoryDrawerTest, FadeInStepsEveryThreeTicks) {
   const auto bg = [&] { return Shot().At(960, 300); };
   const auto first = bg();
   EXPECT_EQ(first.r + first.g + first.b, 0);  // black at count 0 to 2
+  // The brightness after each tick: it only ever rises, and only on every
+  // third tick, until the fade is over.
+  std::vector<int> sums;
   for (int i = 0; i < 40; ++i) {
     Tick(s);
     ASSERT_TRUE(drawer->Update(s));
+    const auto c = bg();
+    sums.push_back(c.r + c.g + c.b);
   }
-  const auto clear = bg();
-  EXPECT_GT(clear.r + clear.g + clear.b, 0);
+  // The stand-in room's first frame lasts 14 ticks; after that the picture
+  // itself changes, so the steps are read on those ticks only.
+  constexpr std::size_t kFirstFrame = 14;
+  std::vector<int> steps;  // ticks on which it changed
+  for (std::size_t i = 1; i < kFirstFrame; ++i) {
+    EXPECT_GE(sums[i], sums[i - 1]) << "tick " << i;
+    if (sums[i] != sums[i - 1]) steps.push_back(int(i));
+  }
+  EXPECT_EQ(steps, (std::vector<int>{1, 4, 7, 10, 13}));
+  EXPECT_GT(sums.back(), 0);
 }
 
 TEST_F(StoryDrawerTest, BacklogPanelAndFooterGlyphs) {
   Basic s;
-  Run(s, "cake,story-room\naction\nm,one\nm,two\nm,three\n", 40);
+  Run(s, "cake,story-room\naction\nlayout,full\nm,one\nm,two\nm,three\n", 40);
   auto closed = Shot();
   Tick(s, storytest::Wheel(1));
   ASSERT_TRUE(s.IsBacklogVisible);
   ASSERT_TRUE(drawer->Update(s));
   auto open = Shot();
   // The panel covers 235 to 1685 at 1920 wide; outside it the scene is dimmed.
-  const auto dimmed = open.At(100, 100);
-  const auto before = closed.At(100, 100);
-  EXPECT_LT(int(dimmed.r) + dimmed.g + dimmed.b, int(before.r) + before.g + before.b + 1);
+  // A lit point of the scene left of the panel must come out darker.
+  auto sum = [](engine::Color c) { return int(c.r) + c.g + c.b; };
+  int lx = -1, ly = -1;
+  for (int y = 0; y < 1080 && lx < 0; y += 8) {
+    for (int x = 0; x < 230 && lx < 0; x += 8) {
+      if (sum(closed.At(x, y)) > 60) lx = x, ly = y;
+    }
+  }
+  ASSERT_GE(lx, 0) << "nothing lit left of the panel";
+  EXPECT_LT(sum(open.At(lx, ly)), sum(closed.At(lx, ly))) << lx << "," << ly;
   EXPECT_NE(open.At(960, 100), closed.At(960, 100));
 }
 
 TEST_F(StoryDrawerTest, ScriptSoundsAreDecodedOnce) {
   Basic s;
   Run(s, "fx,ui_change\nm,one\nfx,ui_change\nm,two\n", 5);
-  EXPECT_EQ(drawer->ScriptSounds().size(), 1u);
+  ASSERT_EQ(drawer->ScriptSounds().size(), 1u);
+  // The decoded samples themselves: a second decode would put new ones in
+  // the map under the same name.
+  const auto first = drawer->ScriptSounds().at("ui_change").Source();
+  ASSERT_TRUE(first);
   Click(s);
   ASSERT_TRUE(drawer->Update(s));
   Click(s);
   ASSERT_TRUE(drawer->Update(s));
   Tick(s);
   ASSERT_TRUE(drawer->Update(s));
+  ASSERT_EQ(storytest::CurrentLine(s), "two");  // the second fx line has run
   EXPECT_EQ(drawer->ScriptSounds().size(), 1u);
+  EXPECT_EQ(drawer->ScriptSounds().at("ui_change").Source(), first);
 }
 
 TEST_F(StoryDrawerTest, SqueezeSoundStopsOnReleaseAndMissingSoundIsReported) {
