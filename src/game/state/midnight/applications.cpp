@@ -1,26 +1,209 @@
-// The phone's applications. Until an application has its own screens, its
-// screen is an empty display whose back footer returns to the home screen.
+// The phone's applications: sets of screens of one mode told apart by the
+// screen ID, each with three footers (switch or previous, enter or next,
+// back). A list screen rebuilds itself when a page it leads to changed a read
+// mark (the refresh flag).
+#include <fmt/format.h>
+
+#include "engine/log.hpp"
+#include "game/savedata/global/global.hpp"
 #include "game/state/midnight/midnight.hpp"
+#include "game/util/textwidth.hpp"
 #include "game/util/uitext.hpp"
 
 namespace game::state::midnight {
 
+using layout::midnight::page::ALIGN_CENTER;
+using layout::midnight::page::ALIGN_LEFT;
+using layout::midnight::page::Compound;
+using layout::midnight::page::ImageCompound;
+using layout::midnight::page::TextCompound;
+
+namespace {
+
+std::string Text(const std::string& section, const std::string& key) { return util::GetLocalizedText(section, key); }
+
+TextCompound Plain(const std::string& text) { return TextCompound{text, {}, 0}; }
+TextCompound Link(const std::string& text, std::vector<std::string> more = {}) {
+  std::vector<std::string> classes{"link"};
+  classes.insert(classes.end(), more.begin(), more.end());
+  return TextCompound{text, std::move(classes), 0};
+}
+
+Footer Empty() { return Footer{}; }
+Footer Enter() {
+  Footer f;
+  f.Label = Text("settings", "enter");
+  return f;
+}
+// Back one screen, or with a target back until that screen is on top.
+Footer Back(const Mode& mode = {}, const std::string& id = {}) {
+  Footer f;
+  f.Label = Text("settings", "back");
+  f.IsBack = true;
+  f.Link.Mode = mode;
+  f.Link.ID = id;
+  return f;
+}
+Level Target(const Mode& mode, const std::string& id) {
+  Level l;
+  l.Mode = mode;
+  l.ID = id;
+  return l;
+}
+
+template <class M, class K>
+bool Marked(const M* marks, const K& key) {
+  if (!marks) return false;
+  auto it = marks->find(key);
+  return it != marks->end() && it->second;
+}
+
+std::string MonthDay(const util::Time& t) {
+  const auto c = util::ToCivil(t);
+  return fmt::format("{:02}/{:02}", c.Month, c.Day);
+}
+std::string HourMinute(const util::Time& t) {
+  const auto c = util::ToCivil(t);
+  return fmt::format("{:02}:{:02}", c.Hour, c.Minute);
+}
+
+// Longer than `limit` columns: cut to limit-3 columns and "...".
+std::string Cut(const std::string& s, int limit) { return util::TruncateWidth(s, limit, "..."); }
+
+}  // namespace
+
+std::string ReceivedBoxRow(const Mail& m, bool read) {
+  const std::string icon = read ? "\U0001F4EC" : "\U0001F4EB";
+  return Cut(fmt::format("{}{} {}", icon, MonthDay(m.ReceivedAt), m.Address), 22) + "\n" + Cut(m.Sub, 22);
+}
+
+bool Midnight::isSentBoxAllowed() const { return ID == "7"; }
+
+std::pair<std::string, std::string> ParseMailID(const std::string& id) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    auto at = id.find('_', start);
+    pieces.push_back(id.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  // "received_box_4": box "received" + "_box", mail "4".
+  return {pieces[0] + "_box", pieces.size() > 2 ? pieces[2] : std::string()};
+}
+
+// ------------------------------------------------------------------ mail
+
+engine::Result<void> Midnight::updateMail(Level& level) {
+  if (level.ID.empty()) return updateMailIndex(level);
+  if (level.ID == "received_box" || level.ID == "sent_box") return updateMailBox(level);
+  return updateMailPage(level);
+}
+
+engine::Result<void> Midnight::updateMailIndex(Level& level) {
+  if (!level.Page || shouldUpdateIndex) {
+    level.Title = Text("cellphone", "menu_mail");
+    level.Footers = {Empty(), Enter(), Back()};
+    auto page = layout::midnight::page::NewArticle();
+    page->AddRow(ALIGN_LEFT, {Link(Text("mail", "received_box_full"))});
+    std::vector<std::string> sent;
+    if (!isSentBoxAllowed()) sent.push_back("disabled");
+    page->AddRow(ALIGN_LEFT, {Link(Text("mail", "sent_box_full"), sent)});
+    level.Page = page;
+    shouldUpdateIndex = false;
+    return {};
+  }
+  level.Footers[1].Link = Target(ModeMail, level.CursorY == 0 ? "received_box" : "sent_box");
+  handleDisplayInput();
+  return {};
+}
+
+engine::Result<void> Midnight::updateMailBox(Level& level) {
+  if (!level.Page || shouldUpdateIndex) {
+    if (level.ID == "sent_box") {
+      if (!isSentBoxAllowed()) {
+        ZadAction.Change(ZadStop);
+        return {};
+      }
+      readSentMail = true;
+      level.Title = Text("mail", "sent_box");
+      level.Footers = {Empty(), Empty(), Back()};
+      auto page = layout::midnight::page::NewArticle();
+      for (int i = 0; i < 4; i++) page->AddRow(ALIGN_CENTER, {});
+      page->AddRow(ALIGN_CENTER, {Plain(Text("mail", "no_mail_sent"))});
+      level.Page = page;
+    } else {
+      level.Title = Text("mail", "received_box");
+      level.Footers = {Empty(), Enter(), Back()};
+      auto page = layout::midnight::page::NewTable();
+      for (const auto& m : ReceivedMails) {
+        page->AddRow(ALIGN_LEFT, {Link(ReceivedBoxRow(m, Marked(ReadMails, m.ID)))});
+      }
+      level.Page = page;
+    }
+    shouldUpdateIndex = false;
+    return {};
+  }
+  if (level.ID == "received_box") {
+    // Over an empty row box nothing is chosen: enter must not open the mail
+    // the cursor named before.
+    if (level.CursorY >= 0 && level.CursorY < int(ReceivedMails.size())) {
+      level.Footers[1].Link = Target(ModeMail, "received_box_" + ReceivedMails[std::size_t(level.CursorY)].ID);
+    } else {
+      level.Footers[1].Link = Level{};
+    }
+  }
+  handleDisplayInput();
+  return {};
+}
+
+engine::Result<void> Midnight::updateMailPage(Level& level) {
+  if (level.Page) {
+    handleDisplayInput();
+    return {};
+  }
+  const auto [box, id] = ParseMailID(level.ID);
+  level.Title = Text("mail", box == "sent_box" ? "sent_box_mail" : "received_box_mail");
+  level.Footers = {Empty(), Empty(), Back()};
+  const Mail* mail = nullptr;
+  if (box == "received_box") {
+    for (const auto& m : ReceivedMails) {
+      if (m.ID == id) {
+        mail = &m;
+        break;
+      }
+    }
+  }
+  auto page = layout::midnight::page::NewArticle();
+  if (mail) {
+    if (ReadMails) (*ReadMails)[mail->ID] = true;
+    if (auto r = savedata::global::AddReadMail(mail->ID); !r) engine::LogLine(r.error().Message());
+    shouldUpdateIndex = true;
+    const auto c = util::ToCivil(mail->ReceivedAt);
+    page->AddRow(ALIGN_LEFT, {ImageCompound{"mail_clock"}, Plain(fmt::format("{:04}/{:02}/{:02} {:02}:{:02}", c.Year,
+                                                                                c.Month, c.Day, c.Hour, c.Minute))});
+    page->AddRow(ALIGN_LEFT, {ImageCompound{"mail_from"}, Plain(mail->Address)});
+    page->AddRow(ALIGN_LEFT, {ImageCompound{"mail_sub"}, Plain(mail->Sub)});
+    page->AddRow(ALIGN_LEFT, {ImageCompound{"mail_hr"}});
+    page->AddRow(ALIGN_LEFT, {Plain(mail->Body)});
+    page->AddRow(ALIGN_CENTER, {Plain("---END---")});
+  }
+  level.Page = page;
+  return {};
+}
+
+// ----------------------------------------------------------- placeholders
+
 namespace {
 
 engine::Result<void> Placeholder(Midnight& m, Level& level) {
-  if (level.Footers.empty()) {
-    Footer back;
-    back.Label = util::GetLocalizedText("settings", "back");
-    back.IsBack = true;
-    level.Footers = {Footer{}, Footer{}, back};
-  }
+  if (level.Footers.empty()) level.Footers = {Footer{}, Footer{}, Back()};
   m.handleDisplayInput();
   return {};
 }
 
 }  // namespace
 
-engine::Result<void> Midnight::updateMail(Level& level) { return Placeholder(*this, level); }
 engine::Result<void> Midnight::updateCall(Level& level) { return Placeholder(*this, level); }
 engine::Result<void> Midnight::updateNews(Level& level) { return Placeholder(*this, level); }
 engine::Result<void> Midnight::updateROdov(Level& level) { return Placeholder(*this, level); }

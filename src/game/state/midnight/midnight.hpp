@@ -16,6 +16,7 @@
 #include "game/savedata/savedata.hpp"
 #include "game/script/script.hpp"
 #include "game/tick/tick.hpp"
+#include "game/util/csv.hpp"
 #include "game/util/timefmt.hpp"
 #include "game/windowstate/confirmstate/confirmstate.hpp"
 #include "game/windowstate/menustate/menustate.hpp"
@@ -196,12 +197,18 @@ class Midnight {
   // screen calls it at the end of its tick.
   void handleDisplayInput();
   void loadStopLevel(Level& level) const;
+  bool isSentBoxAllowed() const;
 
   engine::Result<std::vector<Mail>> loadMails(const std::string& box) const;
   engine::Result<std::vector<Call>> loadIncomingCalls() const;
   engine::Result<void> loadNews();
   engine::Result<void> loadNovelPages();
   engine::Result<bool> isROdovPageLoadable(const std::string& from) const;
+  // The same over rows already read; `table` names the file in errors.
+  engine::Result<std::vector<Mail>> mailsFromRows(const std::string& table, const std::vector<util::Record>& rows) const;
+  engine::Result<std::vector<Call>> callsFromRows(const std::string& table, const std::vector<util::Record>& rows) const;
+  engine::Result<void> newsFromRows(const std::string& table, const std::vector<util::Record>& rows);
+  engine::Result<void> novelPagesFromRows(const std::string& table, const std::vector<util::Record>& rows);
 
  private:
   engine::Result<void> updateMusic();
@@ -215,6 +222,9 @@ class Midnight {
 
   // The applications, one tick of the top screen each.
   engine::Result<void> updateMail(Level& level);
+  engine::Result<void> updateMailIndex(Level& level);
+  engine::Result<void> updateMailBox(Level& level);
+  engine::Result<void> updateMailPage(Level& level);
   engine::Result<void> updateCall(Level& level);
   engine::Result<void> updateNews(Level& level);
   engine::Result<void> updateROdov(Level& level);
@@ -237,6 +247,13 @@ class Midnight {
 
   friend struct MidnightTestAccess;
 };
+
+// The two lines of a mail in the received box: symbol, date and sender, then
+// the subject, each cut to 22 columns.
+std::string ReceivedBoxRow(const Mail& m, bool read);
+
+// (box, mail ID) of a mail page ID: "received_box_4" is ("received_box", "4").
+std::pair<std::string, std::string> ParseMailID(const std::string& id);
 
 // Parses "2008/10/05 22:13" (hour in one or two digits) as a clock time.
 engine::Result<util::Time> ParseTableTime(std::string_view text);

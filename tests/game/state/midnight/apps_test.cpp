@@ -1,0 +1,190 @@
+// The phone's applications over tiny tables and the stand-in tables: day
+// filtering, load errors, read marks and the screens' footers.
+#include <gtest/gtest.h>
+
+#include "game/state/midnight/midnight.hpp"
+#include "game/util/textwidth.hpp"
+#include "phone_fixture.hpp"
+
+namespace game::state::midnight {
+
+struct MidnightTestAccess {
+  static bool& ShouldUpdateIndex(Midnight& m) { return m.shouldUpdateIndex; }
+  static bool ReadSentMail(const Midnight& m) { return m.readSentMail; }
+  static bool ReadIncomingCall(const Midnight& m) { return m.readIncomingCall; }
+  static bool ReadOutgoingCall(const Midnight& m) { return m.readOutgoingCall; }
+};
+
+}  // namespace game::state::midnight
+
+namespace {
+
+using game::state::midnight::Level;
+using game::state::midnight::Midnight;
+using Access = game::state::midnight::MidnightTestAccess;
+using Rows = std::vector<game::util::Record>;
+namespace gm = game::state::midnight;
+
+class AppsTest : public phonetest::PhoneTest {
+ protected:
+  // Opens an application's first screen over the home screen.
+  void Open(Midnight& m, const gm::Mode& mode, const std::string& id = {}) {
+    Level l;
+    l.Mode = mode;
+    l.ID = id;
+    m.Hierarchy.push(l);
+  }
+  void Press(Midnight& m, engine::Key k) {
+    Tick(m, phonetest::KeyHeld(k));
+    Tick(m);
+  }
+  void Enter(Midnight& m) { Press(m, engine::Key::Digit2); }
+  void Back(Midnight& m) { Press(m, engine::Key::Digit3); }
+};
+
+// ------------------------------------------------------------- tables
+
+TEST_F(AppsTest, MailRowsAreFilteredByDayAndCheckedForShape) {
+  const Rows rows = {
+      {"a", "1", "2008/10/05 9:12", "Town", "Hello", "Body"},
+      {"b", "5", "2008/10/09 21:40", "Mom", "Later", "Body"},
+      // A later day's time stamp is never read.
+      {"c", "6", "not a time", "X", "Y", "Z"},
+  };
+  struct Case {
+    std::string day;
+    std::vector<std::string> ids;
+  };
+  for (const Case& c : {Case{"4", {"a"}}, Case{"5", {"a", "b"}}}) {
+    Midnight m;
+    m.ID = c.day;
+    auto mails = m.mailsFromRows("received_box.csv", rows);
+    ASSERT_TRUE(mails) << mails.error().Message();
+    std::vector<std::string> ids;
+    for (const auto& mail : *mails) ids.push_back(mail.ID);
+    EXPECT_EQ(ids, c.ids) << "day " << c.day;
+  }
+
+  struct Bad {
+    Rows rows;
+    std::string message;
+  };
+  const std::vector<Bad> bad = {
+      {{{"a", "1", "2008/10/05 9:12", "Town", "Hello"}}, "received_box.csv row 1: want 6 fields, got 5"},
+      {{rows[0], {"b", "two", "2008/10/05 9:12", "T", "S", "B"}}, "received_box.csv row 2: from \"two\" is not a day"},
+      {{{"a", "1", "2008/10/5 9:12", "T", "S", "B"}}, "failed to parse sentAt: "},
+  };
+  for (const auto& b : bad) {
+    Midnight m;
+    m.ID = "7";
+    auto mails = m.mailsFromRows("received_box.csv", b.rows);
+    ASSERT_FALSE(mails);
+    EXPECT_TRUE(mails.error().Message().starts_with(b.message)) << mails.error().Message();
+  }
+}
+
+TEST_F(AppsTest, EveryStandInTableOfEveryLanguageLoads) {
+  for (const std::string lang : {"ja", "en", "ko", "zh-cn", "zh-tw"}) {
+    game::settings::Current().Lang = lang;
+    ASSERT_TRUE(game::util::LoadUIText(lang));
+    for (const std::string day : {"1", "4", "7"}) {
+      Midnight m;
+      game::savedata::Data r;
+      m.ID = day;
+      auto loaded = m.Load(r);
+      ASSERT_TRUE(loaded) << lang << " day " << day << ": " << loaded.error().Message();
+      EXPECT_FALSE(m.Newses.empty()) << lang << " day " << day;
+      EXPECT_FALSE(m.NovelSections.empty()) << lang << " day " << day;
+      if (day == "7") {
+        EXPECT_GE(m.ReceivedMails.size(), 7u) << lang;
+        EXPECT_FALSE(m.IncomingCalls.empty()) << lang;
+      }
+    }
+  }
+  game::settings::Current().Lang = "en";
+}
+
+// --------------------------------------------------------------- mail
+
+TEST_F(AppsTest, ReceivedBoxRowShowsTheReadMarkAndCutsLongTexts) {
+  gm::Mail m;
+  m.ReceivedAt = game::util::Date(2008, 10, 5, 9, 12);
+  m.Address = "Mom";
+  m.Sub = std::string(30, 's');
+  EXPECT_EQ(gm::ReceivedBoxRow(m, false), "\U0001F4EB10/05 Mom\n" + std::string(19, 's') + "...");
+  m.Sub = "Short";
+  EXPECT_EQ(gm::ReceivedBoxRow(m, true), "\U0001F4EC10/05 Mom\nShort");
+  m.Address = std::string(30, 'a');
+  const auto head = gm::ReceivedBoxRow(m, true);
+  EXPECT_EQ(game::util::StringWidth(head.substr(0, head.find('\n'))), 22);
+}
+
+TEST_F(AppsTest, MailIDsSplitIntoBoxAndMail) {
+  EXPECT_EQ(gm::ParseMailID("received_box_4"), std::make_pair(std::string("received_box"), std::string("4")));
+  EXPECT_EQ(gm::ParseMailID("sent_box_x"), std::make_pair(std::string("sent_box"), std::string("x")));
+}
+
+TEST_F(AppsTest, OpeningAMailMarksItReadHereAndGlobally) {
+  Midnight m;
+  LoadPhone(m, "7");
+  ASSERT_FALSE(m.ReceivedMails.empty());
+  const std::string first = m.ReceivedMails.front().ID;
+  Open(m, gm::ModeMail);
+  Tick(m);  // builds the index
+  Enter(m);
+  ASSERT_EQ(m.GetLevel().ID, "received_box");
+  Tick(m);  // builds the box
+  const auto boxPage = m.GetLevel().Page;
+  Enter(m);
+  ASSERT_EQ(m.GetLevel().ID, "received_box_" + first);
+  Tick(m);
+  EXPECT_TRUE(m.ReadMails->at(first));
+  EXPECT_TRUE(game::savedata::global::Get().ReadMails.at(first));
+  EXPECT_EQ(m.GetLevel().Title, game::util::GetLocalizedText("mail", "received_box_mail"));
+  Back(m);
+  ASSERT_EQ(m.GetLevel().ID, "received_box");
+  // The box found the refresh flag and was rebuilt with the mark.
+  EXPECT_NE(m.GetLevel().Page, boxPage);
+  EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+
+  game::savedata::Data saved;
+  m.Save(saved);
+  EXPECT_TRUE(saved.ReadMails.at(first));
+}
+
+TEST_F(AppsTest, AnEmptyRowOfTheReceivedBoxOpensNothing) {
+  Midnight m;
+  LoadPhone(m, "7");
+  Open(m, gm::ModeMail, "received_box");
+  Tick(m);
+  Tick(m);  // the target now names the first mail
+  m.currentLevel().CursorY = int(m.ReceivedMails.size());
+  const auto depth = m.Hierarchy.size();
+  Enter(m);
+  EXPECT_EQ(m.Hierarchy.size(), depth);
+}
+
+TEST_F(AppsTest, TheSentBoxOpensOnTheLastDayOnly) {
+  {
+    Midnight m;
+    LoadPhone(m, "6");
+    Open(m, gm::ModeMail, "sent_box");
+    Tick(m);
+    EXPECT_TRUE(m.ShouldZadStop());
+    for (int i = 0; i < 40; i++) Tick(m);
+    EXPECT_EQ(m.GetLevel().Mode, gm::ModeMenu);
+    EXPECT_FALSE(Access::ReadSentMail(m));
+  }
+  {
+    Midnight m;
+    LoadPhone(m, "7");
+    Open(m, gm::ModeMail, "sent_box");
+    Tick(m);
+    EXPECT_TRUE(Access::ReadSentMail(m));
+    const auto* page = dynamic_cast<const game::layout::midnight::page::Article*>(m.GetLevel().Page.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->TotalLineCount(), 5);
+  }
+}
+
+}  // namespace
