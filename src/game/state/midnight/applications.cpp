@@ -4,6 +4,8 @@
 // mark (the refresh flag).
 #include <fmt/format.h>
 
+#include <charconv>
+
 #include "engine/log.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/state/midnight/midnight.hpp"
@@ -192,6 +194,109 @@ engine::Result<void> Midnight::updateMailPage(Level& level) {
   return {};
 }
 
+// ------------------------------------------------------------ novel site
+
+engine::Result<void> Midnight::updateROdov(Level& level) {
+  if (level.ID.empty()) return updateROdovIndex(level);
+  return updateROdovPage(level);
+}
+
+engine::Result<void> Midnight::updateROdovIndex(Level& level) {
+  if (!level.Page || shouldUpdateIndex) {
+    level.Title = Text("novel", "mode_title");
+    level.Footers = {Empty(), Enter(), Back()};
+    auto wrap = [](const std::string& text, std::vector<std::string> classes = {}) {
+      return TextCompound{text, std::move(classes), 21};
+    };
+    auto page = layout::midnight::page::NewArticle();
+    page->AddRow(ALIGN_CENTER, {wrap(Text("novel", "day_" + ID + "_weather"))});
+    page->AddRow(ALIGN_CENTER, {wrap(Text("novel", "libra"), {"purple"}), wrap(Text("novel", "horoscope_space")),
+                                wrap(Text("novel", "day_" + ID + "_horoscope"))});
+    page->AddRow(ALIGN_CENTER, {ImageCompound{"rodov_hr"}});
+    page->AddRow(ALIGN_CENTER, {wrap(Text("novel", "recommend"), {"yellow"})});
+    page->AddRow(ALIGN_CENTER, {ImageCompound{"rodov_hr"}});
+    page->AddRow(ALIGN_CENTER, {wrap(Text("novel", "title"))});
+    page->AddRow(ALIGN_CENTER, {wrap("")});
+    for (const auto& section : NovelSections) {
+      bool all = true;
+      for (const auto& p : section.Pages) all = all && Marked(ReadNovelPages, p.ID);
+      std::vector<std::string> classes{"link"};
+      if (all) classes.push_back("visited");
+      page->AddRow(ALIGN_CENTER, {wrap(section.Title, classes)});
+    }
+    level.Page = page;
+    shouldUpdateIndex = false;
+    return {};
+  }
+  if (level.CursorY >= 0 && level.CursorY < int(NovelSections.size()) &&
+      !NovelSections[std::size_t(level.CursorY)].Pages.empty()) {
+    level.Footers[1].Link =
+        Target(ModeRodov, std::to_string(NovelSections[std::size_t(level.CursorY)].Pages.front().ID));
+  }
+  handleDisplayInput();
+  return {};
+}
+
+std::optional<int> Midnight::rodovPreviousPage(int n) const {
+  if (n - 1 < 0) return std::nullopt;
+  for (auto s = NovelSections.rbegin(); s != NovelSections.rend(); ++s) {
+    for (auto p = s->Pages.rbegin(); p != s->Pages.rend(); ++p) {
+      if (p->ID <= n - 1) return p->ID;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Midnight::rodovNextPage(int n) const {
+  if (NovelSections.empty() || NovelSections.back().Pages.empty() || NovelSections.back().Pages.back().ID < n + 1) {
+    return std::nullopt;
+  }
+  for (const auto& s : NovelSections) {
+    for (const auto& p : s.Pages) {
+      if (p.ID >= n + 1) return p.ID;
+    }
+  }
+  return std::nullopt;
+}
+
+engine::Result<void> Midnight::updateROdovPage(Level& level) {
+  if (level.Page) {
+    handleDisplayInput();
+    return {};
+  }
+  // The IDs are made by the site itself: a decimal page ID.
+  int n = 0;
+  std::from_chars(level.ID.data(), level.ID.data() + level.ID.size(), n);
+  const NovelSection* section = nullptr;
+  const NovelPage* novelPage = nullptr;
+  for (const auto& s : NovelSections) {
+    for (const auto& p : s.Pages) {
+      if (p.ID == n) {
+        section = &s;
+        novelPage = &p;
+      }
+    }
+  }
+  if (ReadNovelPages) (*ReadNovelPages)[n] = true;
+  if (auto r = savedata::global::AddReadNovelPage(n); !r) engine::LogLine(r.error().Message());
+  shouldUpdateIndex = true;
+  level.Title = section ? section->Title : std::string();
+  level.Footers = {Empty(), Empty(), Back(ModeRodov, "")};
+  if (auto prev = rodovPreviousPage(n)) {
+    level.Footers[0].Label = Text("settings", "previous");
+    level.Footers[0].Link = Target(ModeRodov, std::to_string(*prev));
+  }
+  if (auto next = rodovNextPage(n)) {
+    level.Footers[1].Label = Text("settings", "next");
+    level.Footers[1].Link = Target(ModeRodov, std::to_string(*next));
+  }
+  auto page = layout::midnight::page::NewArticle();
+  page->AddRow(layout::midnight::page::ALIGN_INDENT,
+               {TextCompound{novelPage ? novelPage->Body : std::string(), {}, 21}});
+  level.Page = page;
+  return {};
+}
+
 // ----------------------------------------------------------- placeholders
 
 namespace {
@@ -206,7 +311,6 @@ engine::Result<void> Placeholder(Midnight& m, Level& level) {
 
 engine::Result<void> Midnight::updateCall(Level& level) { return Placeholder(*this, level); }
 engine::Result<void> Midnight::updateNews(Level& level) { return Placeholder(*this, level); }
-engine::Result<void> Midnight::updateROdov(Level& level) { return Placeholder(*this, level); }
 engine::Result<void> Midnight::updateDictionary(Level& level) { return Placeholder(*this, level); }
 
 }  // namespace game::state::midnight

@@ -198,6 +198,9 @@ class Midnight {
   void handleDisplayInput();
   void loadStopLevel(Level& level) const;
   bool isSentBoxAllowed() const;
+  // The offered pages before and after page n, across sections.
+  std::optional<int> rodovPreviousPage(int n) const;
+  std::optional<int> rodovNextPage(int n) const;
 
   engine::Result<std::vector<Mail>> loadMails(const std::string& box) const;
   engine::Result<std::vector<Call>> loadIncomingCalls() const;
@@ -228,6 +231,8 @@ class Midnight {
   engine::Result<void> updateCall(Level& level);
   engine::Result<void> updateNews(Level& level);
   engine::Result<void> updateROdov(Level& level);
+  engine::Result<void> updateROdovIndex(Level& level);
+  engine::Result<void> updateROdovPage(Level& level);
   engine::Result<void> updateDictionary(Level& level);
   // The minigame: a fresh controller when its icon is chosen, then one tick
   // per phone tick while its screen is on top.

@@ -38,6 +38,11 @@ class AppsTest : public phonetest::PhoneTest {
     Tick(m, phonetest::KeyHeld(k));
     Tick(m);
   }
+  void LoadPhoneWith(Midnight& m, game::savedata::Data& r, const std::string& day) {
+    m.ID = day;
+    auto loaded = m.Load(r);
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+  }
   void Enter(Midnight& m) { Press(m, engine::Key::Digit2); }
   void Back(Midnight& m) { Press(m, engine::Key::Digit3); }
 };
@@ -185,6 +190,117 @@ TEST_F(AppsTest, TheSentBoxOpensOnTheLastDayOnly) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->TotalLineCount(), 5);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --------------------------------------------------------- novel site
+
+// Rows 0-1 section "1", 2 section "2" (day 2), 3 section "3" (day 5),
+// 4-5 "7g", 6 "7p".
+const Rows kNovel = {
+    {"1", "1", "a"}, {"1", "1", "b"}, {"2", "2", "c"}, {"3", "5", "d"},
+    {"7g", "7g", "e"}, {"7g", "7g", "f"}, {"7p", "7p", "g"},
+};
+
+std::vector<std::vector<int>> Sections(const Midnight& m) {
+  std::vector<std::vector<int>> out;
+  for (const auto& s : m.NovelSections) {
+    out.emplace_back();
+    for (const auto& p : s.Pages) out.back().push_back(p.ID);
+  }
+  return out;
+}
+
+TEST_F(AppsTest, NovelPagesAreOfferedByDayAndRoute) {
+  struct Case {
+    std::string day;
+    bool penitent;
+    std::vector<std::vector<int>> sections;
+  };
+  const std::vector<Case> cases = {
+      {"1", false, {{0, 1}}},
+      {"3", false, {{0, 1}, {2}}},
+      {"6", true, {{0, 1}, {2}, {3}}},
+      {"7", false, {{0, 1}, {2}, {3}, {4, 5}}},
+      {"7", true, {{0, 1}, {2}, {3}, {6}}},
+  };
+  for (const auto& c : cases) {
+    Midnight m;
+    game::savedata::Data r;
+    if (c.penitent) r.ObjectMap[{"horagai", "p"}] = 1;
+    LoadPhoneWith(m, r, c.day);
+    m.NovelSections.clear();
+    ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", kNovel));
+    EXPECT_EQ(Sections(m), c.sections) << "day " << c.day << (c.penitent ? " route p" : "");
+  }
+  Midnight m;
+  m.ID = "3";
+  auto bad = m.novelPagesFromRows("novelpages.csv", {{"1", "one", "x"}});
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().Message().starts_with("failed to check if rodov page is loadable: invalid from format: "))
+      << bad.error().Message();
+  auto shortRow = m.novelPagesFromRows("novelpages.csv", {{"1", "1"}});
+  ASSERT_FALSE(shortRow);
+  EXPECT_EQ(shortRow.error().Message(), "novelpages.csv row 1: want 3 fields, got 2");
+}
+
+TEST_F(AppsTest, PreviousAndNextStepAcrossSectionsAndSkipTheOtherRoute) {
+  Midnight m;
+  game::savedata::Data r;
+  LoadPhoneWith(m, r, "7");  // route g
+  m.NovelSections.clear();
+  ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", kNovel));
+  EXPECT_EQ(m.rodovPreviousPage(0), std::nullopt);
+  EXPECT_EQ(m.rodovNextPage(1), 2);
+  EXPECT_EQ(m.rodovPreviousPage(4), 3);
+  EXPECT_EQ(m.rodovNextPage(5), std::nullopt);
+
+  Midnight p;
+  game::savedata::Data rp;
+  rp.ObjectMap[{"horagai", "p"}] = 1;
+  LoadPhoneWith(p, rp, "7");
+  p.NovelSections.clear();
+  ASSERT_TRUE(p.novelPagesFromRows("novelpages.csv", kNovel));
+  EXPECT_EQ(p.rodovNextPage(3), 6);
+  EXPECT_EQ(p.rodovPreviousPage(6), 3);
+}
+
+TEST_F(AppsTest, ReadingEveryPageOfASectionMarksItAndClearsTheBadge) {
+  Midnight m;
+  LoadPhone(m, "1");
+  ASSERT_FALSE(m.NovelSections.empty());
+  EXPECT_TRUE(m.ModeInfoMap.at(gm::ModeRodov).HasBadge);
+  Open(m, gm::ModeRodov);
+  Tick(m);
+  const auto index = m.GetLevel().Page;
+  Enter(m);
+  const auto& first = m.NovelSections.front();
+  ASSERT_EQ(m.GetLevel().ID, std::to_string(first.Pages.front().ID));
+  // Walk the offered pages with "next"; each step is a new screen.
+  int pages = 1;
+  for (;;) {
+    Tick(m);
+    if (m.GetLevel().Footers[1].Label.empty()) break;
+    Enter(m);
+    pages++;
+    ASSERT_LT(pages, 100);
+  }
+  EXPECT_TRUE(m.GetLevel().Footers[0].Label == game::util::GetLocalizedText("settings", "previous") || pages == 1);
+  for (const auto& s : m.NovelSections) {
+    for (const auto& p : s.Pages) {
+      EXPECT_TRUE(m.ReadNovelPages->at(p.ID));
+      EXPECT_TRUE(game::savedata::global::Get().ReadNovelPages.at(p.ID));
+    }
+  }
+  Back(m);  // straight to the site index
+  ASSERT_EQ(m.GetLevel().Mode, gm::ModeRodov);
+  ASSERT_EQ(m.GetLevel().ID, "");
+  EXPECT_NE(m.GetLevel().Page, index);
+  m.refreshModeInfoMap();
+  EXPECT_FALSE(m.ModeInfoMap.at(gm::ModeRodov).HasBadge);
 }
 
 }  // namespace
