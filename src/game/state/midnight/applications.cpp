@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "engine/fault.hpp"
 #include "engine/log.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/state/midnight/midnight.hpp"
@@ -297,6 +298,95 @@ engine::Result<void> Midnight::updateROdovPage(Level& level) {
   return {};
 }
 
+// ------------------------------------------------------- calls and news
+
+std::string IncomingCallRow(const Call& c) {
+  return fmt::format("{} {} {} {}\n{}", c.Emoji, MonthDay(c.ReceivedAt), HourMinute(c.ReceivedAt), c.Length, c.Address);
+}
+
+engine::Result<void> Midnight::updateCall(Level& level) {
+  if (level.ID.empty()) {
+    if (!level.Page) {
+      level.Title = Text("cellphone", "menu_call");
+      level.Footers = {Empty(), Enter(), Back()};
+      auto page = layout::midnight::page::NewArticle();
+      page->AddRow(ALIGN_LEFT, {Link(Text("call", "incoming_calls_full"))});
+      page->AddRow(ALIGN_LEFT, {Link(Text("call", "outgoing_calls_full"))});
+      level.Page = page;
+    }
+    level.Footers[1].Link = Target(ModeCall, level.CursorY == 0 ? "incoming_calls" : "outgoing_calls");
+    handleDisplayInput();
+    return {};
+  }
+  if (!level.Page) {
+    level.Title = Text("call", level.ID);
+    level.Footers = {Empty(), Empty(), Back()};
+    if (level.ID == "outgoing_calls") {
+      readOutgoingCall = true;
+      auto page = layout::midnight::page::NewArticle();
+      for (int i = 0; i < 3; i++) page->AddRow(ALIGN_CENTER, {});
+      page->AddRow(ALIGN_CENTER, {Plain(Text("call", "no_outgoing_calls"))});
+      level.Page = page;
+    } else {
+      readIncomingCall = true;
+      auto page = layout::midnight::page::NewTable();
+      for (const auto& c : IncomingCalls) page->AddRow(ALIGN_LEFT, {Plain(IncomingCallRow(c))});
+      level.Page = page;
+    }
+  }
+  handleDisplayInput();
+  return {};
+}
+
+engine::Result<void> Midnight::updateNews(Level& level) {
+  if (level.ID.empty()) {
+    if (!level.Page || shouldUpdateIndex) {
+      level.Title = Text("cellphone", "menu_news");
+      level.Footers = {Empty(), Enter(), Back()};
+      auto page = layout::midnight::page::NewArticle();
+      page->AddRow(ALIGN_CENTER, {Plain(Text("news", "title"))});
+      auto updated = util::GetLocalizedTextWithInterpolation("news", "updated_format",
+                                                             {{"time", Text("news", "updated_at_" + ID)}});
+      if (!updated) engine::Fault(updated.error().Message());
+      page->AddRow(layout::midnight::page::ALIGN_RIGHT, {Plain(*updated)});
+      page->AddRow(ALIGN_LEFT, {});
+      for (const auto& n : Newses) {
+        std::vector<std::string> classes;
+        if (Marked(ReadNews, n.ID)) classes.push_back("visited");
+        page->AddRow(ALIGN_LEFT, {Link(n.Title, classes)});
+        page->AddRow(ALIGN_LEFT, {});
+      }
+      level.Page = page;
+      shouldUpdateIndex = false;
+      return {};
+    }
+    if (level.CursorY >= 0 && level.CursorY < int(Newses.size())) {
+      level.Footers[1].Link = Target(ModeNews, Newses[std::size_t(level.CursorY)].ID);
+    }
+    handleDisplayInput();
+    return {};
+  }
+  if (level.Page) {
+    handleDisplayInput();
+    return {};
+  }
+  level.Title = Text("cellphone", "menu_news");
+  level.Footers = {Empty(), Empty(), Back()};
+  std::string body;
+  for (const auto& n : Newses) {
+    if (n.ID == level.ID) {
+      body = n.Body;
+      break;
+    }
+  }
+  if (ReadNews) (*ReadNews)[level.ID] = true;
+  shouldUpdateIndex = true;
+  auto page = layout::midnight::page::NewArticle();
+  page->AddRow(ALIGN_LEFT, {Plain(body)});
+  level.Page = page;
+  return {};
+}
+
 // ----------------------------------------------------------- placeholders
 
 namespace {
@@ -309,8 +399,6 @@ engine::Result<void> Placeholder(Midnight& m, Level& level) {
 
 }  // namespace
 
-engine::Result<void> Midnight::updateCall(Level& level) { return Placeholder(*this, level); }
-engine::Result<void> Midnight::updateNews(Level& level) { return Placeholder(*this, level); }
 engine::Result<void> Midnight::updateDictionary(Level& level) { return Placeholder(*this, level); }
 
 }  // namespace game::state::midnight

@@ -257,6 +257,9 @@ class Midnight {
 // the subject, each cut to 22 columns.
 std::string ReceivedBoxRow(const Mail& m, bool read);
 
+// A row of the incoming calls: symbol, date, time and length, then the caller.
+std::string IncomingCallRow(const Call& c);
+
 // (box, mail ID) of a mail page ID: "received_box_4" is ("received_box", "4").
 std::pair<std::string, std::string> ParseMailID(const std::string& id);
 

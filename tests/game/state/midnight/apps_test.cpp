@@ -304,3 +304,82 @@ TEST_F(AppsTest, ReadingEveryPageOfASectionMarksItAndClearsTheBadge) {
 }
 
 }  // namespace
+
+namespace {
+
+// ----------------------------------------------------- calls and news
+
+TEST_F(AppsTest, CallRowsAreFilteredByDayButEveryTimeStampIsRead) {
+  const Rows rows = {
+      {"1", "\U0001F4DE", "2008/10/05 9:02", "Mom", "0:42"},
+      {"8", "\U0001F4F2", "2008/10/12 23:59", "Unknown", "missed"},
+  };
+  Midnight m;
+  m.ID = "7";
+  auto calls = m.callsFromRows("incoming_calls.csv", rows);
+  ASSERT_TRUE(calls) << calls.error().Message();
+  ASSERT_EQ(calls->size(), 1u);
+  EXPECT_EQ(gm::IncomingCallRow(calls->front()), "\U0001F4DE 10/05 09:02 0:42\nMom");
+
+  auto later = m.callsFromRows("incoming_calls.csv", {rows[0], {"9", "x", "2008/13/01 9:00", "A", "B"}});
+  ASSERT_FALSE(later);
+  EXPECT_TRUE(later.error().Message().starts_with("failed to parse sentAt: ")) << later.error().Message();
+  auto notADay = m.callsFromRows("incoming_calls.csv", {{"", "x", "2008/10/01 9:00", "A", "B"}});
+  ASSERT_FALSE(notADay);
+  EXPECT_EQ(notADay.error().Message(), "incoming_calls.csv row 1: from \"\" is not a day");
+}
+
+TEST_F(AppsTest, NewsRowsMatchTheDayAsWritten) {
+  const Rows rows = {{"a", "2", "A", "x"}, {"b", "02", "B", "y"}, {"c", "3", "C", "z"}};
+  Midnight m;
+  m.ID = "2";
+  ASSERT_TRUE(m.newsFromRows("news.csv", rows));
+  ASSERT_EQ(m.Newses.size(), 1u);
+  EXPECT_EQ(m.Newses[0].ID, "a");
+  EXPECT_EQ(m.Newses[0].From, 2);
+  auto bad = m.newsFromRows("news.csv", {{"a", "2", "A"}});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message(), "news.csv row 1: want 4 fields, got 3");
+}
+
+TEST_F(AppsTest, OpeningTheCallListsSetsTheirMarks) {
+  Midnight m;
+  LoadPhone(m, "7");
+  EXPECT_TRUE(m.ModeInfoMap.at(gm::ModeCall).HasBadge);
+  Open(m, gm::ModeCall);
+  Tick(m);
+  Enter(m);
+  ASSERT_EQ(m.GetLevel().ID, "incoming_calls");
+  Tick(m);
+  EXPECT_TRUE(Access::ReadIncomingCall(m));
+  EXPECT_EQ(m.GetLevel().Page->TotalLineCount(), int(m.IncomingCalls.size()));
+  Back(m);
+  m.currentLevel().CursorY = 1;
+  Tick(m);
+  Enter(m);
+  ASSERT_EQ(m.GetLevel().ID, "outgoing_calls");
+  Tick(m);
+  EXPECT_TRUE(Access::ReadOutgoingCall(m));
+  EXPECT_EQ(m.GetLevel().Page->TotalLineCount(), 4);
+  m.refreshModeInfoMap();
+  EXPECT_FALSE(m.ModeInfoMap.at(gm::ModeCall).HasBadge);
+}
+
+TEST_F(AppsTest, OpeningAnArticleMarksItAndRebuildsTheIndex) {
+  Midnight m;
+  LoadPhone(m, "1");
+  ASSERT_FALSE(m.Newses.empty());
+  Open(m, gm::ModeNews);
+  Tick(m);
+  const auto index = m.GetLevel().Page;
+  Tick(m);  // sets the target of the first article
+  Enter(m);
+  ASSERT_EQ(m.GetLevel().ID, m.Newses[0].ID);
+  Tick(m);
+  EXPECT_TRUE(m.ReadNews->at(m.Newses[0].ID));
+  Back(m);
+  EXPECT_NE(m.GetLevel().Page, index);
+  EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+}
+
+}  // namespace
