@@ -92,7 +92,7 @@ TEST_F(AppsTest, EveryStandInTableOfEveryLanguageLoads) {
   for (const std::string lang : {"ja", "en", "ko", "zh-cn", "zh-tw"}) {
     game::settings::Current().Lang = lang;
     ASSERT_TRUE(game::util::LoadUIText(lang));
-    for (const std::string day : {"1", "4", "7"}) {
+    for (const std::string day : {"1", "2", "3", "4", "5", "6", "7"}) {
       Midnight m;
       game::savedata::Data r;
       m.ID = day;
