@@ -4,10 +4,12 @@
 // mark (the refresh flag).
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/fault.hpp"
 #include "engine/log.hpp"
+#include "game/resource/resource.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/state/midnight/midnight.hpp"
 #include "game/util/textwidth.hpp"
@@ -387,18 +389,179 @@ engine::Result<void> Midnight::updateNews(Level& level) {
   return {};
 }
 
-// ----------------------------------------------------------- placeholders
+// ----------------------------------------------------------- dictionary
 
-namespace {
+std::string Censor(const std::string& text) { return std::string(std::size_t(util::StringWidth(text)), '?'); }
 
-engine::Result<void> Placeholder(Midnight& m, Level& level) {
-  if (level.Footers.empty()) level.Footers = {Footer{}, Footer{}, Back()};
-  m.handleDisplayInput();
-  return {};
+DictionaryPageID ParseDictionaryPageID(const std::string& id) {
+  if (id.empty()) return {};
+  if (id == "global-index") return {true, 0, 0};
+  DictionaryPageID out;
+  std::string_view rest = id;
+  if (rest.starts_with("global_")) {
+    out.IsGlobal = true;
+    rest.remove_prefix(7);
+  }
+  const auto at = rest.find('_');
+  auto num = [](std::string_view v) {
+    int n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    return (ec == std::errc() && p == v.data() + v.size()) ? n : 0;
+  };
+  out.Object = num(rest.substr(0, at));
+  out.Variant = at == std::string_view::npos ? 0 : num(rest.substr(at + 1, rest.find('_', at + 1) - at - 1));
+  return out;
 }
 
-}  // namespace
+bool Midnight::ownsLocally(const std::string& object, const std::string& variant) const {
+  if (!localObjectMap) return false;
+  auto it = localObjectMap->find({object, variant});
+  return it != localObjectMap->end() && it->second > 0;
+}
 
-engine::Result<void> Midnight::updateDictionary(Level& level) { return Placeholder(*this, level); }
+bool Midnight::ownsGlobally(const std::string& object, const std::string& variant) const {
+  if (!globalObjectMap) return false;
+  return Marked(globalObjectMap, savedata::ObjectMapKey{object, variant}.String());
+}
+
+std::string Midnight::formatDictionaryPageID(int c) const {
+  const auto& all = resource::AllObjects();
+  if (c < 0 || c >= int(all.size())) return "0_0";
+  const auto& object = all[std::size_t(c)];
+  const bool global = currentLevel().ID == "global-index";
+  int v = 0;
+  auto prior = priorVariantMap.find(object.ID);
+  for (int i = 0; i < int(object.Variants.size()); i++) {
+    const auto& variant = object.Variants[std::size_t(i)];
+    const bool hit = global ? (prior != priorVariantMap.end() && prior->second == variant.ID)
+                            : ownsLocally(object.ID, variant.ID);
+    if (hit) {
+      v = i;
+      break;
+    }
+  }
+  return fmt::format("{}_{}", c, v);
+}
+
+void Midnight::resetPriorVariantMap() {
+  priorVariantMap.clear();
+  for (const auto& object : resource::AllObjects()) {
+    for (const auto& variant : object.Variants) {
+      if (ownsLocally(object.ID, variant.ID) || ownsGlobally(object.ID, variant.ID)) {
+        priorVariantMap[object.ID] = variant.ID;
+        break;
+      }
+    }
+  }
+}
+
+engine::Result<void> Midnight::updateDictionary(Level& level) {
+  const auto& all = resource::AllObjects();
+  Footer sw;
+  sw.Label = Text("dictionary", "switch");
+  if (level.ID.empty()) {
+    if (!level.Page || shouldUpdateIndex) {
+      level.Title = Text("cellphone", "menu_dictionary");
+      sw.Link = Target(ModeDictionary, "global-index");
+      level.Footers = {sw, Enter(), Back()};
+      auto page = layout::midnight::page::NewArticle();
+      for (const auto& object : all) {
+        if (object.Variants.empty()) continue;
+        const resource::ObjectVariant* shown = &object.Variants.front();
+        bool owned = false;
+        for (const auto& v : object.Variants) {
+          if (ownsLocally(object.ID, v.ID)) {
+            shown = &v;
+            owned = true;
+          }
+        }
+        std::vector<std::string> classes;
+        if (Marked(ReadObjects, object.ID)) classes.push_back("visited");
+        page->AddRow(ALIGN_LEFT, {Link(owned ? shown->Name : Censor(shown->Name), classes)});
+      }
+      level.Page = page;
+      resetPriorVariantMap();
+      shouldUpdateIndex = false;
+    }
+    level.Footers[1].Link = Target(ModeDictionary, formatDictionaryPageID(level.CursorY));
+    handleDisplayInput();
+    return {};
+  }
+  if (level.ID == "global-index") {
+    if (!level.Page || shouldUpdateIndex) {
+      level.Title = Text("cellphone", "menu_dictionary");
+      sw.IsBack = true;
+      level.Footers = {sw, Enter(), Back(ModeMenu, "")};
+      const auto visible = VisibleObjects();
+      auto page = layout::midnight::page::NewArticle();
+      for (const auto& object : all) {
+        if (object.Variants.empty()) continue;
+        const resource::ObjectVariant* shown = &object.Variants.front();
+        for (const auto& v : object.Variants) {
+          if (std::find(visible.begin(), visible.end(), savedata::ObjectMapKey{object.ID, v.ID}) != visible.end()) {
+            shown = &v;
+            break;
+          }
+        }
+        page->AddRow(ALIGN_LEFT,
+                     {Link(ownsGlobally(object.ID, shown->ID) ? shown->Name : Censor(shown->Name))});
+      }
+      level.Page = page;
+      shouldUpdateIndex = false;
+    }
+    level.Footers[1].Link = Target(ModeDictionary, "global_" + formatDictionaryPageID(level.CursorY));
+    handleDisplayInput();
+    return {};
+  }
+  if (!level.Page) {
+    const auto id = ParseDictionaryPageID(level.ID);
+    level.Title = Text("cellphone", "menu_dictionary");
+    level.Footers = {Empty(), Empty(), Back(ModeDictionary, id.IsGlobal ? "global-index" : "")};
+    auto page = layout::midnight::page::NewArticle();
+    // The IDs are the phone's own, but the tables decide the bounds.
+    if (id.Object >= 0 && id.Object < int(all.size()) && id.Variant >= 0 &&
+        id.Variant < int(all[std::size_t(id.Object)].Variants.size())) {
+      const auto& object = all[std::size_t(id.Object)];
+      const auto& variant = object.Variants[std::size_t(id.Variant)];
+      bool anyLocal = false, anyGlobal = false;
+      for (const auto& v : object.Variants) {
+        anyLocal = anyLocal || ownsLocally(object.ID, v.ID);
+        anyGlobal = anyGlobal || ownsGlobally(object.ID, v.ID);
+      }
+      if (!id.IsGlobal && anyLocal) {
+        if (ReadObjects) (*ReadObjects)[object.ID] = true;
+        shouldUpdateIndex = true;
+      }
+      if (id.IsGlobal && object.Variants.size() > 1) {
+        priorVariantMap[object.ID] = variant.ID;
+        shouldUpdateIndex = true;
+        sw.Link = Target(ModeDictionary,
+                         fmt::format("global_{}_{}", id.Object, (id.Variant + 1) % int(object.Variants.size())));
+        level.Footers[0] = sw;
+      }
+      const bool owned = id.IsGlobal ? ownsGlobally(object.ID, variant.ID) : ownsLocally(object.ID, variant.ID);
+      if (owned) {
+        std::string picture = "dictionary_" + object.ID;
+        if (!variant.ID.empty()) picture += "_" + variant.ID;
+        page->AddRow(layout::midnight::page::ALIGN_TWO_COLUMNS, {Plain(variant.Name), ImageCompound{picture}});
+      } else if (id.IsGlobal && anyGlobal) {
+        page->AddRow(ALIGN_LEFT, {Plain(variant.Name)});
+      } else {
+        page->AddRow(ALIGN_LEFT, {Plain(Censor(variant.Name))});
+      }
+      page->AddRow(ALIGN_LEFT, {});
+      page->AddRow(ALIGN_LEFT, {});
+      page->AddRow(ALIGN_LEFT, {Plain(owned ? variant.Description : Censor(variant.Description))});
+      page->AddRow(ALIGN_LEFT, {});
+      page->AddRow(ALIGN_LEFT, {Plain("\"" + (owned ? variant.Quote : Censor(variant.Quote)) + "\"")});
+      page->AddRow(ALIGN_LEFT, {});
+      page->AddRow(ALIGN_LEFT, {Plain(Text("dictionary", "condition"))});
+      page->AddRow(ALIGN_LEFT, {Plain(variant.Condition)});
+    }
+    level.Page = page;
+  }
+  handleDisplayInput();
+  return {};
+}
 
 }  // namespace game::state::midnight

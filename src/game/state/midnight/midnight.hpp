@@ -198,6 +198,10 @@ class Midnight {
   void handleDisplayInput();
   void loadStopLevel(Level& level) const;
   bool isSentBoxAllowed() const;
+  // The page ID that "enter" opens for cursor row c of a dictionary index.
+  std::string formatDictionaryPageID(int c) const;
+  bool ownsLocally(const std::string& object, const std::string& variant) const;
+  bool ownsGlobally(const std::string& object, const std::string& variant) const;
   // The offered pages before and after page n, across sections.
   std::optional<int> rodovPreviousPage(int n) const;
   std::optional<int> rodovNextPage(int n) const;
@@ -234,6 +238,7 @@ class Midnight {
   engine::Result<void> updateROdovIndex(Level& level);
   engine::Result<void> updateROdovPage(Level& level);
   engine::Result<void> updateDictionary(Level& level);
+  void resetPriorVariantMap();
   // The minigame: a fresh controller when its icon is chosen, then one tick
   // per phone tick while its screen is on top.
   void newRovezo();
@@ -259,6 +264,19 @@ std::string ReceivedBoxRow(const Mail& m, bool read);
 
 // A row of the incoming calls: symbol, date, time and length, then the caller.
 std::string IncomingCallRow(const Call& c);
+
+// Question marks as wide as the text.
+std::string Censor(const std::string& text);
+
+// Of "o_v" or "global_o_v" (object and variant positions); "global-index" is
+// global, the empty ID local, both at 0.
+struct DictionaryPageID {
+  bool IsGlobal = false;
+  int Object = 0;
+  int Variant = 0;
+  bool operator==(const DictionaryPageID&) const = default;
+};
+DictionaryPageID ParseDictionaryPageID(const std::string& id);
 
 // (box, mail ID) of a mail page ID: "received_box_4" is ("received_box", "4").
 std::pair<std::string, std::string> ParseMailID(const std::string& id);

@@ -383,3 +383,94 @@ TEST_F(AppsTest, OpeningAnArticleMarksItAndRebuildsTheIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// --------------------------------------------------------- dictionary
+
+TEST_F(AppsTest, CensoringCountsDisplayColumns) {
+  EXPECT_EQ(gm::Censor("abcdef"), "??????");
+  EXPECT_EQ(gm::Censor("鏡の中"), "??????");
+  EXPECT_EQ(gm::Censor(""), "");
+}
+
+TEST_F(AppsTest, DictionaryPageIDsParse) {
+  struct Case {
+    std::string id;
+    gm::DictionaryPageID want;
+  };
+  for (const auto& c : std::vector<Case>{{"", {false, 0, 0}},
+                                         {"global-index", {true, 0, 0}},
+                                         {"3_1", {false, 3, 1}},
+                                         {"global_12_2", {true, 12, 2}},
+                                         {"x_y", {false, 0, 0}}}) {
+    EXPECT_EQ(gm::ParseDictionaryPageID(c.id), c.want) << c.id;
+  }
+}
+
+int ObjectIndex(const std::string& id) {
+  const auto& all = game::resource::AllObjects();
+  for (int i = 0; i < int(all.size()); i++) {
+    if (all[std::size_t(i)].ID == id) return i;
+  }
+  return -1;
+}
+
+TEST_F(AppsTest, LocalPagesMarkOnlyOwnedObjectsRead) {
+  const int box = ObjectIndex("jewelrybox"), camera = ObjectIndex("camera");
+  ASSERT_GE(box, 0);
+  ASSERT_GE(camera, 0);
+  record.ObjectMap[{"jewelrybox", "a"}] = 1;
+  record.ObjectMap[{"jewelrybox", "b"}] = 2;
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  m.currentLevel().CursorY = box;
+  Tick(m);
+  // Owned in two variants: enter opens the earlier one.
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, fmt::format("{}_0", box));
+  EXPECT_EQ(m.SelectedObject(), "jewelrybox");
+  Enter(m);
+  Tick(m);
+  EXPECT_TRUE(m.ReadObjects->at("jewelrybox"));
+  EXPECT_EQ(m.SelectedObject(), "jewelrybox");
+  Back(m);
+  ASSERT_EQ(m.GetLevel().Mode, gm::ModeDictionary);
+  m.currentLevel().CursorY = camera;
+  Tick(m);
+  Enter(m);
+  Tick(m);
+  EXPECT_EQ(m.ReadObjects->count("camera"), 0u);
+  EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+}
+
+TEST_F(AppsTest, GlobalSwitchCyclesTheVariantsAndBackReturnsAtOnce) {
+  const int mirror = ObjectIndex("handmirror");
+  ASSERT_GE(mirror, 0);
+  ASSERT_EQ(game::resource::AllObjects()[std::size_t(mirror)].Variants.size(), 3u);
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  Tick(m);
+  Press(m, engine::Key::Digit1);  // switch
+  ASSERT_EQ(m.GetLevel().ID, "global-index");
+  m.currentLevel().CursorY = mirror;
+  Tick(m);
+  Tick(m);
+  Enter(m);
+  ASSERT_EQ(m.GetLevel().ID, fmt::format("global_{}_0", mirror));
+  for (int v : {1, 2, 0}) {
+    Tick(m);
+    Press(m, engine::Key::Digit1);
+    EXPECT_EQ(m.GetLevel().ID, fmt::format("global_{}_{}", mirror, v));
+  }
+  Tick(m);
+  Back(m);
+  EXPECT_EQ(m.GetLevel().ID, "global-index");
+  Tick(m);
+  Press(m, engine::Key::Digit1);  // the global switch is back to the local index
+  EXPECT_EQ(m.GetLevel().ID, "");
+  EXPECT_EQ(m.GetLevel().Mode, gm::ModeDictionary);
+}
+
+}  // namespace
