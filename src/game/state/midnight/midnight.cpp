@@ -259,6 +259,13 @@ void Midnight::debugAddAllObjects() {
 
 std::vector<savedata::ObjectMapKey> Midnight::VisibleObjects() const {
   std::vector<savedata::ObjectMapKey> keys;
+  const Level* top = Hierarchy.empty() ? nullptr : &Hierarchy.back();
+  if (top && top->Mode == ModeDictionary && (top->ID == "global-index" || top->ID.starts_with("global_"))) {
+    for (const auto& [object, variant] : priorVariantMap) {
+      if (ownsGlobally(object, variant)) keys.push_back({object, variant});
+    }
+    return keys;
+  }
   if (!localObjectMap) return keys;
   for (const auto& [key, count] : *localObjectMap) {
     if (count > 0) keys.push_back(key);
@@ -266,6 +273,15 @@ std::vector<savedata::ObjectMapKey> Midnight::VisibleObjects() const {
   return keys;
 }
 
-std::string Midnight::SelectedObject() const { return {}; }
+std::string Midnight::SelectedObject() const {
+  if (Hierarchy.empty()) return {};
+  const Level& top = Hierarchy.back();
+  if (top.Mode != ModeDictionary) return {};
+  const auto& all = resource::AllObjects();
+  int o = top.CursorY;
+  if (!top.ID.empty() && top.ID != "global-index") o = ParseDictionaryPageID(top.ID).Object;
+  if (o < 0 || o >= int(all.size())) return {};
+  return all[std::size_t(o)].ID;
+}
 
 }  // namespace game::state::midnight

@@ -16,6 +16,7 @@
 #include "game/savedata/savedata.hpp"
 #include "game/script/script.hpp"
 #include "game/tick/tick.hpp"
+#include "game/util/csv.hpp"
 #include "game/util/timefmt.hpp"
 #include "game/windowstate/confirmstate/confirmstate.hpp"
 #include "game/windowstate/menustate/menustate.hpp"
@@ -196,12 +197,25 @@ class Midnight {
   // screen calls it at the end of its tick.
   void handleDisplayInput();
   void loadStopLevel(Level& level) const;
+  bool isSentBoxAllowed() const;
+  // The page ID that "enter" opens for cursor row c of a dictionary index.
+  std::string formatDictionaryPageID(int c) const;
+  bool ownsLocally(const std::string& object, const std::string& variant) const;
+  bool ownsGlobally(const std::string& object, const std::string& variant) const;
+  // The offered pages before and after page n, across sections.
+  std::optional<int> rodovPreviousPage(int n) const;
+  std::optional<int> rodovNextPage(int n) const;
 
   engine::Result<std::vector<Mail>> loadMails(const std::string& box) const;
   engine::Result<std::vector<Call>> loadIncomingCalls() const;
   engine::Result<void> loadNews();
   engine::Result<void> loadNovelPages();
   engine::Result<bool> isROdovPageLoadable(const std::string& from) const;
+  // The same over rows already read; `table` names the file in errors.
+  engine::Result<std::vector<Mail>> mailsFromRows(const std::string& table, const std::vector<util::Record>& rows) const;
+  engine::Result<std::vector<Call>> callsFromRows(const std::string& table, const std::vector<util::Record>& rows) const;
+  engine::Result<void> newsFromRows(const std::string& table, const std::vector<util::Record>& rows);
+  engine::Result<void> novelPagesFromRows(const std::string& table, const std::vector<util::Record>& rows);
 
  private:
   engine::Result<void> updateMusic();
@@ -215,10 +229,16 @@ class Midnight {
 
   // The applications, one tick of the top screen each.
   engine::Result<void> updateMail(Level& level);
+  engine::Result<void> updateMailIndex(Level& level);
+  engine::Result<void> updateMailBox(Level& level);
+  engine::Result<void> updateMailPage(Level& level);
   engine::Result<void> updateCall(Level& level);
   engine::Result<void> updateNews(Level& level);
   engine::Result<void> updateROdov(Level& level);
+  engine::Result<void> updateROdovIndex(Level& level);
+  engine::Result<void> updateROdovPage(Level& level);
   engine::Result<void> updateDictionary(Level& level);
+  void resetPriorVariantMap();
   // The minigame: a fresh controller when its icon is chosen, then one tick
   // per phone tick while its screen is on top.
   void newRovezo();
@@ -237,6 +257,29 @@ class Midnight {
 
   friend struct MidnightTestAccess;
 };
+
+// The two lines of a mail in the received box: symbol, date and sender, then
+// the subject, each cut to 22 columns.
+std::string ReceivedBoxRow(const Mail& m, bool read);
+
+// A row of the incoming calls: symbol, date, time and length, then the caller.
+std::string IncomingCallRow(const Call& c);
+
+// Question marks as wide as the text.
+std::string Censor(const std::string& text);
+
+// Of "o_v" or "global_o_v" (object and variant positions); "global-index" is
+// global, the empty ID local, both at 0.
+struct DictionaryPageID {
+  bool IsGlobal = false;
+  int Object = 0;
+  int Variant = 0;
+  bool operator==(const DictionaryPageID&) const = default;
+};
+DictionaryPageID ParseDictionaryPageID(const std::string& id);
+
+// (box, mail ID) of a mail page ID: "received_box_4" is ("received_box", "4").
+std::pair<std::string, std::string> ParseMailID(const std::string& id);
 
 // Parses "2008/10/05 22:13" (hour in one or two digits) as a clock time.
 engine::Result<util::Time> ParseTableTime(std::string_view text);

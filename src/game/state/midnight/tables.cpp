@@ -22,7 +22,6 @@ std::optional<int> ToInt(std::string_view s) {
   return v;
 }
 
-std::string Field(const util::Record& row, std::size_t i) { return i < row.size() ? row[i] : std::string(); }
 
 engine::Result<util::OpenedCsv> Open(const std::string& name) {
   return util::OpenCSV(lib::FsPath(util::ScriptPath(name, util::StoryModeProduction, settings::Current().Lang)), true);
@@ -69,25 +68,51 @@ engine::Result<util::Time> ParseTableTime(std::string_view text) {
   return util::Date(*year, *month, *day, *hour, *minute);
 }
 
+namespace {
+
+// A row cut short, or a day that is not a number, would otherwise slip in as
+// empty texts of day 0: both are faults of the table, named with its row.
+engine::Result<void> CheckFields(const std::string& table, std::size_t row, const util::Record& r, std::size_t want) {
+  if (r.size() >= want) return {};
+  return engine::Fail(engine::Error(fmt::format("{} row {}: want {} fields, got {}", table, row + 1, want, r.size())));
+}
+
+engine::Result<int> DayField(const std::string& table, std::size_t row, const std::string& from) {
+  auto v = ToInt(from);
+  if (!v) return engine::Fail(engine::Error(fmt::format("{} row {}: from \"{}\" is not a day", table, row + 1, from)));
+  return *v;
+}
+
+}  // namespace
+
 engine::Result<std::vector<Mail>> Midnight::loadMails(const std::string& box) const {
   const std::string name = box + ".csv";
   auto opened = Open(name);
   if (!opened) return engine::Fail(engine::Wrapf(opened.error(), "failed to open {}", name));
   auto rows = Rows(*opened);
   if (!rows) return engine::Fail(engine::Wrapf(rows.error(), "failed to read {}", name));
+  return mailsFromRows(name, *rows);
+}
+
+engine::Result<std::vector<Mail>> Midnight::mailsFromRows(const std::string& table,
+                                                         const std::vector<util::Record>& rows) const {
   std::vector<Mail> mails;
   const int day = Day();
-  for (const auto& row : *rows) {
+  for (std::size_t i = 0; i < rows.size(); i++) {
+    const auto& row = rows[i];
+    if (auto r = CheckFields(table, i, row, 6); !r) return engine::Fail(r.error());
+    auto from = DayField(table, i, row[1]);
+    if (!from) return engine::Fail(from.error());
     Mail m;
-    m.From = ToInt(Field(row, 1)).value_or(0);
+    m.From = *from;
     if (m.From > day) continue;
-    auto at = ParseTableTime(Field(row, 2));
+    auto at = ParseTableTime(row[2]);
     if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt"));
-    m.ID = Field(row, 0);
+    m.ID = row[0];
     m.ReceivedAt = *at;
-    m.Address = Field(row, 3);
-    m.Sub = Field(row, 4);
-    m.Body = Field(row, 5);
+    m.Address = row[3];
+    m.Sub = row[4];
+    m.Body = row[5];
     mails.push_back(std::move(m));
   }
   return mails;
@@ -99,18 +124,28 @@ engine::Result<std::vector<Call>> Midnight::loadIncomingCalls() const {
   if (!opened) return engine::Fail(engine::Wrapf(opened.error(), "failed to open {}", name));
   auto rows = Rows(*opened);
   if (!rows) return engine::Fail(engine::Wrapf(rows.error(), "failed to read {}", name));
+  return callsFromRows(name, *rows);
+}
+
+engine::Result<std::vector<Call>> Midnight::callsFromRows(const std::string& table,
+                                                         const std::vector<util::Record>& rows) const {
   std::vector<Call> calls;
   const int day = Day();
-  for (const auto& row : *rows) {
-    auto at = ParseTableTime(Field(row, 2));
+  for (std::size_t i = 0; i < rows.size(); i++) {
+    const auto& row = rows[i];
+    if (auto r = CheckFields(table, i, row, 5); !r) return engine::Fail(r.error());
+    // The time stamp is read first: a bad one fails even on a later day.
+    auto at = ParseTableTime(row[2]);
     if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt"));
+    auto from = DayField(table, i, row[0]);
+    if (!from) return engine::Fail(from.error());
     Call c;
-    c.From = ToInt(Field(row, 0)).value_or(0);
+    c.From = *from;
     if (c.From > day) continue;
-    c.Emoji = Field(row, 1);
+    c.Emoji = row[1];
     c.ReceivedAt = *at;
-    c.Address = Field(row, 3);
-    c.Length = Field(row, 4);
+    c.Address = row[3];
+    c.Length = row[4];
     calls.push_back(std::move(c));
   }
   return calls;
@@ -121,9 +156,15 @@ engine::Result<void> Midnight::loadNews() {
   if (!opened) return engine::Fail(engine::Wrapf(opened.error(), "failed to open news.csv"));
   auto rows = Rows(*opened);
   if (!rows) return engine::Fail(rows.error());
-  for (const auto& row : *rows) {
-    if (Field(row, 1) != ID) continue;
-    Newses.push_back(News{Field(row, 0), ToInt(Field(row, 1)).value_or(0), Field(row, 2), Field(row, 3)});
+  return newsFromRows("news.csv", *rows);
+}
+
+engine::Result<void> Midnight::newsFromRows(const std::string& table, const std::vector<util::Record>& rows) {
+  for (std::size_t i = 0; i < rows.size(); i++) {
+    const auto& row = rows[i];
+    if (auto r = CheckFields(table, i, row, 4); !r) return engine::Fail(r.error());
+    if (row[1] != ID) continue;
+    Newses.push_back(News{row[0], ToInt(row[1]).value_or(0), row[2], row[3]});
   }
   return {};
 }
@@ -152,9 +193,15 @@ engine::Result<void> Midnight::loadNovelPages() {
   if (!opened) return engine::Fail(opened.error());
   auto rows = Rows(*opened);
   if (!rows) return engine::Fail(engine::Wrapf(rows.error(), "failed to read csv"));
-  for (std::size_t i = 0; i < rows->size(); i++) {
-    const auto& row = (*rows)[i];
-    const std::string section = Field(row, 0), from = Field(row, 1);
+  return novelPagesFromRows("novelpages.csv", *rows);
+}
+
+engine::Result<void> Midnight::novelPagesFromRows(const std::string& table, const std::vector<util::Record>& rows) {
+  for (std::size_t i = 0; i < rows.size(); i++) {
+    const auto& row = rows[i];
+    if (auto r = CheckFields(table, i, row, 3); !r) return engine::Fail(r.error());
+    const std::string& section = row[0];
+    const std::string& from = row[1];
     auto ok = isROdovPageLoadable(from);
     if (!ok) return engine::Fail(engine::Wrapf(ok.error(), "failed to check if rodov page is loadable"));
     if (!*ok) continue;
@@ -165,7 +212,7 @@ engine::Result<void> Midnight::loadNovelPages() {
       s.Title = util::GetLocalizedText("novel", "section_" + section);
       NovelSections.push_back(std::move(s));
     }
-    NovelSections.back().Pages.push_back(NovelPage{int(i), Field(row, 2)});
+    NovelSections.back().Pages.push_back(NovelPage{int(i), row[2]});
   }
   return {};
 }
