@@ -113,8 +113,9 @@ TEST_F(SpriteTest, LoadErrors) {
   EXPECT_TRUE(missing.error().Is(engine::ErrorKind::NotExist));
 }
 
-// Eyes, then the mouth over them, then (full status only) the full layer,
-// each at the options' place.
+// Eyes, mouth and (full status only) the full layer, each at the options'
+// place. The stand-in mouth lies on a clear corner of the eyes picture, so
+// the eyes-then-mouth order cannot show here; the full layer's can.
 TEST_F(SpriteTest, DrawsLayers) {
   Sprite s = Load();
   s.Update(true);
@@ -133,10 +134,9 @@ TEST_F(SpriteTest, DrawsLayers) {
 
   ASSERT_EQ(eyes.At(30, 50).a, 255);
   ASSERT_EQ(mouth.At(6, 3).a, 255);
-  ASSERT_NE(eyes.At(6, 3), mouth.At(6, 3));
   for (const auto* px : {&normal, &full}) {
     EXPECT_EQ(px->At(5, 15).a, 0) << "drawn outside the translation";
-    EXPECT_EQ(px->At(16, 23), mouth.At(6, 3)) << "mouth not over the eyes at the origin";
+    EXPECT_EQ(px->At(16, 23), mouth.At(6, 3)) << "mouth not at the origin";
   }
   EXPECT_EQ(normal.At(40, 70), eyes.At(30, 50)) << "eyes not at the origin";
   EXPECT_EQ(full.At(40, 70).a, 255);
