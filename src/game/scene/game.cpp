@@ -20,6 +20,8 @@ inline constexpr int ICON_COUNT = 5;
 Game::Game(SceneFactory make) : make(std::move(make)) {}
 Game::~Game() = default;
 
+int MonitorWidthOverride = 0;
+
 void applyScreenSettings() {
   auto& s = settings::Current();
   engine::SetWindowSize(settings::Width(s.Resolution), settings::Height(s.Resolution));
@@ -27,6 +29,7 @@ void applyScreenSettings() {
   if (s.Fullscreen) {
     int w = 0, h = 0;
     engine::MonitorSize(&w, &h);
+    if (MonitorWidthOverride > 0) w = MonitorWidthOverride;
     if (w == 1280) s.Resolution = "1280x720";
     if (w == 1920) s.Resolution = "1920x1080";
     if (w == 2560) s.Resolution = "2560x1440";

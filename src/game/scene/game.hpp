@@ -37,6 +37,10 @@ class Game : public engine::Game {
 // the monitor (full screen) or the windowed choice.
 void applyScreenSettings();
 
+// Monitor width applyScreenSettings uses in place of the platform's when
+// above 0 (tests stand in monitors the headless driver cannot have).
+extern int MonitorWidthOverride;
+
 // Writes the abnormal-end marker; a failure is only logged.
 void noteAbnormalEnd();
 

@@ -344,12 +344,47 @@ TEST_F(Frontend, CreditsLeadOnByTheOwnedObjects) {
   }
 }
 
+// Light in the band above the prompt's bottom edge (centred, 1920 by 1080).
+std::int64_t PromptBandLight() {
+  const auto screen = engine::LastScreen();
+  std::int64_t sum = 0;
+  for (int y = 980; y < 1040; ++y) {
+    for (int x = 660; x < 1260; ++x) {
+      const auto c = screen.At(x, y);
+      sum += c.r + c.g + c.b;
+    }
+  }
+  return sum;
+}
+
 TEST_F(Frontend, CreditsShowThePromptAfterTheScroll) {
+  namespace st = game::state::endroll;
   Open("endroll");
-  Idle(1680);
+  Step();
+  auto* credits = current<game::scene::Endroll>();
+  ASSERT_NE(credits, nullptr);
+  const auto elapsed = [&] { return credits->State().Tick.Elapsed(); };
+  // The roll has stopped; the prompt waits another second.
+  while (elapsed() < st::SCROLL_END + 29) Step();
   Step(true);
-  Screenshot("endroll_prompt");
+  ASSERT_EQ(elapsed(), st::SCROLL_END + 30);
   ASSERT_NE(current<game::scene::Endroll>(), nullptr);
+  Screenshot("endroll_prompt");
+  const auto shown = PromptBandLight();
+  // Half a second on, half a second off.
+  while (elapsed() < st::SCROLL_END + 59) Step();
+  Step(true);
+  const auto blinkedOff = PromptBandLight();
+  EXPECT_GT(shown, blinkedOff + 255 * 50) << "no prompt after the scroll";
+
+  // Before the scroll's end, at the same place: nothing but the still roll.
+  Open("endroll");
+  Step();
+  credits = current<game::scene::Endroll>();
+  ASSERT_NE(credits, nullptr);
+  while (elapsed() < st::SCROLL_END + 9) Step();
+  Step(true);
+  EXPECT_EQ(PromptBandLight(), blinkedOff) << "prompt before its time";
 }
 
 TEST_F(Frontend, EndCardsStopOnTheirMissingPictures) {

@@ -38,6 +38,10 @@ class GameTest : public SceneTest {
     s.Fullscreen = false;
     s.Resolution = s.WindowedResolution = "1920x1080";
   }
+  void TearDown() override {
+    game::scene::MonitorWidthOverride = 0;
+    SceneTest::TearDown();
+  }
   TestScene* scene() { return CurrentAs(*g.SceneManager); }
 
   Game g{MakeGameScene};
@@ -96,19 +100,12 @@ TEST_F(GameTest, WindowFollowsTheSettingsATickLate) {
   EXPECT_EQ(h, 720);
 }
 
-// What full screen makes of "1280x720" on this machine's monitor: kept
-// unless the monitor is one of the three widths.
-std::string FullscreenResolution() {
-  int mw = 0, mh = 0;
-  engine::MonitorSize(&mw, &mh);
-  if (mw == 1920) return "1920x1080";
-  if (mw == 2560) return "2560x1440";
-  return "1280x720";
-}
-
 // Per tick: the window size and the resolution after the tick.
 TEST_F(GameTest, ScreenModeChangesFollowATickLate) {
-  const std::string full = FullscreenResolution();
+  // A monitor whose size is the window's own: leaving full screen below
+  // then keeps the size the offscreen driver last applied either way.
+  game::scene::MonitorWidthOverride = 1280;
+  const std::string full = "1280x720";
   auto& s = game::settings::Current();
   s.Fullscreen = true;
   s.Resolution = "1280x720";
@@ -151,16 +148,26 @@ TEST_F(GameTest, LayoutAnswersTheResolutionInUse) {
 }
 
 TEST_F(GameTest, FullscreenTakesTheMonitorWidthWhenItIsOneOfTheThree) {
-  int mw = 0, mh = 0;
-  engine::MonitorSize(&mw, &mh);
-  const std::string want = FullscreenResolution();
+  struct Case {
+    int monitor;
+    std::string before, want;
+  };
+  const std::vector<Case> cases = {
+      {1280, "1920x1080", "1280x720"},  {1920, "1280x720", "1920x1080"},
+      {2560, "1280x720", "2560x1440"},  {1024, "2560x1440", "2560x1440"},
+      {1366, "1280x720", "1280x720"},   {3840, "1920x1080", "1920x1080"},
+  };
   auto& s = game::settings::Current();
-  s.Fullscreen = true;
-  s.Resolution = "1280x720";
-  s.WindowedResolution = "1920x1080";
-  game::scene::applyScreenSettings();
-  EXPECT_EQ(s.Resolution, want) << "monitor " << mw;
+  for (const auto& c : cases) {
+    game::scene::MonitorWidthOverride = c.monitor;
+    s.Fullscreen = true;
+    s.Resolution = c.before;
+    s.WindowedResolution = "800x600";
+    game::scene::applyScreenSettings();
+    EXPECT_EQ(s.Resolution, c.want) << "monitor " << c.monitor << ", from " << c.before;
+  }
   s.Fullscreen = false;
+  s.WindowedResolution = "1920x1080";
   game::scene::applyScreenSettings();
 }
 

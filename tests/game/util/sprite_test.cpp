@@ -113,16 +113,34 @@ TEST_F(SpriteTest, LoadErrors) {
   EXPECT_TRUE(missing.error().Is(engine::ErrorKind::NotExist));
 }
 
+// Eyes, mouth and (full status only) the full layer, each at the options'
+// place. The stand-in mouth lies on a clear corner of the eyes picture, so
+// the eyes-then-mouth order cannot show here; the full layer's can.
 TEST_F(SpriteTest, DrawsLayers) {
   Sprite s = Load();
   s.Update(true);
-  engine::Image screen = engine::Image::New(80, 120);
-  s.Draw(screen, engine::DrawImageOptions{}, game::util::SpriteStatusFull);
-  int opaque = 0;
-  auto px = screen.ReadPixels();
-  for (int y = 0; y < px.height; ++y)
-    for (int x = 0; x < px.width; ++x) opaque += px.At(x, y).a > 0;
-  EXPECT_GT(opaque, 0);
+  ASSERT_NE(s.CurrentMouth(), nullptr);
+  const auto eyes = s.CurrentImage().ReadPixels();
+  const auto mouth = s.CurrentMouth()->ReadPixels();
+  engine::DrawImageOptions opts;
+  opts.geom.Translate(10, 20);
+  const auto draw = [&](game::util::SpriteStatus status) {
+    engine::Image screen = engine::Image::New(80, 130);
+    s.Draw(screen, opts, status);
+    return screen.ReadPixels();
+  };
+  const auto normal = draw(game::util::SpriteStatusNormal);
+  const auto full = draw(game::util::SpriteStatusFull);
+
+  ASSERT_EQ(eyes.At(30, 50).a, 255);
+  ASSERT_EQ(mouth.At(6, 3).a, 255);
+  for (const auto* px : {&normal, &full}) {
+    EXPECT_EQ(px->At(5, 15).a, 0) << "drawn outside the translation";
+    EXPECT_EQ(px->At(16, 23), mouth.At(6, 3)) << "mouth not at the origin";
+  }
+  EXPECT_EQ(normal.At(40, 70), eyes.At(30, 50)) << "eyes not at the origin";
+  EXPECT_EQ(full.At(40, 70).a, 255);
+  EXPECT_NE(full.At(40, 70), eyes.At(30, 50)) << "full layer not drawn over the eyes";
 }
 
 TEST(IsVocal, Marks) {

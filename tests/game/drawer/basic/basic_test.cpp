@@ -151,6 +151,31 @@ TEST_F(StoryDrawerTest, BacklogPanelAndFooterGlyphs) {
   ASSERT_GE(lx, 0) << "nothing lit left of the panel";
   EXPECT_LT(sum(open.At(lx, ly)), sum(closed.At(lx, ly))) << lx << "," << ly;
   EXPECT_NE(open.At(960, 100), closed.At(960, 100));
+
+  // With the pad in use its X and Y glyphs sit left of the skip and backlog
+  // icons (1842,940 - 1884,1044), on the black dialogue band.
+  Basic p;
+  Run(p, "cake,story-room\naction\nlayout,full\nm,one\nm,two\n", 40);
+  // Lit rows in the glyphs' column, in the skip half and the backlog half.
+  const auto glyphRows = [](const engine::Pixmap& px) {
+    std::pair<int, int> rows{0, 0};
+    for (int y = 930; y < 1054; ++y) {
+      bool lit = false;
+      for (int x = 1770; x < 1836 && !lit; ++x) lit = px.At(x, y).r + px.At(x, y).g + px.At(x, y).b > 0;
+      if (lit) ++(y < 992 ? rows.first : rows.second);
+    }
+    return rows;
+  };
+  EXPECT_EQ(glyphRows(Shot()), (std::pair<int, int>{0, 0})) << "glyphs without the pad";
+  Tick(p, storytest::Pad(0, 0.9));
+  ASSERT_TRUE(drawer->Update(p));
+  Tick(p, storytest::Pad(0, 0));
+  ASSERT_TRUE(drawer->Update(p));
+  ASSERT_TRUE(game::util::input::UsingGamepad());
+  ASSERT_EQ(storytest::CurrentLine(p), "one");
+  const auto [skipRows, backlogRows] = glyphRows(Shot());
+  EXPECT_GT(skipRows, 10) << "no X glyph by the skip icon";
+  EXPECT_GT(backlogRows, 10) << "no Y glyph by the backlog icon";
 }
 
 TEST_F(StoryDrawerTest, ScriptSoundsAreDecodedOnce) {
@@ -188,6 +213,19 @@ TEST_F(StoryDrawerTest, SqueezeSoundStopsOnReleaseAndMissingSoundIsReported) {
   EXPECT_FALSE(drawer->IsSqueezeSoundPlaying());
   // The vignette and tint only while held: a frame draws either way.
   Shot();
+
+  // A route whose sound is not in the tree stops the drawer, naming the
+  // file (the loader only lets the two routes through, so the state's route
+  // is changed under it).
+  Basic m;
+  Run(m, "m,x\nsqueeze,suicide\ngoto,endroll,p\n", 2);
+  Click(m);
+  ASSERT_EQ(m.SqueezeStep, "squeeze");
+  m.SqueezeRoute = "nosound";
+  auto r = drawer->Update(m);
+  ASSERT_FALSE(r) << "a missing squeeze sound went unreported";
+  EXPECT_NE(r.error().Message().find("failed to load endsqueeze sound"), std::string::npos) << r.error().Message();
+  EXPECT_NE(r.error().Message().find("fx/endsqueeze_nosound.ogg"), std::string::npos) << r.error().Message();
 }
 
 }  // namespace
