@@ -92,6 +92,7 @@ TEST_F(PhoneDrawerTest, AScreenWithoutAPageDrawsNoDisplayContent) {
   l.Mode = "news";
   m.Hierarchy.push(l);
   for (int i = 0; i < 31; i++) Tick(m);
+  m.currentLevel().Page = nullptr;  // the news application builds one; this screen has none
   ASSERT_TRUE(d->Update(m));
   engine::Image without = engine::Image::New(1280, 720);
   d->Draw(without);

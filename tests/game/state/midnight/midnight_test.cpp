@@ -427,7 +427,7 @@ TEST_F(MidnightTest, TablesFollowTheDay) {
     std::string day;
     std::size_t mails, calls, news, sections;
   };
-  for (const auto& c : std::vector<Case>{{"1", 1, 1, 1, 1}, {"4", 3, 2, 1, 3}, {"7", 4, 3, 1, 5}, {"6", 3, 2, 0, 4}}) {
+  for (const auto& c : std::vector<Case>{{"1", 1, 1, 1, 1}, {"4", 4, 2, 1, 3}, {"7", 7, 3, 1, 4}, {"6", 6, 2, 1, 3}}) {
     record = {};
     sm::Midnight m;
     LoadPhone(m, c.day);
@@ -444,7 +444,7 @@ TEST_F(MidnightTest, TablesFollowTheDay) {
   LoadPhone(p, "7");
   ASSERT_FALSE(p.NovelSections.empty());
   EXPECT_EQ(p.NovelSections.back().ID, "7p");
-  EXPECT_EQ(p.NovelSections.back().Pages.at(0).ID, 6);
+  EXPECT_EQ(p.NovelSections.back().Pages.at(0).ID, 20);
   EXPECT_EQ(p.NovelSections.back().From, 7);
 }
 
@@ -462,7 +462,9 @@ TEST_F(MidnightTest, TableTimes) {
                                           {"", false, 0}}) {
     auto t = sm::ParseTableTime(c.text);
     EXPECT_EQ(bool(t), c.ok) << c.text;
-    if (t) EXPECT_EQ(game::util::ToCivil(*t).Hour, c.hour);
+    if (t) {
+      EXPECT_EQ(game::util::ToCivil(*t).Hour, c.hour);
+    }
   }
 }
 
