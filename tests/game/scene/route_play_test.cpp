@@ -12,7 +12,10 @@
 #include "engine/log.hpp"
 #include "game/layout/day/day.hpp"
 #include "game/resource/resource.hpp"
+#include "game/constant/pixel/pixel.hpp"
+#include "game/scene/basic.hpp"
 #include "game/scene/day.hpp"
+#include "game/scene/endroll.hpp"
 #include "game/scene/frontend_fixture.hpp"
 #include "game/scene/midnight.hpp"
 #include "game/scene/night.hpp"
@@ -211,6 +214,46 @@ class RoutePlay : public FrontendTest {
     for (int i = 0; i < 400 && !Left(); ++i) Step();
   }
 
+  // A story scene: clicks through its lines, touches the glass where it is
+  // asked and holds the hand through a squeeze.
+  void PlayBasic() {
+    auto* basic = dynamic_cast<game::scene::Basic*>(sm().Current());
+    ASSERT_NE(basic, nullptr);
+    using game::constant::pixel::NightPixel;
+    const double fx = double(NightPixel(152).ToInt()), fy = double(NightPixel(78).ToInt());
+    for (int round = 0; round < 3000 && !Left(); ++round) {
+      const auto& st = basic->State();
+      if (!st.SqueezeStep.empty() || std::holds_alternative<game::script::Squeeze>(st.Scripter.Current())) {
+        Steps(1, fx, fy, true);
+      } else if (std::holds_alternative<game::script::Finger>(st.Scripter.Current())) {
+        Steps(40, fx, fy);
+        Press({fx, fy});
+      } else {
+        Press({fx, fy});
+        Steps(30, fx, fy);
+      }
+    }
+  }
+
+  // Plays from the current scene along the expected chain of scenes.
+  void PlayChain(const std::vector<game::savedata::Progress>& chain) {
+    for (const auto& to : chain) {
+      SCOPED_TRACE("towards " + to.SceneName + " " + to.SceneID + " " + to.Variant);
+      if (dynamic_cast<game::scene::Day*>(sm().Current())) {
+        ASSERT_NO_FATAL_FAILURE(PlayDay());
+      } else if (dynamic_cast<game::scene::Night*>(sm().Current())) {
+        ASSERT_NO_FATAL_FAILURE(PlayNight());
+      } else if (dynamic_cast<game::scene::Midnight*>(sm().Current())) {
+        ASSERT_NO_FATAL_FAILURE(PlayMidnightNext());
+      } else if (dynamic_cast<game::scene::Basic*>(sm().Current())) {
+        ASSERT_NO_FATAL_FAILURE(PlayBasic());
+      } else {
+        FAIL() << "no player for this scene";
+      }
+      ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(to));
+    }
+  }
+
   std::string logPath;
   game::scene::Scene* scene = nullptr;
   int shots = 0;
@@ -224,6 +267,17 @@ TEST_F(RoutePlay, DayOneThroughItsNightAndPhoneToDayTwo) {
   ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"midnight", "1", ""}));
   ASSERT_NO_FATAL_FAILURE(PlayMidnightNext());
   ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"day", "2", ""}));
+}
+
+TEST_F(RoutePlay, LastDayOfTheGRouteToTheEndRoll) {
+  ASSERT_NO_FATAL_FAILURE(Begin("day7_g", {"day", "7", "7g"}));
+  ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "7", "7g"},
+                                     {"midnight", "7", ""},  // the phone takes no variant
+                                     {"basic", "ending_g", ""},
+                                     {"basic", "ending_g2", ""},
+                                     {"endroll", "g", ""}}));
+  EXPECT_NE(dynamic_cast<game::scene::Endroll*>(sm().Current()), nullptr);
+  EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
 }
 
 }  // namespace
