@@ -97,13 +97,23 @@ class RoutePlay : public FrontendTest {
 
   // What every scene change leaves behind: the log line, the autosave at the
   // new scene, the global record holding every owned object.
-  void ExpectChangedTo(const game::savedata::Progress& to) {
+  // The end roll and the front-end screens leave without a save, so the
+  // record still names the last saved scene.
+  // (The old scene is gone by now: only its address is compared.)
+  void ExpectChangedTo(const game::savedata::Progress& to, bool wasSaved = true) {
     SCOPED_TRACE(to.SceneName + " " + to.SceneID + " " + to.Variant);
     ASSERT_TRUE(Left()) << "the scene never left";
     scene = sm().Current();
-    EXPECT_EQ(sm().SaveData.Progress, to);
     const auto log = ReadAll(logPath);
     EXPECT_NE(log.find("scene changed: " + to.SceneName + " " + to.SceneID), std::string::npos);
+    if (!wasSaved) {
+      EXPECT_EQ(sm().SaveData.Progress, unsavedProgress);
+      Step(true);
+      ASSERT_NE(sm().Current(), nullptr);
+      Screenshot("route_" + std::to_string(++shots) + "_" + to.SceneName + "_" + to.SceneID);
+      return;
+    }
+    EXPECT_EQ(sm().SaveData.Progress, to);
     game::savedata::Data saved;
     auto r = saved.Load("auto");
     ASSERT_TRUE(r) << r.error().Message();
@@ -239,6 +249,9 @@ class RoutePlay : public FrontendTest {
   void PlayChain(const std::vector<game::savedata::Progress>& chain) {
     for (const auto& to : chain) {
       SCOPED_TRACE("towards " + to.SceneName + " " + to.SceneID + " " + to.Variant);
+      auto* cur = sm().Current();
+      const bool saves = dynamic_cast<game::scene::Savable*>(cur) != nullptr;
+      unsavedProgress = sm().SaveData.Progress;
       if (dynamic_cast<game::scene::Day*>(sm().Current())) {
         ASSERT_NO_FATAL_FAILURE(PlayDay());
       } else if (dynamic_cast<game::scene::Night*>(sm().Current())) {
@@ -247,14 +260,24 @@ class RoutePlay : public FrontendTest {
         ASSERT_NO_FATAL_FAILURE(PlayMidnightNext());
       } else if (dynamic_cast<game::scene::Basic*>(sm().Current())) {
         ASSERT_NO_FATAL_FAILURE(PlayBasic());
+      } else if (dynamic_cast<game::scene::Endroll*>(sm().Current())) {
+        for (int i = 0; i < 40000 && !Left(); i += 20) {
+          Press({10, 10});
+          Steps(18, 10, 10);
+        }
       } else {
-        FAIL() << "no player for this scene";
+        // The front-end screens between an ending and the title: click on.
+        for (int i = 0; i < 4000 && !Left(); i += 20) {
+          Press({10, 10});
+          Steps(18, 10, 10);
+        }
       }
-      ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(to));
+      ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(to, saves));
     }
   }
 
   std::string logPath;
+  game::savedata::Progress unsavedProgress;
   game::scene::Scene* scene = nullptr;
   int shots = 0;
 };
@@ -269,15 +292,40 @@ TEST_F(RoutePlay, DayOneThroughItsNightAndPhoneToDayTwo) {
   ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"day", "2", ""}));
 }
 
-TEST_F(RoutePlay, LastDayOfTheGRouteToTheEndRoll) {
+TEST_F(RoutePlay, LastDayOfTheGRouteThroughTheEndRollToTheTitle) {
   ASSERT_NO_FATAL_FAILURE(Begin("day7_g", {"day", "7", "7g"}));
   ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "7", "7g"},
                                      {"midnight", "7", ""},  // the phone takes no variant
                                      {"basic", "ending_g", ""},
                                      {"basic", "ending_g2", ""},
-                                     {"endroll", "g", ""}}));
-  EXPECT_NE(dynamic_cast<game::scene::Endroll*>(sm().Current()), nullptr);
+                                     {"endroll", "g", ""},
+                                     {"preface", "", ""},
+                                     {"intro", "", ""},
+                                     {"title", "", ""}}));
+  // The title shows the picture of the route just cleared.
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
+  Idle(30);
+}
+
+// The hand mirror decides the squeeze and the scene after the end roll.
+TEST_F(RoutePlay, LastDayOfThePRouteToEachPostEnding) {
+  for (const bool mirror : {true, false}) {
+    SCOPED_TRACE(mirror ? "with the mirror" : "without the mirror");
+    ASSERT_NO_FATAL_FAILURE(Begin("day7_p", {"day", "7", "7p"}));
+    ASSERT_EQ(sm().SaveData.ObjectMap.count({"handmirror", "atonement"}), 1u);
+    if (!mirror) sm().SaveData.ObjectMap.erase({"handmirror", "atonement"});
+    const std::string post = mirror ? "postend_atonement" : "postend_suicide";
+    ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "7", "7p"},
+                                       {"midnight", "7", ""},
+                                       {"basic", "ending_p", ""},
+                                       {"endroll", "p", ""},
+                                       {"basic", post, ""},
+                                       {"preface", "", ""},
+                                       {"intro", "", ""},
+                                       {"title", "", ""}}));
+    EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), mirror ? "p_atonement" : "p_suicide");
+    Idle(30);
+  }
 }
 
 }  // namespace
