@@ -19,6 +19,7 @@
 #include "game/scene/frontend_fixture.hpp"
 #include "game/scene/midnight.hpp"
 #include "game/scene/night.hpp"
+#include "game/scene/title.hpp"
 
 namespace frontendtest {
 namespace {
@@ -110,7 +111,7 @@ class RoutePlay : public FrontendTest {
       EXPECT_EQ(sm().SaveData.Progress, unsavedProgress);
       Step(true);
       ASSERT_NE(sm().Current(), nullptr);
-      Screenshot("route_" + std::to_string(++shots) + "_" + to.SceneName + "_" + to.SceneID);
+      Screenshot(ShotName() + std::to_string(++shots) + "_" + to.SceneName + "_" + to.SceneID);
       return;
     }
     EXPECT_EQ(sm().SaveData.Progress, to);
@@ -125,8 +126,7 @@ class RoutePlay : public FrontendTest {
     // The next scene must load from what was saved.
     Step(true);
     ASSERT_NE(sm().Current(), nullptr);
-    ++shots;
-    Screenshot("route_" + std::to_string(shots) + "_" + to.SceneName + "_" + to.SceneID + to.Variant);
+    Screenshot(ShotName() + std::to_string(++shots) + "_" + to.SceneName + "_" + to.SceneID + to.Variant);
   }
 
   // Clicks through lines, talks to whoever can be talked to, gives the best
@@ -233,7 +233,9 @@ class RoutePlay : public FrontendTest {
     const double fx = double(NightPixel(152).ToInt()), fy = double(NightPixel(78).ToInt());
     for (int round = 0; round < 3000 && !Left(); ++round) {
       const auto& st = basic->State();
-      if (!st.SqueezeStep.empty() || std::holds_alternative<game::script::Squeeze>(st.Scripter.Current())) {
+      if (!st.IsInitialExecuted) {
+        Steps(1, fx, fy);
+      } else if (!st.SqueezeStep.empty() || std::holds_alternative<game::script::Squeeze>(st.Scripter.Current())) {
         Steps(1, fx, fy, true);
       } else if (std::holds_alternative<game::script::Finger>(st.Scripter.Current())) {
         Steps(40, fx, fy);
@@ -249,6 +251,13 @@ class RoutePlay : public FrontendTest {
   void PlayChain(const std::vector<game::savedata::Progress>& chain) {
     for (const auto& to : chain) {
       SCOPED_TRACE("towards " + to.SceneName + " " + to.SceneID + " " + to.Variant);
+      ASSERT_NO_FATAL_FAILURE(PlayScene());
+      ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(to, lastSaves));
+    }
+  }
+  // Plays the current scene until it leaves.
+  void PlayScene() {
+    {
       auto* cur = sm().Current();
       const bool saves = dynamic_cast<game::scene::Savable*>(cur) != nullptr;
       unsavedProgress = sm().SaveData.Progress;
@@ -272,8 +281,13 @@ class RoutePlay : public FrontendTest {
           Steps(18, 10, 10);
         }
       }
-      ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(to, saves));
+      lastSaves = saves;
     }
+  }
+  bool lastSaves = true;
+
+  static std::string ShotName() {
+    return std::string("route_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
   }
 
   std::string logPath;
@@ -282,14 +296,40 @@ class RoutePlay : public FrontendTest {
   int shots = 0;
 };
 
-TEST_F(RoutePlay, DayOneThroughItsNightAndPhoneToDayTwo) {
+// A new game from the first day to the title: this player keeps Yui alive
+// and never finds the conch, so it takes the g route.
+TEST_F(RoutePlay, NewGameFromDayOneToTheGEndingAndTheTitle) {
   ASSERT_NO_FATAL_FAILURE(Begin("initial", {"day", "1", ""}));
-  ASSERT_NO_FATAL_FAILURE(PlayDay());
-  ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"night", "1", ""}));
-  ASSERT_NO_FATAL_FAILURE(PlayNight());
-  ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"midnight", "1", ""}));
-  ASSERT_NO_FATAL_FAILURE(PlayMidnightNext());
-  ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"day", "2", ""}));
+  ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "1", ""},
+                                     {"midnight", "1", ""},
+                                     {"day", "2", ""},
+                                     {"night", "2", ""},
+                                     {"midnight", "2", ""},
+                                     {"day", "3", ""},
+                                     {"night", "3", ""},
+                                     {"midnight", "3", ""},
+                                     {"basic", "chapter2", ""},
+                                     {"day", "4", ""},
+                                     {"night", "4", "yui"},
+                                     {"midnight", "4", ""},
+                                     {"day", "5", ""},
+                                     {"night", "5", "yui"},
+                                     {"midnight", "5", ""},
+                                     {"day", "6", ""},
+                                     {"night", "6", ""},
+                                     {"midnight", "6", ""},
+                                     {"basic", "chapter3", ""},
+                                     {"day", "7", "7g"},
+                                     {"night", "7", "7g"},
+                                     {"midnight", "7", ""},
+                                     {"basic", "ending_g", ""},
+                                     {"basic", "ending_g2", ""},
+                                     {"endroll", "g", ""},
+                                     {"preface", "", ""},
+                                     {"intro", "", ""},
+                                     {"title", "", ""}}));
+  EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
+  Idle(30);
 }
 
 TEST_F(RoutePlay, LastDayOfTheGRouteThroughTheEndRollToTheTitle) {
