@@ -131,10 +131,10 @@ class RoutePlay : public FrontendTest {
 
   // Clicks through lines, talks to whoever can be talked to, gives the best
   // food to the present survivor with the most Appeal and says yes.
-  void PlayDay() {
+  void PlayDay(int rounds = 600) {
     auto* day = dynamic_cast<game::scene::Day*>(sm().Current());
     ASSERT_NE(day, nullptr);
-    for (int round = 0; round < 600 && !Left(); ++round) {
+    for (int round = 0; round < rounds && !Left(); ++round) {
       const auto& st = day->State();
       const auto branch = st.Scripter.BranchState;
       bool acted = false;
@@ -345,6 +345,30 @@ TEST_F(RoutePlay, LastDayOfTheGRouteThroughTheEndRollToTheTitle) {
   // The title shows the picture of the route just cleared.
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
   Idle(30);
+}
+
+// A slot saved mid-day, loaded after the run has reached the title, plays
+// to the same end again.
+TEST_F(RoutePlay, SlotSavedMidDayLoadsAndReachesTheSameEnd) {
+  const std::vector<game::savedata::Progress> chain = {{"night", "7", "7g"},      {"midnight", "7", ""},
+                                                       {"basic", "ending_g", ""}, {"basic", "ending_g2", ""},
+                                                       {"endroll", "g", ""},      {"preface", "", ""},
+                                                       {"intro", "", ""},         {"title", "", ""}};
+  ASSERT_NO_FATAL_FAILURE(Begin("day7_g", {"day", "7", "7g"}));
+  ASSERT_NO_FATAL_FAILURE(PlayDay(4));
+  ASSERT_FALSE(Left());
+  auto saved = sm().SaveToSlot("1");
+  ASSERT_TRUE(saved) << saved.error().Message();
+  ASSERT_NO_FATAL_FAILURE(PlayChain(chain));
+  ASSERT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
+
+  unsavedProgress = {"day", "7", "7g"};  // a load writes no autosave
+  auto loaded = sm().LoadFromSlot("1");
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  ASSERT_NO_FATAL_FAILURE(ExpectChangedTo({"day", "7", "7g"}, false));
+  ASSERT_NE(dynamic_cast<game::scene::Day*>(sm().Current()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(PlayChain(chain));
+  EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
 }
 
 // The hand mirror decides the squeeze and the scene after the end roll.
