@@ -394,3 +394,24 @@ TEST_F(NightTest, TheShoreAmbiencePlaysUnderTheIntroAndTheSectionedMusicAfter) {
 }
 
 }  // namespace
+
+namespace {
+// Two allowed answers, each with its own label: the second one is not
+// taken for the first.
+const std::string kRefusal =
+    "test_ignore,0,0\nskit,1\nplay,night,casual\ncake,desk-down\naction,\ns,sad,This may be the last night.\n"
+    "q,yes|no,yes|no\ns,normal,Will you stay with me?\nlabel,1,yes\ns,smile,Thank you. Truly.\njump,2\n"
+    "label,1,no\ncake,desk-up\naction,\ns,angry,Then there is nothing left.\ndead\nskit,2\nplay,,\n"
+    "s,normal,Good night.\ngoto,midnight,today\n";
+
+TEST_F(NightRules, EachAllowedAnswerTakesItsOwnLabel) {
+  Night s;
+  LoadNight(s, kRefusal);
+  StartNight(s);
+  PlayLine(s, Play::Silent);
+  EXPECT_EQ(Line(s), "Will you stay with me?");
+  ASSERT_TRUE(PlayLine(s, Play::Timely, "no"));
+  EXPECT_EQ(Line(s), "Then there is nothing left.");
+  EXPECT_TRUE(s.Scolds.empty());
+}
+}  // namespace
