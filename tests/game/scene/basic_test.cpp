@@ -8,33 +8,21 @@
 #include "game/scene/scenemanager.hpp"
 #include "game/state/basic/basic.hpp"
 #include "../state/basic/story_fixture.hpp"
+#include "scene_driver.hpp"
 
 namespace {
 
 using game::scene::SceneManager;
 
-// The story scene for "basic"; any other scene is a plain stand-in.
-class Plain : public game::scene::Scene {
- public:
-  void Draw(engine::Image&) override {}
-  engine::Result<void> Update(SceneManager&) override { return {}; }
-};
+using scenetest::Plain;
 
+// The story scene for "basic"; any other scene is a plain stand-in.
 std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
   if (name == "basic") return game::scene::MakeScene(name, id, variant);
   return std::make_unique<Plain>();
 }
 
-class Driver : public engine::Game {
- public:
-  SceneManager* sm = nullptr;
-  engine::Result<void> Update() override { return sm->Update(); }
-  void Draw(engine::Image& screen) override { sm->Draw(screen); }
-  void Layout(int, int, int* w, int* h) override {
-    *w = 1920;
-    *h = 1080;
-  }
-};
+using scenetest::Driver;
 
 class StorySceneTest : public storytest::StoryTest {
  protected:

@@ -4,31 +4,22 @@
 
 #include "game/scene/scenemanager.hpp"
 #include "../state/midnight/phone_fixture.hpp"
+#include "scene_driver.hpp"
 
 namespace {
 
 using game::scene::SceneManager;
 
-class Plain : public game::scene::Scene {
- public:
-  void Draw(engine::Image&) override {}
-  engine::Result<void> Update(SceneManager&) override { return {}; }
-};
+using scenetest::Plain;
 
 std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
   if (name == "midnight") return game::scene::MakeScene(name, id, variant);
   return std::make_unique<Plain>();
 }
 
-class Driver : public engine::Game {
- public:
-  SceneManager* sm = nullptr;
-  engine::Result<void> Update() override { return sm->Update(); }
-  void Draw(engine::Image& screen) override { sm->Draw(screen); }
-  void Layout(int, int, int* w, int* h) override {
-    *w = 1280;
-    *h = 720;
-  }
+// The phone is tested at 1280x720.
+struct Driver : scenetest::Driver {
+  Driver() : scenetest::Driver(1280, 720) {}
 };
 
 class MidnightSceneTest : public phonetest::PhoneTest {

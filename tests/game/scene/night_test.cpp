@@ -6,6 +6,7 @@
 #include "game/scene/cursor.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "../state/night/night_fixture.hpp"
+#include "scene_driver.hpp"
 
 namespace {
 
@@ -13,12 +14,7 @@ using game::scene::SceneManager;
 using storytest::MouseAt;
 namespace sn = game::state::night;
 
-class Plain : public game::scene::Scene {
- public:
-  void Draw(engine::Image&) override {}
-  engine::Result<void> Update(SceneManager&) override { return {}; }
-};
-
+using scenetest::Plain;
 // The night script of every test, by the scene's script name.
 std::string& ScriptText() {
   static std::string text;
@@ -34,16 +30,7 @@ std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::str
   return std::make_unique<Plain>();
 }
 
-class Driver : public engine::Game {
- public:
-  SceneManager* sm = nullptr;
-  engine::Result<void> Update() override { return sm->Update(); }
-  void Draw(engine::Image& screen) override { sm->Draw(screen); }
-  void Layout(int, int, int* w, int* h) override {
-    *w = 1920;
-    *h = 1080;
-  }
-};
+using scenetest::Driver;
 
 class NightSceneTest : public nighttest::NightTest {
  protected:
