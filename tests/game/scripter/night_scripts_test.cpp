@@ -43,7 +43,11 @@ TEST(NightScripts, EveryLanguageLoadsAndStartsAsTheNightExpects) {
       ASSERT_TRUE(list) << list.error().Message();
       const auto& cmds = **list;
       ASSERT_FALSE(cmds.empty());
-      const auto* first = std::get_if<Skit>(&cmds[0]);
+      // The night starts with Next, which passes over position 0: a row
+      // that does nothing stands there, so that skit 1 and its labels run.
+      ASSERT_GE(cmds.size(), 2u);
+      EXPECT_TRUE(std::holds_alternative<game::script::Test>(cmds[0]));
+      const auto* first = std::get_if<Skit>(&cmds[1]);
       ASSERT_TRUE(first);
       EXPECT_EQ(first->ID, "1");
       // A picture is set before the first line, and shown with an action.
@@ -123,6 +127,10 @@ TEST(NightScripts, PlainAnswersReachTheGoto) {
         cakes.insert(n.Cake);
         if (std::any_of(n.Backlog.begin(), n.Backlog.end(), [&](const auto& k) { return k == gotoKey; })) break;
         std::string answer;
+        // An answer's label is looked up in the skit being played.
+        if (n.IsQuestion) {
+          EXPECT_NE(n.CurrentSkitID, "") << "question outside any skit at " << n.CurrentID();
+        }
         if (n.IsQuestion) {
           for (const auto& c : n.Candidates)
             if (c.IsAllowed && c.ID != "nop") {
