@@ -1,25 +1,34 @@
 // The real game object driven headless along the stand-in story with
-// scripted input, scene after scene: a day player, a night player and the
-// phone's "next". At every scene change the log line, the automatic save's
-// progress and the global record are checked; a screenshot of each scene is
-// written for review.
+// scripted input, scene after scene: the language menu and the title, a day
+// player, a night player and the phone's "next". At every scene change the
+// log line, the automatic save's progress and the global record are checked;
+// a screenshot of each scene is written for review. Deaths are played where
+// a route asks for them: the night's game over and retry, the day's restart
+// at its cue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <optional>
 
 #include "engine/log.hpp"
-#include "game/layout/day/day.hpp"
-#include "game/resource/resource.hpp"
+#include "engine/random.hpp"
+#include "game/constant/language.hpp"
 #include "game/constant/pixel/pixel.hpp"
+#include "game/layout/day/day.hpp"
+#include "game/layout/title/title.hpp"
+#include "game/resource/resource.hpp"
 #include "game/scene/basic.hpp"
 #include "game/scene/day.hpp"
 #include "game/scene/endroll.hpp"
 #include "game/scene/frontend_fixture.hpp"
+#include "game/scene/launch.hpp"
 #include "game/scene/midnight.hpp"
 #include "game/scene/night.hpp"
 #include "game/scene/title.hpp"
+#include "game/state/launch/launch.hpp"
 
 namespace frontendtest {
 namespace {
@@ -34,26 +43,55 @@ std::pair<double, double> ItemCentre(const std::string& item) {
   return Centre(game::resource::AllItems().at(item).Position);
 }
 
-// A point of the candidate's box that no earlier box covers, or none.
+// A point of the candidate's box that no earlier box covers, or none. The
+// point keeps clear of every edge by a few pixels: the boxes drift between
+// the tick it is chosen on and the release that answers.
 std::optional<std::pair<double, double>> Target(const sn::Night& s, const std::string& id) {
+  constexpr double kMargin = 4;
   const auto& cs = s.Scripter.Candidates;
   const std::size_t n = std::min(cs.size(), s.CandidatePositions.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (cs[i].ID != id) continue;
     const auto& b = s.CandidatePositions[i].Box;
-    for (double fx : {0.5, 0.2, 0.8}) {
-      for (double fy : {0.5, 0.25, 0.75}) {
+    for (double fx : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+      for (double fy : {0.5, 0.3, 0.7}) {
         const double x = std::floor(b.Left + fx * b.Width()), y = std::floor(b.Top + fy * b.Height());
-        if (!b.Contains(std::int64_t(x), std::int64_t(y))) continue;
+        if (x - kMargin < b.Left || x + kMargin > b.Right || y - kMargin < b.Top || y + kMargin > b.Bottom) continue;
         bool covered = false;
         for (std::size_t j = 0; j < i; ++j) {
-          if (cs[j].ID != "nop" && s.CandidatePositions[j].Box.Contains(std::int64_t(x), std::int64_t(y))) covered = true;
+          const auto& o = s.CandidatePositions[j].Box;
+          if (cs[j].ID != "nop" && o.Left - kMargin <= x && x <= o.Right + kMargin && o.Top - kMargin <= y &&
+              y <= o.Bottom + kMargin) {
+            covered = true;
+          }
         }
         if (!covered) return std::make_pair(x, y);
       }
     }
   }
   return std::nullopt;
+}
+
+// How the player stumbles in one scene before it wins it.
+struct Mishap {
+  // Night: the words given, in order, to the questions outside the scold
+  // interludes before the player answers with the first allowed word.
+  std::vector<std::string> answers;
+  int scolds = 0;  // night: scold interludes expected
+  // Night: game overs, each retried. Day: attempts that feed nobody
+  // enough, each ending in the day's death and its restart at the cue.
+  int deaths = 0;
+  std::string reason;  // night: what each death is of
+};
+
+std::pair<double, double> Centre(const game::layout::title::Box& b) {
+  return {double(b.Left + b.Right) / 2, double(b.Top + b.Bottom) / 2};
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 class RoutePlay : public FrontendTest {
@@ -64,7 +102,10 @@ class RoutePlay : public FrontendTest {
     ASSERT_TRUE(game::resource::Load("en"));
     logPath = (dir / "route.log").string();
     ASSERT_TRUE(engine::OpenLogFile(logPath));
-    Step();  // makes the scene manager
+    // The answer boxes' places and drift replay alike whatever ran before.
+    engine::random::Seed(23);
+    Step();  // makes the scene manager, which opens the language menu
+    scene = sm().Current();
   }
   void TearDown() override {
     engine::CloseLogFile();
@@ -79,6 +120,7 @@ class RoutePlay : public FrontendTest {
     sm().SaveData.Progress = at;
     sm().GoTo(at.SceneName, at.SceneID, at.Variant);
     scene = sm().Current();
+    this->at = at;
     Step(true);
   }
 
@@ -121,7 +163,9 @@ class RoutePlay : public FrontendTest {
     EXPECT_EQ(saved.Progress, to);
     const auto& objects = game::savedata::global::ObjectMap();
     for (const auto& [key, count] : saved.ObjectMap) {
-      if (count != 0) EXPECT_TRUE(objects.count(key.String()) > 0) << key.String();
+      if (count != 0) {
+        EXPECT_TRUE(objects.count(key.String()) > 0) << key.String();
+      }
     }
     // The next scene must load from what was saved.
     Step(true);
@@ -130,12 +174,19 @@ class RoutePlay : public FrontendTest {
   }
 
   // Clicks through lines, talks to whoever can be talked to, gives the best
-  // food to the present survivor with the most Appeal and says yes.
-  void PlayDay(int rounds = 600) {
+  // food to the present survivor with the most Appeal and says yes. The
+  // first plan.deaths times it picks, it gives the worst food to the least
+  // fed instead, so nobody is full at the judge and the day kills; each
+  // death must restart the day at its cue.
+  void PlayDay(const Mishap& plan = {}, int rounds = 600) {
     auto* day = dynamic_cast<game::scene::Day*>(sm().Current());
     ASSERT_NE(day, nullptr);
+    int deaths = 0, starved = 0;
+    bool gameoverShot = false;
+    std::optional<std::pair<std::vector<game::savedata::Item>, std::vector<game::savedata::Survivor>>> atCue;
     for (int round = 0; round < rounds && !Left(); ++round) {
       const auto& st = day->State();
+      const auto backlog = st.Scripter.Backlog.size();
       const auto branch = st.Scripter.BranchState;
       bool acted = false;
       if (branch == 1 && st.ShouldMessageFullyShown) {
@@ -148,26 +199,73 @@ class RoutePlay : public FrontendTest {
           }
         }
       } else if (branch == 2 && st.ShouldMessageFullyShown) {
-        ASSERT_NO_FATAL_FAILURE(Give(*day));
+        if (!atCue) atCue.emplace(st.Inventory, st.Survivors);
+        const bool starve = starved < plan.deaths;
+        starved += starve;
+        ASSERT_NO_FATAL_FAILURE(Give(*day, starve));
         acted = true;
       }
       if (!acted) {
         Press({1, 1});
-        Steps(100, 1, 1);
+        for (int i = 0; i < 100 && !Left() && st.Scripter.Backlog.size() >= backlog; ++i) {
+          Steps(1, 1, 1);
+          if (!gameoverShot && st.InterruptTick.GetState() == "gameover") {
+            gameoverShot = true;
+            Step(true);
+            Screenshot(ShotName() + std::to_string(shots) + "_day_" + at.SceneID + "_gameover");
+          }
+        }
+      }
+      // A restart cuts the backlog back to the cue; nothing else shortens it.
+      if (!Left() && st.Scripter.Backlog.size() < backlog) {
+        ++deaths;
+        ASSERT_LE(deaths, plan.deaths) << "the day died unasked at " << st.Scripter.CurrentID();
+        ASSERT_NO_FATAL_FAILURE(ExpectRestartedAtCue(*day, *atCue));
       }
     }
+    EXPECT_EQ(deaths, plan.deaths) << "the day never died";
   }
-  void Give(game::scene::Day& day) {
+  // The day again from the first line after its cue, as it stood there
+  // before the fatal gift: no scene change, no save.
+  void ExpectRestartedAtCue(const game::scene::Day& day,
+                            const std::pair<std::vector<game::savedata::Item>, std::vector<game::savedata::Survivor>>& atCue) {
+    const auto& st = day.State();
+    const auto& list = st.Scripter.Scripts();
+    const auto cue = std::find_if(list.begin(), list.end(),
+                                  [](const auto& c) { return std::holds_alternative<game::script::Cue>(c); });
+    ASSERT_NE(cue, list.end());
+    const auto cuePos = std::int64_t(cue - list.begin());
+    const auto now = st.Scripter.CurrentID();
+    ASSERT_GT(now, cuePos);
+    ASSERT_LT(now, std::int64_t(list.size()));
+    EXPECT_TRUE(game::script::IsContinuous(list[std::size_t(now)]));
+    for (auto i = cuePos + 1; i < now; ++i) EXPECT_FALSE(game::script::IsContinuous(list[std::size_t(i)])) << i;
+    EXPECT_FALSE(st.IsDead);
+    EXPECT_EQ(st.Inventory, atCue.first);
+    EXPECT_EQ(st.Survivors, atCue.second);
+    EXPECT_EQ(sm().Current(), &day);
+    EXPECT_EQ(Count(ReadAll(logPath), "scene changed: "), changes);
+    EXPECT_EQ(sm().SaveData.Progress, at);
+    EXPECT_EQ(AutosaveBytes(), autosaveAtStart) << "saved on the way";
+    Step(true);
+    Screenshot(ShotName() + std::to_string(shots) + "_day_" + at.SceneID + "_restarted");
+  }
+  void Give(game::scene::Day& day, bool starve = false) {
     const auto& st = day.State();
     std::string face, item;
-    int best = -1;
+    int best = starve ? 1 << 30 : -1;
     for (const auto& s : st.Survivors) {
-      if (s.IsPresent && s.ID != st.PlayerCharacter && s.Appeal > best) best = s.Appeal, face = s.ID;
+      if (!s.IsPresent || s.ID == st.PlayerCharacter) continue;
+      if (starve ? s.Appeal < best : s.Appeal > best) best = s.Appeal, face = s.ID;
+      // Somebody full already would be chosen at the judge.
+      if (starve) {
+        ASSERT_FALSE(s.IsFull()) << s.ID;
+      }
     }
-    int appeal = -1;
+    int appeal = starve ? 1 << 30 : -1;
     for (const auto& it : st.Inventory) {
       const int a = game::resource::GetItem(it.ID).Effect.Appeal;
-      if (it.IsPresent && a > appeal) appeal = a, item = it.ID;
+      if (it.IsPresent && (starve ? a < appeal : a > appeal)) appeal = a, item = it.ID;
     }
     ASSERT_FALSE(face.empty());
     ASSERT_FALSE(item.empty());
@@ -183,30 +281,107 @@ class RoutePlay : public FrontendTest {
     Steps(60, 1, 1);
   }
 
-  // Answers every question with the first allowed word once it is fully shown.
-  void PlayNight() {
+  static std::string FirstAllowed(const sn::Night& s) {
+    for (const auto& c : s.Scripter.Candidates) {
+      if (c.IsAllowed && c.ID != "nop") return c.ID;
+    }
+    return "";
+  }
+
+  // Answers every question once it is fully shown: first the plan's words
+  // (outside the scold interludes), then the first allowed word. Each
+  // answer is pressed and released on a point of its own box alone, and
+  // the night must take exactly that word, in time. A death is allowed only
+  // as often as planned: the game over is retried.
+  void PlayNight(const Mishap& plan = {}) {
     auto* night = dynamic_cast<game::scene::Night*>(sm().Current());
     ASSERT_NE(night, nullptr);
+    std::deque<std::string> words(plan.answers.begin(), plan.answers.end());
+    const int deathsBefore = game::savedata::global::Get().NightDeathCount;
+    int deaths = 0, scolds = 0;
+    bool inScold = false, pressed = false;
+    std::string want;  // pressed, answered on the release
     double x = 960, y = 540;
-    bool pressed = false;
     for (int ticks = 0; ticks < 60000 && !Left(); ++ticks) {
       const auto& s = night->State();
-      ASSERT_EQ(s.Death.Status, sn::DeathStatusAlive) << "died of " << s.Death.Reason << " at " << s.Whisper.FullMsg;
-      bool wantPress = false;
-      if (s.IsIntro) {
-        x = 960, y = 540;
-        wantPress = s.IntroTick.GetState().empty() && s.IntroTick.Elapsed() >= 2;
-      } else if (s.Answer.ID.empty() && s.Whisper.Status == sn::FullyVisible && s.Scripter.IsQuestion) {
-        for (const auto& c : s.Scripter.Candidates) {
-          if (!c.IsAllowed || c.ID == "nop") continue;
-          if (auto t = Target(s, c.ID)) x = t->first, y = t->second, wantPress = true;
-          break;
+      if (s.Scripter.PlayingMisc() != inScold) {
+        inScold = !inScold;
+        if (inScold) {
+          ++scolds;
+          ASSERT_LE(scolds, plan.scolds) << "scolded for " << s.Scripter.ScoldReason << " after " << s.Whisper.FullMsg;
         }
       }
-      const bool press = wantPress && !pressed;
+      if (s.Death.Status != sn::DeathStatusAlive) {
+        ASSERT_LT(deaths, plan.deaths) << "died of " << s.Death.Reason << " at " << s.Whisper.FullMsg;
+        EXPECT_EQ(s.Death.Reason, plan.reason);
+        ++deaths;
+        ASSERT_NO_FATAL_FAILURE(RetryNight(*night, deathsBefore + deaths));
+        pressed = inScold = false;
+        want.clear();
+        continue;
+      }
+      bool press = false;
+      if (pressed) {
+        // The release, on the word where it has drifted to.
+        if (auto t = want.empty() ? std::nullopt : Target(s, want)) x = t->first, y = t->second;
+      } else if (s.IsIntro) {
+        x = 960, y = 540;
+        press = s.IntroTick.GetState().empty() && s.IntroTick.Elapsed() >= 2;
+      } else if (s.Answer.ID.empty() && s.Whisper.Status == sn::FullyVisible && s.Scripter.IsQuestion) {
+        want = !inScold && !words.empty() ? words.front() : FirstAllowed(s);
+        const auto& cs = s.Scripter.Candidates;
+        ASSERT_TRUE(std::any_of(cs.begin(), cs.end(), [&](const auto& c) { return c.ID == want; }))
+            << want << " is not offered at " << s.Whisper.FullMsg;
+        if (auto t = Target(s, want)) {
+          x = t->first, y = t->second, press = true;
+        } else {
+          want.clear();
+        }
+      }
+      const bool release = pressed;
       Steps(1, x, y, press);
       pressed = press;
+      if (release && !want.empty()) {
+        ASSERT_EQ(s.Answer.ID, want) << "meant for " << s.Whisper.FullMsg;
+        EXPECT_NE(s.Answer.Timing, sn::FloatingIn) << want;
+        if (!inScold && !words.empty()) words.pop_front();
+        want.clear();
+      }
     }
+    EXPECT_TRUE(words.empty()) << "never asked for " << words.size() << " planned answers";
+    EXPECT_EQ(scolds, plan.scolds);
+    EXPECT_EQ(deaths, plan.deaths);
+  }
+
+  // From a death to the night's new attempt: the game over counts the death
+  // in the global record (in memory and on disk), its retry button plays
+  // the night again from its intro with no scold, no scene change and no
+  // save.
+  void RetryNight(game::scene::Night& night, int globalDeaths) {
+    const auto& s = night.State();
+    for (int i = 0; i < 400 && s.Death.Status != sn::DeathStatusGameover; ++i) Steps(1, 10, 10);
+    ASSERT_EQ(s.Death.Status, sn::DeathStatusGameover);
+    EXPECT_EQ(game::savedata::global::Get().NightDeathCount, globalDeaths);
+    auto onDisk = game::savedata::global::Decode(ReadAll(game::savedata::Dir() + "/global.json"));
+    ASSERT_TRUE(onDisk) << onDisk.error().Message();
+    EXPECT_EQ(onDisk->NightDeathCount, globalDeaths);
+
+    // The button takes a click only after a while.
+    const auto reset = Centre(game::layout::day::Box{405, 380, 555, 430});
+    for (int i = 0; i < 200 && s.Death.Tick.Elapsed() <= sn::GAMEOVER_RESET_DELAY + 1; ++i) {
+      Steps(1, reset.first, reset.second);
+    }
+    Step(true);
+    Screenshot(ShotName() + std::to_string(shots) + "_night_" + at.SceneID + "_gameover");
+    Press(reset);
+    ASSERT_EQ(sm().Current(), &night);
+    EXPECT_TRUE(s.IsIntro);
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusAlive);
+    EXPECT_TRUE(s.Scolds.empty());
+    EXPECT_FALSE(s.Scripter.PlayingMisc());
+    EXPECT_EQ(Count(ReadAll(logPath), "scene changed: "), changes);
+    EXPECT_EQ(sm().SaveData.Progress, at);
+    EXPECT_EQ(AutosaveBytes(), autosaveAtStart) << "saved on the way";
   }
 
   // The phone's home screen: down twice, right twice to "next", Z.
@@ -253,23 +428,32 @@ class RoutePlay : public FrontendTest {
       SCOPED_TRACE("towards " + to.SceneName + " " + to.SceneID + " " + to.Variant);
       ASSERT_NO_FATAL_FAILURE(PlayScene());
       ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(to, lastSaves));
+      at = to;
     }
   }
-  // Plays the current scene until it leaves.
+  // Plays the current scene until it leaves, with the mishap planned for it.
   void PlayScene() {
     {
       auto* cur = sm().Current();
       const bool saves = dynamic_cast<game::scene::Savable*>(cur) != nullptr;
       unsavedProgress = sm().SaveData.Progress;
-      if (dynamic_cast<game::scene::Day*>(sm().Current())) {
-        ASSERT_NO_FATAL_FAILURE(PlayDay());
-      } else if (dynamic_cast<game::scene::Night*>(sm().Current())) {
-        ASSERT_NO_FATAL_FAILURE(PlayNight());
-      } else if (dynamic_cast<game::scene::Midnight*>(sm().Current())) {
+      changes = Count(ReadAll(logPath), "scene changed: ");
+      autosaveAtStart = AutosaveBytes();
+      const auto planned = mishaps.find(at.SceneName + " " + at.SceneID);
+      const Mishap plan = planned == mishaps.end() ? Mishap{} : planned->second;
+      if (dynamic_cast<game::scene::Day*>(cur)) {
+        ASSERT_NO_FATAL_FAILURE(PlayDay(plan));
+      } else if (dynamic_cast<game::scene::Night*>(cur)) {
+        ASSERT_NO_FATAL_FAILURE(PlayNight(plan));
+      } else if (dynamic_cast<game::scene::Midnight*>(cur)) {
         ASSERT_NO_FATAL_FAILURE(PlayMidnightNext());
-      } else if (dynamic_cast<game::scene::Basic*>(sm().Current())) {
+      } else if (dynamic_cast<game::scene::Basic*>(cur)) {
         ASSERT_NO_FATAL_FAILURE(PlayBasic());
-      } else if (dynamic_cast<game::scene::Endroll*>(sm().Current())) {
+      } else if (dynamic_cast<game::scene::Launch*>(cur)) {
+        ASSERT_NO_FATAL_FAILURE(PickLanguage("en"));
+      } else if (dynamic_cast<game::scene::Title*>(cur)) {
+        ASSERT_NO_FATAL_FAILURE(StartNewGame());
+      } else if (dynamic_cast<game::scene::Endroll*>(cur)) {
         for (int i = 0; i < 40000 && !Left(); i += 20) {
           Press({10, 10});
           Steps(18, 10, 10);
@@ -284,6 +468,45 @@ class RoutePlay : public FrontendTest {
       lastSaves = saves;
     }
   }
+
+  // The language menu of a fresh configuration folder: a click on the row.
+  void PickLanguage(const std::string& lang) {
+    const auto& langs = game::constant::AllLanguages;
+    const auto row = std::find_if(langs.begin(), langs.end(), [&](const auto& l) { return l.ID == lang; });
+    ASSERT_NE(row, langs.end());
+    const auto p = Centre(game::state::launch::OptionBoxes().at(std::size_t(row - langs.begin())));
+    Steps(1, p.first, p.second);
+    Step(true);
+    Screenshot(ShotName() + std::to_string(shots) + "_launch");
+    Press(p);
+    for (int i = 0; i < 60 && !Left(); ++i) Steps(1, p.first, p.second);
+    EXPECT_EQ(game::settings::Current().Lang, lang);
+  }
+
+  // The title's start and its question answered yes: a fresh record of the
+  // start data, nothing saved yet.
+  void StartNewGame() {
+    auto* title = dynamic_cast<game::scene::Title*>(sm().Current());
+    ASSERT_NE(title, nullptr);
+    Steps(5, 10, 10);
+    const auto start = Centre(game::layout::title::LaunchMenu().at("start"));
+    Steps(1, start.first, start.second);
+    Press(start);
+    ASSERT_TRUE(title->State().Confirm);
+    Step(true);
+    Screenshot(ShotName() + std::to_string(shots) + "_title_newgame");
+    const auto yes = Centre(game::layout::day::ConfirmOptions().at("yes"));
+    Steps(1, yes.first, yes.second);
+    Press(yes);
+    ASSERT_TRUE(Left());
+    auto [fresh, made] = game::savedata::New("initial");
+    ASSERT_TRUE(made) << made.error().Message();
+    EXPECT_EQ(sm().SaveData.Inventory, fresh.Inventory);
+    EXPECT_EQ(sm().SaveData.Survivors, fresh.Survivors);
+    EXPECT_FALSE(fs::exists(game::savedata::Dir() + "/auto.json"));
+    unsavedProgress = fresh.Progress;
+  }
+
   bool lastSaves = true;
 
   static std::string ShotName() {
@@ -292,15 +515,32 @@ class RoutePlay : public FrontendTest {
 
   std::string logPath;
   game::savedata::Progress unsavedProgress;
+  game::savedata::Progress at;  // the scene being played, as the chain names it
+  std::size_t changes = 0;      // scene changes logged when it began
+  std::string autosaveAtStart;  // the automatic save when it began
+  static std::string AutosaveBytes() {
+    const auto path = game::savedata::Dir() + "/auto.json";
+    return fs::exists(path) ? ReadAll(path) : "";
+  }
+  std::map<std::string, Mishap> mishaps;  // by "<scene> <id>"
   game::scene::Scene* scene = nullptr;
   int shots = 0;
 };
 
-// A new game from the first day to the title: this player keeps Yui alive
-// and never finds the conch, so it takes the g route.
-TEST_F(RoutePlay, NewGameFromDayOneToTheGEndingAndTheTitle) {
-  ASSERT_NO_FATAL_FAILURE(Begin("initial", {"day", "1", ""}));
-  ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "1", ""},
+// A newcomer from the language menu of a fresh configuration folder
+// through the title's new game and every scene to the title again: this
+// player keeps Yui alive and never finds the conch, so it takes the g route.
+// On the way it dies once in the first night (a wrong word scolded, the
+// question asked again and the wrong word again) and retries it.
+TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
+  ASSERT_NE(dynamic_cast<game::scene::Launch*>(sm().Current()), nullptr);
+  mishaps = {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}};
+  ASSERT_NO_FATAL_FAILURE(PlayChain({{"preface", "", ""},
+                                     {"intro", "", ""},
+                                     {"title", "", ""},
+                                     {"basic", "prologue", ""},
+                                     {"day", "1", ""},
+                                     {"night", "1", ""},
                                      {"midnight", "1", ""},
                                      {"day", "2", ""},
                                      {"night", "2", ""},
@@ -355,7 +595,7 @@ TEST_F(RoutePlay, SlotSavedMidDayLoadsAndReachesTheSameEnd) {
                                                        {"endroll", "g", ""},      {"preface", "", ""},
                                                        {"intro", "", ""},         {"title", "", ""}};
   ASSERT_NO_FATAL_FAILURE(Begin("day7_g", {"day", "7", "7g"}));
-  ASSERT_NO_FATAL_FAILURE(PlayDay(4));
+  ASSERT_NO_FATAL_FAILURE(PlayDay({}, 4));
   ASSERT_FALSE(Left());
   auto saved = sm().SaveToSlot("1");
   ASSERT_TRUE(saved) << saved.error().Message();
@@ -371,10 +611,39 @@ TEST_F(RoutePlay, SlotSavedMidDayLoadsAndReachesTheSameEnd) {
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
 }
 
-// The hand mirror decides the squeeze and the scene after the end roll.
+// The days that can kill: the first attempt feeds nobody enough, so nobody
+// is full at the judge and the day dies; it restarts at its cue, the second
+// attempt feeds well and the run goes on through the night and the phone to
+// the next day. (This player's g route has Moko full from the first day on,
+// so these start from their own start records.)
+TEST_F(RoutePlay, DayThatKillsRestartsAtItsCueAndGoesOn) {
+  const struct {
+    std::string data;
+    game::savedata::Progress start;
+    std::vector<game::savedata::Progress> chain;
+  } cases[] = {
+      {"day3", {"day", "3", ""}, {{"night", "3", ""}, {"midnight", "3", ""}, {"basic", "chapter2", ""}, {"day", "4", ""}}},
+      {"day6", {"day", "6", ""}, {{"night", "6", ""}, {"midnight", "6", ""}, {"basic", "chapter3", ""}, {"day", "7", "7g"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    mishaps = {{"day " + c.start.SceneID, {{}, 0, 1, ""}}};
+    ASSERT_NO_FATAL_FAILURE(Begin(c.data, c.start));
+    ASSERT_NO_FATAL_FAILURE(PlayChain(c.chain));
+  }
+}
+
+// The hand mirror decides the squeeze and the scene after the end roll. One
+// run first refuses in the night ("no" is allowed there and leads to death),
+// retries and stays.
 TEST_F(RoutePlay, LastDayOfThePRouteToEachPostEnding) {
-  for (const bool mirror : {true, false}) {
+  const struct {
+    bool mirror;
+    Mishap night;
+  } cases[] = {{true, {{"no"}, 0, 1, "wrong_answer"}}, {false, {}}};
+  for (const auto& [mirror, night] : cases) {
     SCOPED_TRACE(mirror ? "with the mirror" : "without the mirror");
+    mishaps = {{"night 7", night}};
     ASSERT_NO_FATAL_FAILURE(Begin("day7_p", {"day", "7", "7p"}));
     ASSERT_EQ(sm().SaveData.ObjectMap.count({"handmirror", "atonement"}), 1u);
     if (!mirror) sm().SaveData.ObjectMap.erase({"handmirror", "atonement"});
