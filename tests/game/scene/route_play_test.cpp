@@ -209,6 +209,7 @@ class RoutePlay : public FrontendTest {
         Press({1, 1});
         for (int i = 0; i < 100 && !Left() && st.Scripter.Backlog.size() >= backlog; ++i) {
           Steps(1, 1, 1);
+          if (Left()) break;  // the day is gone once its last tick ends
           if (!gameoverShot && st.InterruptTick.GetState() == "gameover") {
             gameoverShot = true;
             Step(true);
@@ -341,7 +342,7 @@ class RoutePlay : public FrontendTest {
       const bool release = pressed;
       Steps(1, x, y, press);
       pressed = press;
-      if (release && !want.empty()) {
+      if (release && !want.empty() && !Left()) {
         ASSERT_EQ(s.Answer.ID, want) << "meant for " << s.Whisper.FullMsg;
         EXPECT_NE(s.Answer.Timing, sn::FloatingIn) << want;
         if (!inScold && !words.empty()) words.pop_front();
