@@ -535,6 +535,12 @@ class RoutePlay : public FrontendTest {
 // question asked again and the wrong word again) and retries it.
 TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
   ASSERT_NE(dynamic_cast<game::scene::Launch*>(sm().Current()), nullptr);
+  // As a fresh settings file has it: the pick must load English for the
+  // rest of the run.
+  game::settings::Current().Lang = std::string(game::settings::DefaultLang);
+  ASSERT_TRUE(game::util::LoadUIText(game::settings::Current().Lang));
+  ASSERT_TRUE(game::resource::Load(game::settings::Current().Lang));
+  ASSERT_EQ(game::util::GetLocalizedText("confirm", "exit-title_yes"), "はい");
   mishaps = {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}};
   ASSERT_NO_FATAL_FAILURE(PlayChain({{"preface", "", ""},
                                      {"intro", "", ""},
@@ -569,6 +575,8 @@ TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
                                      {"preface", "", ""},
                                      {"intro", "", ""},
                                      {"title", "", ""}}));
+  EXPECT_EQ(game::util::GetLocalizedText("confirm", "exit-title_yes"), "Yes");
+  EXPECT_TRUE(game::savedata::Dir().ends_with("/en")) << game::savedata::Dir();
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
   Idle(30);
 }
