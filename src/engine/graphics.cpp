@@ -1,10 +1,12 @@
 #include "engine/graphics.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/fault.hpp"
 #include "engine/image_impl.hpp"
+#include "engine/frame.hpp"
 #include "engine/sdl_context.hpp"
 
 namespace engine {
@@ -155,22 +157,235 @@ void Target(SDL_Renderer* r, const Image::Impl& dst) {
 
 const int kQuad[6] = {0, 1, 2, 1, 3, 2};
 
-// An untextured quad given by its four corners (top-left, top-right,
-// bottom-left, bottom-right) in dst's own coordinates.
-void FillQuad(const Image::Impl& dst, const float (&xy)[8], SDL_Color col, SDL_BlendMode mode) {
+// The window's rows run the other way up from a texture's, so an edge
+// through pixel centres would fall on the other side there; a nudge of one
+// step of sub-pixel precision up gives the texture's pixels.
+float RowNudge(const Texture& t) { return t.window ? 1.0f / 256 : 0.0f; }
+
+void RunFillQuad(const Image::Impl& dst, const float (&xy)[8], SDL_Color col, SDL_BlendMode mode) {
   SDL_Renderer* r = NeedRenderer();
   Target(r, dst);
   SDL_SetRenderDrawBlendMode(r, mode);
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i) {
-    v[i].position = SDL_FPoint{xy[2 * i] + float(dst.rect.x), xy[2 * i + 1] + float(dst.rect.y)};
+    v[i].position = SDL_FPoint{xy[2 * i] + float(dst.rect.x), xy[2 * i + 1] + float(dst.rect.y) - RowNudge(*dst.texture)};
     v[i].color = col;
     v[i].tex_coord = SDL_FPoint{0, 0};
   }
   SDL_RenderGeometry(r, nullptr, v, 4, kQuad, 6);
 }
 
-void FillBox(const Image::Impl& dst, float x, float y, float w, float h, SDL_Color col, SDL_BlendMode mode) {
+bool Whole(const Image::Impl& img) {
+  const SDL_Rect& r = img.rect;
+  return r.x == 0 && r.y == 0 && r.w == img.texture->width && r.h == img.texture->height;
+}
+
+void RunFill(const Image::Impl& dst, Color c) {
+  if (Whole(dst)) {
+    // A whole texture: the renderer's clear is far cheaper than a quad on
+    // a software GL, and gives the same pixels.
+    SDL_Renderer* rr = NeedRenderer();
+    Target(rr, dst);
+    SDL_SetRenderDrawColor(rr, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(rr);
+    return;
+  }
+  const float w = float(dst.rect.w), h = float(dst.rect.h);
+  const float xy[8] = {0, 0, w, 0, 0, h, w, h};
+  RunFillQuad(dst, xy, ToSDL(c), ModeOf(Blend::Copy));
+}
+
+void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImageOptions& opts) {
+  const Texture& st = *src.texture;
+  SDL_Renderer* r = NeedRenderer();
+  SDL_ScaleMode want = opts.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  if (st.scale != want) {
+    // SDL applies a scale mode at once, also to draws still queued.
+    SDL_RenderFlush(r);
+    SDL_SetTextureScaleMode(st.tex, want);
+    const_cast<Texture&>(st).scale = want;
+  }
+  SDL_SetTextureBlendMode(st.tex, ModeOf(opts.blend));
+  Target(r, dst);
+
+  const SDL_Rect& s = src.rect;
+  float u0 = float(s.x) / st.width, v0 = float(s.y) / st.height;
+  float u1 = float(s.x + s.w) / st.width, v1 = float(s.y + s.h) / st.height;
+  const double cx[4] = {0, double(s.w), 0, double(s.w)};
+  const double cy[4] = {0, 0, double(s.h), double(s.h)};
+  const float cu[4] = {u0, u1, u0, u1};
+  const float cv[4] = {v0, v0, v1, v1};
+  // Linear filtering would weigh the nudged sample points differently.
+  const double nudge = opts.filter == Filter::Nearest ? RowNudge(*dst.texture) : 0;
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    double x, y;
+    opts.geom.Apply(cx[i], cy[i], &x, &y);
+    v[i].position = SDL_FPoint{float(x + dst.rect.x), float(y + dst.rect.y - nudge)};
+    v[i].color = BasePart(opts.color);
+    v[i].tex_coord = SDL_FPoint{cu[i], cv[i]};
+  }
+  SDL_RenderGeometry(r, st.tex, v, 4, kQuad, 6);
+  // Destination-out only uses the source's alpha: nothing to brighten.
+  if (opts.blend == Blend::DestinationOut || !Brightens(opts.color)) return;
+  // SDL records the blend mode with each queued draw, so switching it here
+  // leaves the draw above as it was.
+  SDL_SetTextureBlendMode(st.tex, AddColourMode());
+  float rest[3] = {opts.color.r - 1, opts.color.g - 1, opts.color.b - 1};
+  // Each pass adds at most the source once; the sum saturates, so a few
+  // passes reach full intensity for any factor.
+  for (int pass = 0; pass < 255 && (rest[0] > 0 || rest[1] > 0 || rest[2] > 0); ++pass) {
+    SDL_Color add{Unit(rest[0]), Unit(rest[1]), Unit(rest[2]), 0};
+    for (auto& vx : v) vx.color = add;
+    SDL_RenderGeometry(r, st.tex, v, 4, kQuad, 6);
+    for (float& x : rest) x -= 1;
+  }
+}
+
+// One change to an image's pixels, kept as data so that a frame's draws onto
+// the screen can wait.
+struct Op {
+  enum Kind : std::uint8_t { kFill, kQuad, kImage } kind = kFill;
+  Image::Impl dst;
+  Color color;                 // fill, quad
+  float xy[8] = {};            // quad
+  SDL_BlendMode mode{};        // quad
+  std::shared_ptr<Image::Impl> src;  // image
+  DrawImageOptions opts;       // image
+};
+
+void Run(const Op& op) {
+  switch (op.kind) {
+    case Op::kFill:
+      RunFill(op.dst, op.color);
+      return;
+    case Op::kQuad:
+      RunFillQuad(op.dst, op.xy, ToSDL(op.color), op.mode);
+      return;
+    case Op::kImage:
+      RunDrawImage(op.dst, *op.src, op.opts);
+      return;
+  }
+}
+
+// Words that tell ops apart exactly: equal words, equal pixels (given equal
+// starting pixels). Sources enter by identity and version.
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t Bits(const SDL_Rect& r) {
+  return std::uint64_t(std::uint16_t(r.x)) | std::uint64_t(std::uint16_t(r.y)) << 16 |
+         std::uint64_t(std::uint16_t(r.w)) << 32 | std::uint64_t(std::uint16_t(r.h)) << 48;
+}
+std::uint64_t Bits(Color c) { return c.r | c.g << 8 | c.b << 16 | std::uint64_t(c.a) << 24; }
+
+void AppendWords(const Op& op, std::vector<std::uint64_t>* w) {
+  w->push_back(op.kind);
+  w->push_back(op.dst.texture->id);
+  // Rectangles go in whole even where 16 bits would not hold them.
+  w->push_back(Bits(op.dst.rect));
+  w->push_back(std::uint64_t(std::uint32_t(op.dst.rect.x)) << 32 | std::uint32_t(op.dst.rect.y));
+  switch (op.kind) {
+    case Op::kFill:
+      w->push_back(Bits(op.color));
+      return;
+    case Op::kQuad:
+      w->push_back(Bits(op.color));
+      w->push_back(std::uint64_t(op.mode));
+      for (float f : op.xy) w->push_back(Bits(f));
+      return;
+    case Op::kImage: {
+      const Texture& st = *op.src->texture;
+      w->push_back(st.id);
+      w->push_back(st.version);
+      w->push_back(Bits(op.src->rect));
+      w->push_back(std::uint64_t(std::uint32_t(op.src->rect.x)) << 32 | std::uint32_t(op.src->rect.y));
+      const GeoM& g = op.opts.geom;
+      for (double d : {g.a, g.b, g.c, g.d, g.tx, g.ty}) w->push_back(Bits(d));
+      const ColorScale& c = op.opts.color;
+      for (float f : {c.r, c.g, c.b, c.a}) w->push_back(Bits(f));
+      w->push_back(std::uint64_t(op.opts.blend) << 8 | std::uint64_t(op.opts.filter));
+      return;
+    }
+  }
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  // splitmix64's finaliser over a running sum: cheap and well spread.
+  std::uint64_t z = h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t g_next_id = 0;
+std::uint64_t g_uploads = 0;
+
+// The recording of the draws onto the screen during one frame.
+struct Journal {
+  bool open = false;
+  std::uint64_t serial = 1;  // changes whenever the recorded draws run
+  std::shared_ptr<Texture> screen;
+  std::vector<Op> pending;
+  std::vector<std::uint64_t> words, last_words;
+  std::uint64_t last_screen = 0, last_version = 0;
+  bool ran = false;   // some of this frame's draws ran already
+  bool force = false; // the screen changed outside a recording
+};
+
+Journal& J() {
+  static auto* j = new Journal;
+  return *j;
+}
+
+void Flush() {
+  Journal& j = J();
+  for (const Op& op : j.pending) Run(op);
+  j.pending.clear();
+  j.ran = true;
+  ++j.serial;
+}
+
+// Runs the recorded draws before t changes, when one of them reads it.
+void BeforeChange(const Texture& t) {
+  Journal& j = J();
+  if (j.open && !j.pending.empty() && t.read_by == j.serial) Flush();
+}
+
+std::vector<std::uint64_t> t_words;  // reused: images live on the loop thread
+
+void Submit(Op op) {
+  Texture& dt = *op.dst.texture;
+  Journal& j = J();
+  BeforeChange(dt);
+  // Drawing the screen itself needs its pixels now.
+  if (op.kind == Op::kImage && j.open && op.src->texture == j.screen && !j.pending.empty()) Flush();
+  t_words.clear();
+  AppendWords(op, &t_words);
+  std::uint64_t h = Mix(0, t_words.size());
+  for (std::uint64_t w : t_words) h = Mix(h, w);
+  // A whole fill decides every pixel, so what came before is forgotten.
+  dt.version = op.kind == Op::kFill && Whole(op.dst) ? Mix(dt.id, h) : Mix(dt.version, h);
+  if (j.open && &dt == j.screen.get()) {
+    j.words.insert(j.words.end(), t_words.begin(), t_words.end());
+    if (op.src) op.src->texture->read_by = j.serial;
+    j.pending.push_back(std::move(op));
+    return;
+  }
+  Run(op);
+}
+
+void FillQuad(const Image::Impl& dst, const float (&xy)[8], Color col, SDL_BlendMode mode) {
+  Op op;
+  op.kind = Op::kQuad;
+  op.dst = dst;
+  op.color = col;
+  std::copy(std::begin(xy), std::end(xy), std::begin(op.xy));
+  op.mode = mode;
+  Submit(std::move(op));
+}
+
+// An untextured box in dst's own coordinates.
+void FillBox(const Image::Impl& dst, float x, float y, float w, float h, Color col, SDL_BlendMode mode) {
   if (w <= 0 || h <= 0) return;
   const float xy[8] = {x, y, x + w, y, x, y + h, x + w, y + h};
   FillQuad(dst, xy, col, mode);
@@ -182,12 +397,14 @@ std::shared_ptr<Texture> NewTexture(int width, int height) {
   SDL_Renderer* r = NeedRenderer();
   if (width <= 0 || height <= 0) Fault(fmt::format("image: invalid size {}x{}", width, height));
   auto t = std::make_shared<Texture>();
-  t->tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  t->tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (t->tex == nullptr) {
     Fault(fmt::format("image: cannot make a {}x{} texture: {}", width, height, SDL_GetError()));
   }
   t->width = width;
   t->height = height;
+  t->id = ++g_next_id;
+  t->version = Mix(t->id, 0);
   SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(t->tex, ModeOf(Blend::SourceOver));
   // A new texture holds whatever the GPU had there.
@@ -199,20 +416,77 @@ std::shared_ptr<Texture> NewTexture(int width, int height) {
   return t;
 }
 
+namespace {
+// Textures are kept as BGRA, the order software GL and most GPUs draw
+// fastest; pixels arrive as RGBA.
+void Upload(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> bgra) {
+  BeforeChange(t);
+  Journal& j = J();
+  if (j.open && &t == j.screen.get()) {
+    if (!j.pending.empty()) Flush();
+    j.words.push_back(Mix(t.id, ++g_uploads));  // a frame unlike any other
+  }
+  SDL_UpdateTexture(t.tex, &r, bgra.data(), r.w * 4);
+  // Uploaded pixels are not compared: they make a version of their own.
+  t.version = Mix(t.version, Mix(t.id, ++g_uploads));
+}
+}  // namespace
+
 void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
-  SDL_UpdateTexture(t.tex, &r, rgba, r.w * 4);
+  std::vector<std::uint8_t> px(rgba, rgba + std::size_t(r.w) * r.h * 4);
+  for (std::size_t i = 0; i < px.size(); i += 4) std::swap(px[i], px[i + 2]);
+  Upload(t, r, std::move(px));
 }
 
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> pm(std::size_t(r.w) * r.h * 4);
   for (std::size_t i = 0; i < pm.size(); i += 4) {
     unsigned a = rgba[i + 3];
-    pm[i] = std::uint8_t((rgba[i] * a + 127) / 255);
+    pm[i] = std::uint8_t((rgba[i + 2] * a + 127) / 255);
     pm[i + 1] = std::uint8_t((rgba[i + 1] * a + 127) / 255);
-    pm[i + 2] = std::uint8_t((rgba[i + 2] * a + 127) / 255);
+    pm[i + 2] = std::uint8_t((rgba[i] * a + 127) / 255);
     pm[i + 3] = std::uint8_t(a);
   }
-  UploadPremultiplied(t, r, pm.data());
+  Upload(t, r, std::move(pm));
+}
+
+Image WindowImage(int width, int height) {
+  auto t = std::make_shared<Texture>();
+  t->window = true;
+  t->width = std::max(width, 1);
+  t->height = std::max(height, 1);
+  t->id = ++g_next_id;
+  t->version = Mix(t->id, 0);
+  return MakeImage(t, SDL_Rect{0, 0, t->width, t->height});
+}
+
+void BeginFrame(const Image& screen) {
+  Journal& j = J();
+  if (j.open) EndFrame(true);
+  if (!screen.Valid()) return;
+  j.open = true;
+  j.ran = false;
+  ++j.serial;
+  j.screen = screen.impl()->texture;
+  j.force = j.screen->id != j.last_screen || j.screen->version != j.last_version;
+  j.words.clear();
+  j.pending.clear();
+}
+
+bool EndFrame(bool force) {
+  Journal& j = J();
+  if (!j.open) return true;
+  j.open = false;
+  const bool same = !force && !j.force && j.words == j.last_words;
+  // A frame partly drawn already is drawn whole, so the screen is never
+  // left half old, half new.
+  if (!same || j.ran) Flush();
+  j.pending.clear();
+  std::swap(j.words, j.last_words);
+  j.last_screen = j.screen->id;
+  j.last_version = j.screen->version;
+  j.screen.reset();
+  return !same;
 }
 
 SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect) {
@@ -264,70 +538,30 @@ void Image::Clear() { Fill(Color{}); }
 
 void Image::Fill(Color c) {
   if (!impl_) return;
-  const SDL_Rect& r = impl_->rect;
-  if (r.x == 0 && r.y == 0 && r.w == impl_->texture->width && r.h == impl_->texture->height) {
-    // A whole texture: the renderer's clear is far cheaper than a quad on
-    // a software GL, and gives the same pixels.
-    SDL_Renderer* rr = detail::NeedRenderer();
-    detail::Target(rr, *impl_);
-    SDL_SetRenderDrawColor(rr, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(rr);
-    return;
-  }
-  detail::FillBox(*impl_, 0, 0, float(impl_->rect.w), float(impl_->rect.h), detail::ToSDL(c),
-                  detail::ModeOf(Blend::Copy));
+  detail::Op op;
+  op.kind = detail::Op::kFill;
+  op.dst = *impl_;
+  op.color = c;
+  detail::Submit(std::move(op));
 }
 
 void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
   if (!impl_ || !src.impl_) return;
   const detail::Texture& st = *src.impl_->texture;
   if (&st == impl_->texture.get()) Fault("image: an image cannot be drawn onto itself");
-  SDL_Renderer* r = detail::NeedRenderer();
-  SDL_ScaleMode want = opts.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
-  if (st.scale != want) {
-    // SDL applies a scale mode at once, also to draws still queued.
-    SDL_RenderFlush(r);
-    SDL_SetTextureScaleMode(st.tex, want);
-    const_cast<detail::Texture&>(st).scale = want;
-  }
-  SDL_SetTextureBlendMode(st.tex, detail::ModeOf(opts.blend));
-  detail::Target(r, *impl_);
-
-  const SDL_Rect& s = src.impl_->rect;
-  float u0 = float(s.x) / st.width, v0 = float(s.y) / st.height;
-  float u1 = float(s.x + s.w) / st.width, v1 = float(s.y + s.h) / st.height;
-  const double cx[4] = {0, double(s.w), 0, double(s.w)};
-  const double cy[4] = {0, 0, double(s.h), double(s.h)};
-  const float cu[4] = {u0, u1, u0, u1};
-  const float cv[4] = {v0, v0, v1, v1};
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) {
-    double x, y;
-    opts.geom.Apply(cx[i], cy[i], &x, &y);
-    v[i].position = SDL_FPoint{float(x + impl_->rect.x), float(y + impl_->rect.y)};
-    v[i].color = detail::BasePart(opts.color);
-    v[i].tex_coord = SDL_FPoint{cu[i], cv[i]};
-  }
-  SDL_RenderGeometry(r, st.tex, v, 4, detail::kQuad, 6);
-  // Destination-out only uses the source's alpha: nothing to brighten.
-  if (opts.blend == Blend::DestinationOut || !detail::Brightens(opts.color)) return;
-  // SDL records the blend mode with each queued draw, so switching it here
-  // leaves the draw above as it was.
-  SDL_SetTextureBlendMode(st.tex, detail::AddColourMode());
-  float rest[3] = {opts.color.r - 1, opts.color.g - 1, opts.color.b - 1};
-  // Each pass adds at most the source once; the sum saturates, so a few
-  // passes reach full intensity for any factor.
-  for (int pass = 0; pass < 255 && (rest[0] > 0 || rest[1] > 0 || rest[2] > 0); ++pass) {
-    SDL_Color add{detail::Unit(rest[0]), detail::Unit(rest[1]), detail::Unit(rest[2]), 0};
-    for (auto& vx : v) vx.color = add;
-    SDL_RenderGeometry(r, st.tex, v, 4, detail::kQuad, 6);
-    for (float& x : rest) x -= 1;
-  }
+  if (st.window) Fault("image: the window cannot be drawn from");
+  detail::NeedRenderer();
+  detail::Op op;
+  op.kind = detail::Op::kImage;
+  op.dst = *impl_;
+  op.src = src.impl_;
+  op.opts = opts;
+  detail::Submit(std::move(op));
 }
 
 void Image::FillRect(float x, float y, float w, float h, Color c) {
   if (!impl_) return;
-  detail::FillBox(*impl_, x, y, w, h, detail::ToSDL(c), detail::ModeOf(Blend::SourceOver));
+  detail::FillBox(*impl_, x, y, w, h, c, detail::ModeOf(Blend::SourceOver));
 }
 
 void Image::StrokeRect(float x, float y, float w, float h, float sw, Color c) {
@@ -337,7 +571,7 @@ void Image::StrokeRect(float x, float y, float w, float h, float sw, Color c) {
   float hw = sw / 2;
   float ox0 = x - hw, oy0 = y - hw, ox1 = x + w + hw, oy1 = y + h + hw;
   float ix0 = x + hw, iy0 = y + hw, ix1 = x + w - hw, iy1 = y + h - hw;
-  SDL_Color col = detail::ToSDL(c);
+  const Color col = c;
   SDL_BlendMode mode = detail::ModeOf(Blend::SourceOver);
   if (ix1 <= ix0 || iy1 <= iy0) {
     detail::FillBox(*impl_, ox0, oy0, ox1 - ox0, oy1 - oy0, col, mode);
@@ -356,13 +590,15 @@ void Image::DrawLine(float x0, float y0, float x1, float y1, float width, Color 
   if (len == 0) return;
   float nx = float(-dy / len * width / 2), ny = float(dx / len * width / 2);
   const float xy[8] = {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x0 - nx, y0 - ny, x1 - nx, y1 - ny};
-  detail::FillQuad(*impl_, xy, detail::ToSDL(c), detail::ModeOf(Blend::SourceOver));
+  detail::FillQuad(*impl_, xy, c, detail::ModeOf(Blend::SourceOver));
 }
 
 std::vector<std::uint8_t> Image::ReadPremultiplied() const {
   std::vector<std::uint8_t> px;
   if (!impl_) return px;
   SDL_Renderer* r = detail::NeedRenderer();
+  detail::Journal& j = detail::J();
+  if (j.open && !j.pending.empty() && impl_->texture == j.screen) detail::Flush();
   px.assign(std::size_t(impl_->rect.w) * impl_->rect.h * 4, 0);
   SDL_Texture* prev = SDL_GetRenderTarget(r);
   if (prev != impl_->texture->tex) SDL_SetRenderTarget(r, impl_->texture->tex);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/graphics.hpp"
@@ -12,11 +13,20 @@ namespace engine {
 
 namespace detail {
 
-// One GPU texture (premultiplied ABGR8888, usable as a render target).
+// One GPU texture (premultiplied ARGB8888, i.e. BGRA bytes, usable as a
+// render target), or the window's own surface when tex is null and window
+// is set.
 struct Texture {
   SDL_Texture* tex = nullptr;
   int width = 0, height = 0;
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
+  bool window = false;
+  std::uint64_t id = 0;  // never reused
+  // Names the content: two equal versions of one texture hold the same
+  // pixels. A whole fill restarts it, every other change chains onto it.
+  std::uint64_t version = 0;
+  // The frame recording that draws from this texture and has not run yet.
+  std::uint64_t read_by = 0;
   Texture() = default;
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;

@@ -1,5 +1,6 @@
 // The run loop: fixed-rate ticks with bounded catch-up, one draw per shown
-// frame, and the screen image scaled into the window with black bars.
+// frame, and the screen image scaled into the window with black bars (or,
+// when it has the window's size, drawn straight into the window).
 #include "engine/run.hpp"
 
 #include <SDL.h>
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/frame.hpp"
+#include "engine/image_impl.hpp"
 #include "engine/input_devices.hpp"
 #include "engine/sdl_context.hpp"
 #include "engine/window_state.hpp"
@@ -62,22 +65,42 @@ struct HideOnExit {
 };
 
 // The screen image at the size the game asks for, kept while that holds.
-Image& ScreenFor(Game& game, Image* screen) {
+// With may_be_window, a screen the size of the window is the window itself:
+// no copy to present.
+Image& ScreenFor(Game& game, Image* screen, bool may_be_window) {
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(detail::Renderer(), &ow, &oh) != 0) SDL_GetWindowSize(detail::Window(), &ow, &oh);
   int sw = 0, sh = 0;
   game.Layout(ow, oh, &sw, &sh);
   sw = std::max(sw, 1);
   sh = std::max(sh, 1);
-  if (!screen->Valid() || screen->Width() != sw || screen->Height() != sh) *screen = Image::New(sw, sh);
-  screen->Clear();
+  const bool window = may_be_window && sw == ow && sh == oh;
+  if (!screen->Valid() || screen->Width() != sw || screen->Height() != sh ||
+      (detail::TextureOf(*screen, nullptr) == nullptr) != window) {
+    *screen = window ? detail::WindowImage(sw, sh) : Image::New(sw, sh);
+  }
   return *screen;
 }
 
-// Scales the screen image to fit the window, centred, nearest filtering.
+// Records one frame's drawing: true when it differs from the last frame (or
+// force), with everything drawn.
+bool DrawFrame(Game& game, Image& screen, bool force) {
+  detail::BeginFrame(screen);
+  screen.Clear();
+  game.Draw(screen);
+  return detail::EndFrame(force);
+}
+
+// Scales the screen image to fit the window, centred, nearest filtering; a
+// screen that is the window is only presented.
 void Present(const Image& screen) {
   SDL_Renderer* r = detail::Renderer();
   SDL_SetRenderTarget(r, nullptr);
+  if (screen.Valid() && detail::TextureOf(screen, nullptr) == nullptr) {
+    detail::SetPresentTransform({0, 0, 1});
+    SDL_RenderPresent(r);
+    return;
+  }
   SDL_RenderSetViewport(r, nullptr);
   SDL_RenderSetClipRect(r, nullptr);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -160,14 +183,14 @@ Result<void> RunGame(Game& game) {
     }
     if (now >= next_tick) next_tick = now + period;  // let the backlog go
 
-    // Only a tick changes what the game shows, so a frame without one
-    // would present the same picture again.
+    // Only a tick changes what the game shows, and many ticks show the
+    // same picture again: neither is drawn nor presented.
     if (ticks > 0 || dirty) {
-      Image& s = ScreenFor(game, &screen);
-      game.Draw(s);
-      Present(s);
-      LastScreenSlot() = s;
-      g_fps.Count();
+      Image& s = ScreenFor(game, &screen, true);
+      if (DrawFrame(game, s, dirty)) {
+        Present(s);
+        g_fps.Count();
+      }
       dirty = false;
     }
     std::this_thread::sleep_until(next_tick);
@@ -182,8 +205,8 @@ Result<void> StepGame(Game& game, bool draw) {
   detail::BeginInputTick();
   auto r = game.Update();
   if (r && draw) {
-    Image& s = ScreenFor(game, screen);
-    game.Draw(s);
+    Image& s = ScreenFor(game, screen, false);
+    DrawFrame(game, s, true);
     LastScreenSlot() = s;
   }
   return r;

@@ -54,8 +54,8 @@ Result<void> InitHeadless();
 // succeeded, one Draw onto an off-screen screen image of the Layout size.
 // Returns Update's result (Termination() included, as it came).
 Result<void> StepGame(Game& game, bool draw = true);
-// The screen image of the last draw (StepGame's, or RunGame's last frame).
-// It shares the image that the next draw of the same size paints over.
+// The screen image of StepGame's last draw. It shares the image that the
+// next draw of the same size paints over.
 Image LastScreen();
 
 // A native modal error box; returns at once when no display exists.

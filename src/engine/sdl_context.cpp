@@ -28,11 +28,12 @@ SDL_Renderer* MakeRenderer(SDL_Window* w) {
 Result<void> InitVideo() {
   if (g_renderer != nullptr) return {};
   // Mesa's software GL splits each draw over a thread per core; for a
-  // screen of simple quads the hand-over costs more than it gains (fewer
-  // threads cost less CPU at the same ticks). No effect on a GPU driver; a
-  // value the user set is kept.
+  // screen of simple quads the hand-over costs more than it gains, and
+  // frames queued for its threads hold memory. Drawing on the calling
+  // thread costs the least CPU and memory at the same ticks. No effect on
+  // a GPU driver; a value the user set is kept.
 #ifndef _WIN32
-  setenv("LP_NUM_THREADS", "1", 0);
+  setenv("LP_NUM_THREADS", "0", 0);
 #endif
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
