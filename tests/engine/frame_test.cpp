@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "colors.hpp"
 #include "engine/run.hpp"
 #include "engine/text.hpp"
 
 namespace engine {
 namespace {
 
-constexpr Color kRed{255, 0, 0, 255};
-constexpr Color kBlue{0, 0, 255, 255};
-constexpr Color kGreen{0, 255, 0, 255};
+using namespace test_colors;
 constexpr Color kGrey{60, 60, 60, 120};
 
 class FrameTest : public ::testing::Test {

@@ -6,17 +6,13 @@
 #include <numbers>
 
 #include "engine/fault.hpp"
+#include "colors.hpp"
 #include "engine/run.hpp"
 
 namespace engine {
 namespace {
 
-constexpr Color kRed{255, 0, 0, 255};
-constexpr Color kBlue{0, 0, 255, 255};
-constexpr Color kGreen{0, 255, 0, 255};
-constexpr Color kWhite{255, 255, 255, 255};
-constexpr Color kBlack{0, 0, 0, 255};
-constexpr Color kNone{};
+using namespace test_colors;
 
 class GraphicsTest : public ::testing::Test {
  protected:
