@@ -7,7 +7,7 @@
 // through, talking and giving the best food, night 1 answering with the
 // first allowed word, the phone's "next"; the run ends when day 2 begins.
 // At every scene change it logs "driver peak: N MB" (the process's VmHWM
-// so far) after the game's own "scene changed" line. The standing-screen
+// so far, and what textures held) after the game's own "scene changed" line. The standing-screen
 // benchmark measures this process from outside and reads those lines.
 #include <fmt/format.h>
 
@@ -91,13 +91,17 @@ std::optional<Point> Target(const sn::Night& s, const std::string& id) {
 class Driver : public engine::Game {
  public:
   engine::Result<void> Update() override {
+    mostTextureBytes_ = std::max(mostTextureBytes_, engine::LiveTextures().bytes);
     auto r = game_.Update();
     if (!r) return r;
     auto* now = game_.SceneManager ? game_.SceneManager->Current() : nullptr;
     if (now != scene_) {
       scene_ = now;
       plan_.clear();
-      engine::Logf("driver peak: {:.1f} MB", PeakMB());
+      const auto live = engine::LiveTextures();
+      engine::Logf("driver peak: {:.1f} MB (textures: at most {:.1f} MB in the scene before, {} left with {:.1f} MB)",
+                   PeakMB(), double(mostTextureBytes_) / (1 << 20), live.count, double(live.bytes) / (1 << 20));
+      mostTextureBytes_ = 0;
       if (auto* day = dynamic_cast<game::scene::Day*>(now); day != nullptr && day->ID != "1") {
         engine::LogLine("driver: the day is over");
         return engine::Fail(engine::Termination());
@@ -271,6 +275,7 @@ class Driver : public engine::Game {
   game::scene::Scene* scene_ = nullptr;
   std::deque<engine::RawInput> plan_;
   long tick_ = 0;
+  long long mostTextureBytes_ = 0;
   bool go_ = false;
   Point nightAt_{960, 540};
   bool nightPressed_ = false;

@@ -27,23 +27,31 @@ engine::Result<int> FrameOrder(std::string_view path) {
   return v;
 }
 
-engine::Result<Animation> Load(const std::vector<std::string>& treePaths, const std::vector<int>& lengths, bool loop) {
+engine::Result<engine::Image> DecodeFrame(const std::string& treePath) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  return engine::Image::FromPNG(*data);
+}
+
+}  // namespace
+
+engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, const std::vector<int>& lengths,
+                                     bool loop, bool streamed) {
   std::vector<Frame> frames;
   frames.reserve(treePaths.size());
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
-    auto data = lib::ReadFile(path);
-    if (!data) return engine::Fail(data.error());
-    auto img = engine::Image::FromPNG(*data);
+    auto img = DecodeFrame(path);
     if (!img) return engine::Fail(img.error());
     auto order = FrameOrder(path);
     if (!order) return engine::Fail(order.error());
-    frames.push_back(Frame{path, *img, *order, engine::At(lengths, static_cast<long long>(i))});
+    frames.push_back(Frame{path, streamed ? engine::Image{} : *img, *order,
+                           engine::At(lengths, static_cast<long long>(i))});
   }
-  return Animation::Make(std::move(frames), loop);
+  Animation a = Animation::Make(std::move(frames), loop);
+  a.streamed = streamed;
+  return a;
 }
-
-}  // namespace
 
 engine::Result<engine::Image> LoadImage(std::string_view path) {
   auto data = lib::ReadFile(lib::FsPath(path));
@@ -59,7 +67,19 @@ Animation Animation::Make(std::vector<Frame> frames, bool loop) {
   return a;
 }
 
-const Frame& Animation::Current() const { return engine::At(Frames, currentID); }
+const Frame& Animation::Current() const {
+  const Frame& f = engine::At(Frames, currentID);
+  if (!streamed) return f;
+  if (shownID != currentID) {
+    shown = Frame{};  // let the old picture go before the new one is made
+    auto img = DecodeFrame(f.filename);
+    // Every frame decoded once at load: failing now means the tree changed.
+    if (!img) engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, img.error().Message()));
+    shown = Frame{f.filename, std::move(*img), f.Order, f.Length};
+    shownID = currentID;
+  }
+  return shown;
+}
 
 bool Animation::Update(std::uint64_t step) {
   count += step;
@@ -124,20 +144,32 @@ engine::Result<std::vector<std::string>> ListFrames(std::string_view folder) {
 engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return Load(*paths, std::vector<int>(paths->size(), tpf), loop);
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, false);
 }
 
 engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return Load(*paths, lengths, loop);
+  return LoadFrames(*paths, lengths, loop, false);
+}
+
+engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, true);
+}
+
+engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return LoadFrames(*paths, lengths, loop, true);
 }
 
 engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop) {
   std::vector<std::string> tree;
   tree.reserve(paths.size());
   for (const auto& p : paths) tree.push_back(lib::FsPath(p));
-  return Load(tree, std::vector<int>(tree.size(), tpf), loop);
+  return LoadFrames(tree, std::vector<int>(tree.size(), tpf), loop, false);
 }
 
 const engine::Image& Icon::Current(bool hovered) const {

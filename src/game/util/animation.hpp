@@ -39,14 +39,24 @@ class Animation {
   void SetCount(std::uint64_t count);
   void Draw(engine::Image& screen, const engine::DrawImageOptions& opts) const;
   int CurrentID() const { return currentID; }
+  // The frame on show. A streamed animation decodes it here when the frame
+  // has changed and lets the one before go.
   const Frame& Current() const;
+  bool Streamed() const { return streamed; }
 
+  // Every frame; in a streamed animation their Image is null.
   std::vector<Frame> Frames;
 
   // Used by the loaders.
   static Animation Make(std::vector<Frame> frames, bool loop);
 
  private:
+  friend engine::Result<Animation> LoadFrames(const std::vector<std::string>&, const std::vector<int>&, bool, bool);
+
+  bool streamed = false;
+  // The decoded frame of a streamed animation and which one it is.
+  mutable Frame shown;
+  mutable int shownID = -1;
   std::uint64_t count = 0;
   int currentID = 0;
   std::uint64_t currentStartedAt = 0;
@@ -59,6 +69,12 @@ engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool lo
 engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
 // Exactly these files in this order.
 engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop);
+// As NewAnimation and NewFreeAnimation, but only the frame on show is held
+// as a picture: for long runs of large frames seen once or for a short time
+// (each frame change decodes a file, a few ms for a full-screen one). Every
+// frame is decoded once here, so a bad file is still a load error.
+engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop);
+engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
 
 // The ".png" files of a folder of the tree in lexical order (paths below
 // full_cmp); "directory or file not found: <folder>" when there is none.

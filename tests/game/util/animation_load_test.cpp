@@ -46,6 +46,45 @@ TEST_F(AnimationLoad, Errors) {
   EXPECT_TRUE(absent.error().Is(engine::ErrorKind::NotExist));
 }
 
+// A streamed animation holds one picture, the frame on show, with the same
+// pixels and timing as the animation that holds them all; errors stay load
+// errors.
+TEST_F(AnimationLoad, StreamedHoldsOnlyTheFrameOnShow) {
+  auto all = NewAnimation("images/ui/indicator", 3, true);
+  ASSERT_TRUE(all);
+  const auto start = engine::LiveTextures();
+  auto one = NewStreamedAnimation("images/ui/indicator", 3, true);
+  ASSERT_TRUE(one) << one.error().Message();
+  EXPECT_TRUE(one->Streamed());
+  EXPECT_EQ(engine::LiveTextures().count, start.count) << "nothing is held before a frame is shown";
+  ASSERT_EQ(one->Frames.size(), all->Frames.size());
+  for (std::size_t i = 0; i < all->Frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(one->CurrentID(), all->CurrentID());
+    const auto& f = one->Current();
+    EXPECT_EQ(f.filename, all->Current().filename);
+    EXPECT_EQ(f.Order, all->Current().Order);
+    EXPECT_EQ(f.Length, 3);
+    EXPECT_EQ(f.Image.ReadPremultiplied(), all->Current().Image.ReadPremultiplied());
+    EXPECT_EQ(engine::LiveTextures().count, start.count + 1);
+    EXPECT_EQ(engine::LiveTextures().bytes, start.bytes + 20 * 20 * 4);
+    one->Update(3);
+    all->Update(3);
+  }
+  EXPECT_EQ(one->CurrentID(), 0) << "it loops";
+  one = NewAnimation("images/nothing", 3, true);  // drops the animation
+  EXPECT_EQ(engine::LiveTextures().count, start.count);
+
+  auto lengths = NewStreamedFreeAnimation("images/effects/candidate/gray", {1, 2, 3, 4, 5}, false);
+  ASSERT_TRUE(lengths);
+  EXPECT_EQ(lengths->Frames[4].Length, 5);
+  auto missing = NewStreamedAnimation("images/nothing", 3, true);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message(), "directory or file not found: images/nothing");
+  auto letters = NewStreamedAnimation("images/ui/gamepad/x", 3, true);
+  EXPECT_FALSE(letters);
+}
+
 TEST_F(AnimationLoad, FreeLengths) {
   auto a = NewFreeAnimation("images/effects/candidate/gray", {1, 2, 3, 4, 5, 6}, false);
   ASSERT_TRUE(a);
