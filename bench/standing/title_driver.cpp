@@ -24,6 +24,7 @@
 
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/os.hpp"
 #include "engine/run.hpp"
 #include "game/constant/pixel/pixel.hpp"
 #include "game/layout/day/day.hpp"
@@ -102,6 +103,13 @@ class Driver : public engine::Game {
       engine::Logf("driver peak: {:.1f} MB (textures: at most {:.1f} MB in the scene before, {} left with {:.1f} MB)",
                    PeakMB(), double(mostTextureBytes_) / (1 << 20), live.count, double(live.bytes) / (1 << 20));
       mostTextureBytes_ = 0;
+      // ORIHA_DRIVER_STOP=night ends the run as the night begins (for a
+      // profile of what the day held at its peak).
+      const char* stop = std::getenv("ORIHA_DRIVER_STOP");
+      if (stop != nullptr && now != nullptr && std::string(stop) == "night" &&
+          dynamic_cast<game::scene::Night*>(now) != nullptr) {
+        return engine::Fail(engine::Termination());
+      }
       if (auto* day = dynamic_cast<game::scene::Day*>(now); day != nullptr && day->ID != "1") {
         engine::LogLine("driver: the day is over");
         return engine::Fail(engine::Termination());
@@ -298,6 +306,7 @@ engine::Result<void> Exec() {
 }  // namespace
 
 int main() {
+  engine::ReturnLargeBlocksToSystem();
   if (!engine::OpenLogFile("./main.log")) return 1;
   auto r = Exec();
   if (!r) engine::LogLine("run ended: " + r.error().Message());

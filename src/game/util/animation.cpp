@@ -33,20 +33,69 @@ engine::Result<engine::Image> DecodeFrame(const std::string& treePath) {
   return engine::Image::FromPNG(*data);
 }
 
+// The part of the picture that is not fully transparent (the whole picture
+// when all of it is) and where it starts.
+engine::Pixmap Trim(const engine::Pixmap& p, int* ox, int* oy) {
+  int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < p.height; ++y) {
+    const std::uint8_t* row = &p.rgba[std::size_t(y) * std::size_t(p.width) * 4];
+    for (int x = 0; x < p.width; ++x) {
+      if (row[std::size_t(x) * 4 + 3] == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  *ox = *oy = 0;
+  if (x1 < 0) return p;
+  engine::Pixmap out;
+  out.width = x1 - x0 + 1;
+  out.height = y1 - y0 + 1;
+  out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+  for (int y = 0; y < out.height; ++y) {
+    const auto* from = &p.rgba[(std::size_t(y0 + y) * std::size_t(p.width) + std::size_t(x0)) * 4];
+    std::copy(from, from + std::size_t(out.width) * 4, &out.rgba[std::size_t(y) * std::size_t(out.width) * 4]);
+  }
+  *ox = x0;
+  *oy = y0;
+  return out;
+}
+
+engine::Result<Frame> TrimmedFrame(const std::string& treePath) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  auto pixels = engine::DecodePNG(*data);
+  if (!pixels) return engine::Fail(pixels.error());
+  Frame f;
+  f.Image = engine::Image::FromPixmap(Trim(*pixels, &f.OffsetX, &f.OffsetY));
+  return f;
+}
+
 }  // namespace
 
 engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, const std::vector<int>& lengths,
-                                     bool loop, bool streamed) {
+                                     bool loop, bool streamed, bool trimmed) {
   std::vector<Frame> frames;
   frames.reserve(treePaths.size());
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
-    auto img = DecodeFrame(path);
-    if (!img) return engine::Fail(img.error());
+    Frame f;
+    if (trimmed) {
+      auto t = TrimmedFrame(path);
+      if (!t) return engine::Fail(t.error());
+      f = std::move(*t);
+    } else {
+      auto img = DecodeFrame(path);
+      if (!img) return engine::Fail(img.error());
+      if (!streamed) f.Image = std::move(*img);
+    }
     auto order = FrameOrder(path);
     if (!order) return engine::Fail(order.error());
-    frames.push_back(Frame{path, streamed ? engine::Image{} : *img, *order,
-                           engine::At(lengths, static_cast<long long>(i))});
+    f.filename = path;
+    f.Order = *order;
+    f.Length = engine::At(lengths, static_cast<long long>(i));
+    frames.push_back(std::move(f));
   }
   Animation a = Animation::Make(std::move(frames), loop);
   a.streamed = streamed;
@@ -132,7 +181,16 @@ void Animation::SetCount(std::uint64_t c) {
 }
 
 void Animation::Draw(engine::Image& screen, const engine::DrawImageOptions& opts) const {
-  screen.DrawImage(Current().Image, opts);
+  const Frame& f = Current();
+  if (f.OffsetX == 0 && f.OffsetY == 0) {
+    screen.DrawImage(f.Image, opts);
+    return;
+  }
+  engine::DrawImageOptions placed = opts;
+  placed.geom.Reset();
+  placed.geom.Translate(f.OffsetX, f.OffsetY);
+  placed.geom.Concat(opts.geom);
+  screen.DrawImage(f.Image, placed);
 }
 
 engine::Result<std::vector<std::string>> ListFrames(std::string_view folder) {
@@ -144,32 +202,38 @@ engine::Result<std::vector<std::string>> ListFrames(std::string_view folder) {
 engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, false);
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, false, false);
 }
 
 engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return LoadFrames(*paths, lengths, loop, false);
+  return LoadFrames(*paths, lengths, loop, false, false);
 }
 
 engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, true);
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, true, false);
 }
 
 engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return LoadFrames(*paths, lengths, loop, true);
+  return LoadFrames(*paths, lengths, loop, true, false);
+}
+
+engine::Result<Animation> NewTrimmedAnimation(std::string_view folder, int tpf, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, false, true);
 }
 
 engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop) {
   std::vector<std::string> tree;
   tree.reserve(paths.size());
   for (const auto& p : paths) tree.push_back(lib::FsPath(p));
-  return LoadFrames(tree, std::vector<int>(tree.size(), tpf), loop, false);
+  return LoadFrames(tree, std::vector<int>(tree.size(), tpf), loop, false, false);
 }
 
 const engine::Image& Icon::Current(bool hovered) const {

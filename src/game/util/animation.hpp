@@ -24,6 +24,9 @@ struct Frame {
   engine::Image Image;
   int Order = 0;  // the number after the last underscore of the file name
   int Length = 0;  // ticks on screen
+  // Where Image sits in the frame as drawn: non-zero only in a trimmed
+  // animation, whose pictures keep just the part that is not transparent.
+  int OffsetX = 0, OffsetY = 0;
 };
 
 class Animation {
@@ -51,7 +54,8 @@ class Animation {
   static Animation Make(std::vector<Frame> frames, bool loop);
 
  private:
-  friend engine::Result<Animation> LoadFrames(const std::vector<std::string>&, const std::vector<int>&, bool, bool);
+  friend engine::Result<Animation> LoadFrames(const std::vector<std::string>&, const std::vector<int>&, bool, bool,
+                                              bool);
 
   bool streamed = false;
   // The decoded frame of a streamed animation and which one it is.
@@ -75,6 +79,11 @@ engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>&
 // frame is decoded once here, so a bad file is still a load error.
 engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop);
 engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
+// As NewAnimation, with each frame's transparent margins cut away (a frame
+// mostly empty, such as a band along one edge, takes only the band's
+// memory). Draw places each part where it was: the same pixels for
+// source-over and nearest filtering. A frame's Image is its part only.
+engine::Result<Animation> NewTrimmedAnimation(std::string_view folder, int tpf, bool loop);
 
 // The ".png" files of a folder of the tree in lexical order (paths below
 // full_cmp); "directory or file not found: <folder>" when there is none.

@@ -85,6 +85,47 @@ TEST_F(AnimationLoad, StreamedHoldsOnlyTheFrameOnShow) {
   EXPECT_FALSE(letters);
 }
 
+// A trimmed animation of band frames draws the same pixels, scaled and
+// moved as the game draws them, from far fewer bytes. (At scales where a
+// pixel centre falls on a texel edge, rounding may pick the other texel.)
+TEST_F(AnimationLoad, TrimmedDrawsTheSamePixelsFromLess) {
+  auto full = NewAnimation("images/room/footer/normal", 2, true);
+  ASSERT_TRUE(full);
+  const auto before = engine::LiveTextures();
+  auto trimmed = NewTrimmedAnimation("images/room/footer/normal", 2, true);
+  ASSERT_TRUE(trimmed) << trimmed.error().Message();
+  const long long held = engine::LiveTextures().bytes - before.bytes;
+  long long fullBytes = 0;
+  for (const auto& f : full->Frames) fullBytes += std::int64_t(f.Image.Width()) * f.Image.Height() * 4;
+  EXPECT_LT(held, fullBytes / 2);
+  ASSERT_EQ(trimmed->Frames.size(), full->Frames.size());
+  EXPECT_EQ(trimmed->Frames[0].OffsetX, 0);
+  EXPECT_GT(trimmed->Frames[0].OffsetY, 0) << "the band lies along the bottom";
+
+  // At each screen size's scale of the 960-wide day pictures.
+  for (const double scale : {4.0 / 3.0, 2.0, 8.0 / 3.0}) {
+    SCOPED_TRACE(scale);
+    const int w = int(960 * scale), h = int(540 * scale);
+    engine::Image a = engine::Image::New(w, h), b = engine::Image::New(w, h);
+    full->Init();
+    trimmed->Init();
+    for (std::size_t i = 0; i < full->Frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      for (auto* img : {&a, &b}) img->Fill(engine::Color{0, 0, 60, 255});
+      engine::DrawImageOptions o;
+      o.geom.Scale(scale, scale);
+      o.geom.Translate(0, -35 * scale);
+      o.color.ScaleAlpha(0.5f);
+      full->Draw(a, o);
+      trimmed->Draw(b, o);
+      EXPECT_TRUE(a.ReadPremultiplied() == b.ReadPremultiplied());
+      full->Update(2);
+      trimmed->Update(2);
+    }
+  }
+  EXPECT_FALSE(NewTrimmedAnimation("images/nothing", 2, true));
+}
+
 TEST_F(AnimationLoad, FreeLengths) {
   auto a = NewFreeAnimation("images/effects/candidate/gray", {1, 2, 3, 4, 5, 6}, false);
   ASSERT_TRUE(a);

@@ -43,8 +43,9 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
             take(util::LoadImage("images/ui/confirm.png"), d.confirmWindow, err) &&
             take(util::LoadImage("images/room/bubbles/normal.png"), d.normalBubble, err) &&
             take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
-            take(util::NewAnimation("images/room/footer/normal", 2, true), d.normalFooter, err) &&
-            take(util::NewAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
+            // Screen-sized frames that show only a band: kept trimmed.
+            take(util::NewTrimmedAnimation("images/room/footer/normal", 2, true), d.normalFooter, err) &&
+            take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
             take(util::NewAnimation("images/night/death/mask", 4, false), d.deathMask, err);
   if (!ok) return engine::Fail(err);
   d.introBG = std::move(intro);

@@ -130,6 +130,14 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
     *out = std::move(*a);
     return {};
   };
+  // Runs of frames played once, or only for the selected icon: holding the
+  // frame on show is enough.
+  auto streamed = [](util::Animation* out, const std::string& folder, int tpf, bool loop) -> engine::Result<void> {
+    auto a = util::NewStreamedAnimation(folder, tpf, loop);
+    if (!a) return engine::Fail(a.error());
+    *out = std::move(*a);
+    return {};
+  };
   if (auto r = image(&m.background, "images/midnight/bg/background.png"); !r) return engine::Fail(r.error());
   if (auto r = image(&m.calendar, "images/midnight/calendar/calendar_" + id + ".png"); !r) return engine::Fail(r.error());
   if (auto r = image(&m.phone, "images/midnight/bg/phone.png"); !r) return engine::Fail(r.error());
@@ -138,12 +146,12 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
     if (auto r = anim(&a, std::string("images/midnight/light/") + mode, 30, true); !r) return engine::Fail(r.error());
     m.lightMap[mode] = std::move(a);
   }
-  if (auto r = anim(&m.zadStop, "images/midnight/zad/stop", 3, false); !r) return engine::Fail(r.error());
+  if (auto r = streamed(&m.zadStop, "images/midnight/zad/stop", 3, false); !r) return engine::Fail(r.error());
   if (auto r = anim(&m.zadSleepMark, "images/midnight/zad/sleep_mark", 10, true); !r) return engine::Fail(r.error());
-  if (auto r = anim(&m.atonementHandmirrorStop, "images/midnight/objects/mirror_atonement/stop", 3, false); !r) {
+  if (auto r = streamed(&m.atonementHandmirrorStop, "images/midnight/objects/mirror_atonement/stop", 3, false); !r) {
     return engine::Fail(r.error());
   }
-  if (auto r = anim(&m.atonementHandmirrorOutro, "images/midnight/objects/mirror_atonement/outro", 30, false); !r) {
+  if (auto r = streamed(&m.atonementHandmirrorOutro, "images/midnight/objects/mirror_atonement/outro", 30, false); !r) {
     return engine::Fail(r.error());
   }
   auto menu = windowdrawer::menudrawer::NewMenu();
@@ -159,11 +167,11 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
       if (auto r = image(&icon.cursor, "images/midnight/root/cursors/" + mode + ".png"); !r) {
         return engine::Fail(r.error());
       }
-      if (auto r = anim(&icon.icon, "images/midnight/root/icons/" + mode, 6, false); !r) return engine::Fail(r.error());
+      if (auto r = streamed(&icon.icon, "images/midnight/root/icons/" + mode, 6, false); !r) return engine::Fail(r.error());
       m.rootIconMap[mode] = std::move(icon);
     }
   }
-  if (auto r = anim(&m.outro, "images/midnight/outro", 30, false); !r) return engine::Fail(r.error());
+  if (auto r = streamed(&m.outro, "images/midnight/outro", 30, false); !r) return engine::Fail(r.error());
   m.font = util::fontutil::Font();
   if (auto r = m.initRovezo(); !r) return engine::Fail(r.error());
   int day = 0;
