@@ -103,11 +103,12 @@ class Driver : public engine::Game {
       engine::Logf("driver peak: {:.1f} MB (textures: at most {:.1f} MB in the scene before, {} left with {:.1f} MB)",
                    PeakMB(), double(mostTextureBytes_) / (1 << 20), live.count, double(live.bytes) / (1 << 20));
       mostTextureBytes_ = 0;
-      // ORIHA_DRIVER_STOP=night ends the run as the night begins (for a
-      // profile of what the day held at its peak).
+      // ORIHA_DRIVER_STOP=day or =night ends the run as day 1 or its night
+      // begins (for a profile of what the scenes before held at their peak).
       const char* stop = std::getenv("ORIHA_DRIVER_STOP");
-      if (stop != nullptr && now != nullptr && std::string(stop) == "night" &&
-          dynamic_cast<game::scene::Night*>(now) != nullptr) {
+      const std::string until = stop != nullptr ? stop : "";
+      if ((until == "night" && dynamic_cast<game::scene::Night*>(now) != nullptr) ||
+          (until == "day" && dynamic_cast<game::scene::Day*>(now) != nullptr)) {
         return engine::Fail(engine::Termination());
       }
       if (auto* day = dynamic_cast<game::scene::Day*>(now); day != nullptr && day->ID != "1") {

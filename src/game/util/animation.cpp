@@ -85,10 +85,13 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
       auto t = TrimmedFrame(path);
       if (!t) return engine::Fail(t.error());
       f = std::move(*t);
+    } else if (streamed) {
+      // Decoded to check the file, with no picture made of it.
+      if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
     } else {
       auto img = DecodeFrame(path);
       if (!img) return engine::Fail(img.error());
-      if (!streamed) f.Image = std::move(*img);
+      f.Image = std::move(*img);
     }
     auto order = FrameOrder(path);
     if (!order) return engine::Fail(order.error());
@@ -100,6 +103,13 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
   Animation a = Animation::Make(std::move(frames), loop);
   a.streamed = streamed;
   return a;
+}
+
+engine::Result<void> CheckImage(std::string_view treePath) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  if (auto p = engine::DecodePNG(*data); !p) return engine::Fail(p.error());
+  return {};
 }
 
 engine::Result<engine::Image> LoadImage(std::string_view path) {

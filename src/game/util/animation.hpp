@@ -18,6 +18,9 @@ inline constexpr int UI_FADE_GRAIN = 3;
 
 // Decodes a PNG of the asset tree (path below full_cmp).
 engine::Result<engine::Image> LoadImage(std::string_view path);
+// Decodes it only to see that it can be: no picture is made (path as
+// given by lib::FsPath).
+engine::Result<void> CheckImage(std::string_view treePath);
 
 struct Frame {
   std::string filename;

@@ -80,7 +80,8 @@ engine::Result<Sprite> NewSprite(std::string_view character, std::string_view va
   if (!blink) return engine::Fail(engine::Wrapf(blink.error(), "failed to load eye"));
   s.eyes.blink = std::move(*blink);
 
-  auto full = NewAnimation(charFolder + "/full", SPRITE_FRAME_SPEED, true);
+  // Drawn through the animation, so its transparent margins can go.
+  auto full = NewTrimmedAnimation(charFolder + "/full", SPRITE_FRAME_SPEED, true);
   if (!full) return engine::Fail(engine::Wrapf(full.error(), "failed to load full"));
   s.full = std::move(*full);
 

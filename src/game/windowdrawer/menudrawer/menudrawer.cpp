@@ -17,6 +17,7 @@
 #include "game/util/timefmt.hpp"
 #include "game/windowdrawer/draw.hpp"
 #include "game/windowstate/pointer.hpp"
+#include "lib/assets.hpp"
 
 namespace game::windowdrawer::menudrawer {
 
@@ -97,6 +98,17 @@ std::string CurrentOptionText(int row) {
 }
 }  // namespace
 
+namespace {
+// The panels in the order loadPanels fills them.
+std::vector<std::string> panelPaths() {
+  std::vector<std::string> paths = {"images/ui/menu/background.png"};
+  for (int i = 1; i <= 6; ++i) paths.push_back(fmt::format("images/ui/menu/active/page_{}.png", i));
+  for (int i = 1; i <= 6; ++i) paths.push_back(fmt::format("images/ui/menu/hover/page_{}.png", i));
+  for (int i = 1; i <= 5; ++i) paths.push_back(fmt::format("images/ui/menu/hover/slot_{}.png", i));
+  return paths;
+}
+}  // namespace
+
 engine::Result<Menu> NewMenu() {
   Menu m;
   m.font = util::fontutil::Font();
@@ -105,28 +117,25 @@ engine::Result<Menu> NewMenu() {
     if (!loaded) return engine::Fail(loaded.error());
     *icon = std::move(*loaded);
   }
-  // Loaded once here so a bad file is a load error, then let go until the
-  // menu opens.
-  Menu::Panels check;
-  if (auto r = Menu::loadPanels(&check); !r) return engine::Fail(r.error());
+  // Decoded once here so a bad file is a load error; the pictures are made
+  // when the menu opens.
+  for (const auto& path : panelPaths()) {
+    if (auto r = util::CheckImage(lib::FsPath(path)); !r) return engine::Fail(r.error());
+  }
   return m;
 }
 
 engine::Result<void> Menu::loadPanels(Panels* into) {
-  auto bg = Load("images/ui/menu/background.png");
-  if (!bg) return engine::Fail(bg.error());
-  into->background = *bg;
-  auto loadNumbered = [](auto& images, const char* format) -> engine::Result<void> {
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      auto img = Load(fmt::format(fmt::runtime(format), i + 1));
-      if (!img) return engine::Fail(img.error());
-      images[i] = *img;
-    }
-    return {};
-  };
-  if (auto r = loadNumbered(into->slots, "images/ui/menu/active/page_{}.png"); !r) return engine::Fail(r.error());
-  if (auto r = loadNumbered(into->pageHovers, "images/ui/menu/hover/page_{}.png"); !r) return engine::Fail(r.error());
-  if (auto r = loadNumbered(into->slotHovers, "images/ui/menu/hover/slot_{}.png"); !r) return engine::Fail(r.error());
+  std::vector<engine::Image*> slots = {&into->background};
+  for (auto& img : into->slots) slots.push_back(&img);
+  for (auto& img : into->pageHovers) slots.push_back(&img);
+  for (auto& img : into->slotHovers) slots.push_back(&img);
+  const auto paths = panelPaths();
+  for (std::size_t i = 0; i < paths.size() && i < slots.size(); ++i) {
+    auto img = Load(paths[i]);
+    if (!img) return engine::Fail(img.error());
+    *slots[i] = *img;
+  }
   return {};
 }
 
