@@ -102,6 +102,7 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
   }
   Animation a = Animation::Make(std::move(frames), loop);
   a.streamed = streamed;
+  a.trimmed = trimmed;
   return a;
 }
 
@@ -157,6 +158,34 @@ bool Animation::Over() const {
   const Frame& f = Current();
   return currentID == static_cast<int>(Frames.size()) - 1 && f.Length != 0 &&
          count - currentStartedAt >= static_cast<std::uint64_t>(f.Length);
+}
+
+void Animation::DropPictures() {
+  for (auto& f : Frames) f.Image = engine::Image{};
+  shown = Frame{};
+  shownID = -1;
+  dropped = true;
+}
+
+engine::Result<void> Animation::LoadPictures() {
+  if (!dropped) return {};
+  if (!streamed) {
+    for (auto& f : Frames) {
+      if (trimmed) {
+        auto t = TrimmedFrame(f.filename);
+        if (!t) return engine::Fail(t.error());
+        f.Image = std::move(t->Image);
+        f.OffsetX = t->OffsetX;
+        f.OffsetY = t->OffsetY;
+      } else {
+        auto img = DecodeFrame(f.filename);
+        if (!img) return engine::Fail(img.error());
+        f.Image = std::move(*img);
+      }
+    }
+  }
+  dropped = false;
+  return {};
 }
 
 void Animation::Init() {

@@ -49,6 +49,12 @@ class Animation {
   // has changed and lets the one before go.
   const Frame& Current() const;
   bool Streamed() const { return streamed; }
+  // Lets every picture go while keeping the clock and the frame on show;
+  // LoadPictures decodes them again from the same files (a picture held
+  // elsewhere is not affected). For an animation off screen for a while.
+  void DropPictures();
+  engine::Result<void> LoadPictures();
+  bool PicturesDropped() const { return dropped; }
 
   // Every frame; in a streamed animation their Image is null.
   std::vector<Frame> Frames;
@@ -61,6 +67,8 @@ class Animation {
                                               bool);
 
   bool streamed = false;
+  bool trimmed = false;
+  bool dropped = false;
   // The decoded frame of a streamed animation and which one it is.
   mutable Frame shown;
   mutable int shownID = -1;

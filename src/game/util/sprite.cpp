@@ -135,6 +135,24 @@ void Sprite::Draw(engine::Image& screen, const engine::DrawImageOptions& opts, S
   if (status == SpriteStatusFull && full) full->Draw(screen, opts);
 }
 
+void Sprite::DropPictures() {
+  for (auto* a : {eyes.oneshot ? &*eyes.oneshot : nullptr, &eyes.open, &eyes.blink, full ? &*full : nullptr,
+                  mouth ? &*mouth : nullptr}) {
+    if (a != nullptr) a->DropPictures();
+  }
+  eyes.current = current = engine::Image{};
+  if (currentMouth) currentMouth = engine::Image{};
+}
+
+engine::Result<void> Sprite::LoadPictures() {
+  for (auto* a : {eyes.oneshot ? &*eyes.oneshot : nullptr, &eyes.open, &eyes.blink, full ? &*full : nullptr,
+                  mouth ? &*mouth : nullptr}) {
+    if (a == nullptr) continue;
+    if (auto r = a->LoadPictures(); !r) return r;
+  }
+  return {};
+}
+
 void Sprite::Init() {
   ticks.Reset();
   if (eyes.oneshot) eyes.oneshot->Init();
