@@ -81,7 +81,9 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
     Frame f;
-    if (trimmed) {
+    if (trimmed && streamed) {
+      if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
+    } else if (trimmed) {
       auto t = TrimmedFrame(path);
       if (!t) return engine::Fail(t.error());
       f = std::move(*t);
@@ -132,10 +134,22 @@ const Frame& Animation::Current() const {
   if (!streamed) return f;
   if (shownID != currentID) {
     shown = Frame{};  // let the old picture go before the new one is made
-    auto img = DecodeFrame(f.filename);
     // Every frame decoded once at load: failing now means the tree changed.
-    if (!img) engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, img.error().Message()));
-    shown = Frame{f.filename, std::move(*img), f.Order, f.Length};
+    auto fail = [&](const engine::Error& e) {
+      engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, e.Message()));
+    };
+    if (trimmed) {
+      auto t = TrimmedFrame(f.filename);
+      if (!t) fail(t.error());
+      shown = std::move(*t);
+    } else {
+      auto img = DecodeFrame(f.filename);
+      if (!img) fail(img.error());
+      shown.Image = std::move(*img);
+    }
+    shown.filename = f.filename;
+    shown.Order = f.Order;
+    shown.Length = f.Length;
     shownID = currentID;
   }
   return shown;
@@ -250,10 +264,17 @@ engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::v
   return LoadFrames(*paths, lengths, loop, false, false);
 }
 
-engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop) {
+engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop, bool trimmed) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, true, false);
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, true, trimmed);
+}
+
+engine::Result<Frame> LoadTrimmedImage(std::string_view path) {
+  auto f = TrimmedFrame(lib::FsPath(path));
+  if (!f) return engine::Fail(f.error());
+  f->filename = lib::FsPath(path);
+  return f;
 }
 
 engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {

@@ -88,13 +88,16 @@ engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>&
 // as a picture: for long runs of large frames seen once or for a short time
 // (each frame change decodes a file, a few ms for a full-screen one). Every
 // frame is decoded once here, so a bad file is still a load error.
-engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop);
+engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop, bool trimmed = false);
 engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
 // As NewAnimation, with each frame's transparent margins cut away (a frame
 // mostly empty, such as a band along one edge, takes only the band's
 // memory). Draw places each part where it was: the same pixels for
 // source-over and nearest filtering. A frame's Image is its part only.
 engine::Result<Animation> NewTrimmedAnimation(std::string_view folder, int tpf, bool loop);
+// One picture trimmed the same way, as a frame with its place (path below
+// full_cmp, as for LoadImage).
+engine::Result<Frame> LoadTrimmedImage(std::string_view path);
 
 // The ".png" files of a folder of the tree in lexical order (paths below
 // full_cmp); "directory or file not found: <folder>" when there is none.

@@ -126,6 +126,46 @@ TEST_F(AnimationLoad, TrimmedDrawsTheSamePixelsFromLess) {
   EXPECT_FALSE(NewTrimmedAnimation("images/nothing", 2, true));
 }
 
+// A small mark on a phone-sized layer, trimmed alone or as the frames of a
+// streamed run, placed by its offset at the phone's scale draws what the
+// whole layer draws.
+TEST_F(AnimationLoad, TrimmedLayersAtTheirPlaceDrawTheWholeLayer) {
+  const auto place = [](const Frame& f) {
+    engine::DrawImageOptions o;
+    o.geom.Translate(f.OffsetX, f.OffsetY);
+    o.geom.Scale(3, 3);
+    return o;
+  };
+  const auto same = [&](const engine::Image& whole, const Frame& part) {
+    engine::Image a = engine::Image::New(1920, 1080), b = engine::Image::New(1920, 1080);
+    engine::DrawImageOptions o;
+    o.geom.Scale(3, 3);
+    a.DrawImage(whole, o);
+    b.DrawImage(part.Image, place(part));
+    return a.ReadPremultiplied() == b.ReadPremultiplied();
+  };
+  auto whole = LoadImage("images/midnight/root/badges/mail.png");
+  auto badge = LoadTrimmedImage("images/midnight/root/badges/mail.png");
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(badge) << badge.error().Message();
+  EXPECT_GT(badge->OffsetX, 0);
+  EXPECT_LT(badge->Image.Width(), whole->Width());
+  EXPECT_TRUE(same(*whole, *badge));
+  EXPECT_FALSE(LoadTrimmedImage("images/nothing.png"));
+
+  auto full = NewAnimation("images/midnight/root/icons/mail", 6, false);
+  auto run = NewStreamedAnimation("images/midnight/root/icons/mail", 6, false, true);
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(run) << run.error().Message();
+  for (std::size_t i = 0; i < full->Frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(run->Current().Image.Width(), full->Current().Image.Width());
+    EXPECT_TRUE(same(full->Current().Image, run->Current()));
+    full->Update(6);
+    run->Update(6);
+  }
+}
+
 TEST_F(AnimationLoad, FreeLengths) {
   auto a = NewFreeAnimation("images/effects/candidate/gray", {1, 2, 3, 4, 5, 6}, false);
   ASSERT_TRUE(a);

@@ -42,6 +42,15 @@ void DrawPhoneLayer(engine::Image& screen, const engine::Image& img, double x = 
   screen.DrawImage(img, opts);
 }
 
+// A trimmed layer at its place.
+void DrawPhoneLayer(engine::Image& screen, const util::Frame& layer) {
+  if (!layer.Image.Valid()) return;
+  engine::DrawImageOptions opts;
+  opts.geom.Translate(layer.OffsetX, layer.OffsetY);
+  opts.geom.Concat(constant::pixel::CellphoneOption().geom);
+  screen.DrawImage(layer.Image, opts);
+}
+
 void Text(engine::Image& screen, const engine::Face& face, const std::string& text, int layout, double x, double y,
           engine::Align h, engine::Align v, engine::Color color) {
   if (text.empty()) return;
@@ -163,11 +172,15 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
   for (const auto& row : sm::MenuGrid) {
     for (const auto& mode : row) {
       rootIcon icon;
-      if (auto r = image(&icon.badge, "images/midnight/root/badges/" + mode + ".png"); !r) return engine::Fail(r.error());
-      if (auto r = image(&icon.cursor, "images/midnight/root/cursors/" + mode + ".png"); !r) {
-        return engine::Fail(r.error());
-      }
-      if (auto r = streamed(&icon.icon, "images/midnight/root/icons/" + mode, 6, false); !r) return engine::Fail(r.error());
+      auto badge = util::LoadTrimmedImage("images/midnight/root/badges/" + mode + ".png");
+      if (!badge) return engine::Fail(badge.error());
+      icon.badge = std::move(*badge);
+      auto cursor = util::LoadTrimmedImage("images/midnight/root/cursors/" + mode + ".png");
+      if (!cursor) return engine::Fail(cursor.error());
+      icon.cursor = std::move(*cursor);
+      auto played = util::NewStreamedAnimation("images/midnight/root/icons/" + mode, 6, false, true);
+      if (!played) return engine::Fail(played.error());
+      icon.icon = std::move(*played);
       m.rootIconMap[mode] = std::move(icon);
     }
   }
@@ -427,7 +440,7 @@ void Midnight::drawRoot(engine::Image& screen) const {
       auto icon = rootIconMap.find(mode);
       if (icon == rootIconMap.end()) continue;
       if (mode == selected) DrawPhoneLayer(screen, icon->second.cursor);
-      if (!icon->second.icon.Frames.empty()) DrawPhoneLayer(screen, icon->second.icon.Current().Image);
+      if (!icon->second.icon.Frames.empty()) DrawPhoneLayer(screen, icon->second.icon.Current());
       auto info = state.ModeInfoMap.find(mode);
       const bool allowed = info != state.ModeInfoMap.end() && info->second.IsAllowed;
       if (info != state.ModeInfoMap.end() && info->second.HasBadge) DrawPhoneLayer(screen, icon->second.badge);
