@@ -132,6 +132,10 @@ engine::Result<void> Day::Update(const state::day::Day& s, const Input& in) {
   if (auto r = loadSDs(); !r) return r;
   if (auto r = updateCharacters(); !r) return r;
 
+  if (state.InterruptTick.GetState() != "shift") {
+    // The frames a shift showed are not kept for the next one.
+    for (auto& [key, anim] : shiftAnimation) anim.DropPictures();
+  }
   if (state.InterruptTick.GetState() == "shift") {
     updateShift();
   } else if (state.IsOpen) {
