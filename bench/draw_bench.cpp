@@ -1,9 +1,11 @@
-// Drawing costs: a screenful of textured quads and a line of Japanese text.
+// Drawing costs: a screenful of textured quads, a line of Japanese text and
+// one full-screen frame of a picture sequence decoded and uploaded.
 #include <benchmark/benchmark.h>
 
 #include "engine/graphics.hpp"
 #include "engine/run.hpp"
 #include "engine/text.hpp"
+#include "game/util/animation.hpp"
 
 namespace {
 
@@ -59,5 +61,21 @@ void BM_JapaneseLine(benchmark::State& state) {
   Flush(screen);
 }
 BENCHMARK(BM_JapaneseLine)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeFullScreenFrame(benchmark::State& state) {
+  if (!engine::InitHeadless()) {
+    state.SkipWithError("no video");
+    return;
+  }
+  for (auto _ : state) {
+    auto img = game::util::LoadImage("images/effects/preface/preface_0000.png");
+    if (!img) {
+      state.SkipWithError(img.error().Message().c_str());
+      return;
+    }
+    Flush(*img);
+  }
+}
+BENCHMARK(BM_DecodeFullScreenFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,8 @@
 // the offscreen video driver at 1920x1080 windowed. Reported: process CPU
 // time per second of wall time, all threads (the software GL's workers
 // included), and peak resident memory (VmHWM); for the title run also the
-// peak through the title and the whole prologue clicked every 150 ms.
+// peaks when the prologue, day 1 and the whole first day (night and phone
+// included) are over, played by the driver.
 // ORIHA_STANDING_SECONDS sets the measured span (default 10 s).
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -131,7 +132,18 @@ void BM_StandingFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StandingFirstScreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_StandingTitleThenPrologue(benchmark::State& state) {
+// The driver's "driver peak: N MB" line that follows the game's own line of
+// the change into the given scene; -1 when the run never got there.
+double PeakAtChange(const std::string& log, const std::string& scene) {
+  const auto at = log.find("scene changed: " + scene + "\n");
+  if (at == std::string::npos) return -1;
+  const std::string mark = "driver peak: ";
+  const auto peak = log.find(mark, at);
+  if (peak == std::string::npos) return -1;
+  return std::atof(log.c_str() + peak + mark.size());
+}
+
+void BM_StandingTitleThenADay(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path dir = Folder();
     const pid_t pid = Launch(dir, ORIHA_BINARY_DIR "/oriha_title_driver");
@@ -143,8 +155,8 @@ void BM_StandingTitleThenPrologue(benchmark::State& state) {
       state.counters["cpu_per_s"] = StandingCPU(pid);
       state.counters["peak_MB"] = PeakMB(pid);
       std::ofstream(dir / "go") << "go\n";
-      // The prologue ends the run (the day that follows is not built yet).
-      const auto deadline = Clock::now() + std::chrono::seconds(120);
+      // The driver ends the run when day 2 begins.
+      const auto deadline = Clock::now() + std::chrono::seconds(900);
       int status = 0;
       struct rusage use {};
       pid_t done = 0;
@@ -155,17 +167,18 @@ void BM_StandingTitleThenPrologue(benchmark::State& state) {
       if (done != pid) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        state.counters["prologue_peak_MB"] = -1;  // not reached: see main.log
-      } else {
-        state.counters["prologue_peak_MB"] = double(use.ru_maxrss) / 1024.0;
-        if (Slurp(dir / "main.log").find("scene changed: basic prologue") == std::string::npos) {
-          state.counters["prologue_peak_MB"] = -1;
-        }
       }
+      const std::string log = Slurp(dir / "main.log");
+      // Peaks so far when the prologue, day 1 and the whole day (its night
+      // and phone too) are over; see main.log when one reads -1.
+      state.counters["prologue_peak_MB"] = PeakAtChange(log, "day 1");
+      state.counters["day1_peak_MB"] = PeakAtChange(log, "night 1");
+      const bool whole = done == pid && log.find("driver: the day is over") != std::string::npos;
+      state.counters["whole_day_peak_MB"] = whole ? double(use.ru_maxrss) / 1024.0 : -1;
     }
     fs::remove_all(dir);
   }
 }
-BENCHMARK(BM_StandingTitleThenPrologue)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_StandingTitleThenADay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

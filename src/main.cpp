@@ -8,6 +8,7 @@
 #include "engine/run.hpp"
 #include "game/scene/game.hpp"
 #include "engine/dotenv.hpp"
+#include "engine/os.hpp"
 #include "game/platform/platform.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/util/debug.hpp"
@@ -42,6 +43,7 @@ engine::Result<void> exec() {
 }  // namespace
 
 int main() {
+  engine::ReturnLargeBlocksToSystem();
   if (auto r = engine::OpenLogFile("./main.log"); !r) {
     const std::string text = "cannot open logfile:" + r.error().Message();
     engine::ShowErrorBox(TITLE, text);

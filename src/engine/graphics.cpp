@@ -82,7 +82,15 @@ Image MakeImage(std::shared_ptr<Texture> t, SDL_Rect r) {
   return ImageAccess::Make(std::move(impl));
 }
 
+namespace {
+TextureStats g_live;  // loop thread only, as every image
+}  // namespace
+
 Texture::~Texture() {
+  if (tex != nullptr) {
+    --g_live.count;
+    g_live.bytes -= std::int64_t(width) * height * 4;
+  }
   // Textures kept in static caches may outlive the renderer at exit.
   if (tex != nullptr && Renderer() != nullptr) SDL_DestroyTexture(tex);
 }
@@ -405,6 +413,8 @@ std::shared_ptr<Texture> NewTexture(int width, int height) {
   t->height = height;
   t->id = ++g_next_id;
   t->version = Mix(t->id, 0);
+  ++g_live.count;
+  g_live.bytes += std::int64_t(width) * height * 4;
   SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(t->tex, ModeOf(Blend::SourceOver));
   // A new texture holds whatever the GPU had there.
@@ -498,6 +508,8 @@ SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect) {
 }  // namespace detail
 
 // ---------------------------------------------------------------- Image
+
+TextureStats LiveTextures() { return detail::g_live; }
 
 Image Image::New(int width, int height) {
   auto t = detail::NewTexture(width, height);

@@ -79,6 +79,14 @@ Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png);
 Result<void> EncodePNG(const Pixmap& p, std::vector<std::uint8_t>* out);
 Result<void> SavePNG(const Pixmap& p, const std::string& path);
 
+// Textures alive now and the bytes their pixels take (four a pixel): what
+// the pictures held cost, in host memory on a software GL.
+struct TextureStats {
+  long count = 0;
+  long long bytes = 0;
+};
+TextureStats LiveTextures();
+
 class Image {
  public:
   Image() = default;  // null image: Valid() is false; drawing it does nothing

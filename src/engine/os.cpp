@@ -16,6 +16,9 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -360,5 +363,13 @@ bool SetEnvVar(const std::string& name, const std::string& value) {
 }
 
 #endif
+
+void ReturnLargeBlocksToSystem() {
+#if defined(__GLIBC__)
+  // Setting the threshold turns off its automatic rise; 128 KiB is the
+  // library's own starting value.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 }  // namespace engine

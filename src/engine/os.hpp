@@ -54,6 +54,13 @@ void* SharedLibrarySymbol(SharedLibrary lib, const char* name);
 // Offset of local time from UTC, in seconds east, at the given instant.
 int LocalUtcOffsetSeconds(std::int64_t unix_seconds);
 
+// Makes large blocks (pictures' pixels, decoded frames) come straight from
+// the system and go back to it when freed. The C library otherwise raises
+// that size as such blocks are freed, and later ones pile up in the heap
+// where freed pages stay resident: peak memory grows by what scenes
+// loaded before. Call once at start-up; does nothing where it does not apply.
+void ReturnLargeBlocksToSystem();
+
 std::optional<std::string> GetEnvVar(const std::string& name);
 // Sets (or replaces) a process environment variable.
 bool SetEnvVar(const std::string& name, const std::string& value);

@@ -361,5 +361,26 @@ TEST_F(GraphicsTest, PNGRoundTripAndUpload) {
   EXPECT_FALSE(SavePNG(p, "/nonexistent-folder/x.png"));
 }
 
+// The live count follows the texture, not the handles: copies and views
+// share one, and it goes when the last of them does.
+TEST_F(GraphicsTest, LiveTexturesCountTexturesUntilTheLastHandleGoes) {
+  const TextureStats start = LiveTextures();
+  {
+    Image a = Image::New(30, 20);
+    EXPECT_EQ(LiveTextures().count, start.count + 1);
+    EXPECT_EQ(LiveTextures().bytes, start.bytes + 30 * 20 * 4);
+    Image view = a.SubImage(0, 0, 10, 10);
+    Image copy = a;
+    a = Image{};
+    EXPECT_EQ(LiveTextures().count, start.count + 1);
+    Image b = Image::New(5, 7);
+    EXPECT_EQ(LiveTextures().bytes, start.bytes + 30 * 20 * 4 + 5 * 7 * 4);
+    copy = Image{};
+    EXPECT_EQ(LiveTextures().count, start.count + 2) << "the view still holds the texture";
+  }
+  EXPECT_EQ(LiveTextures().count, start.count);
+  EXPECT_EQ(LiveTextures().bytes, start.bytes);
+}
+
 }  // namespace
 }  // namespace engine

@@ -27,23 +27,93 @@ engine::Result<int> FrameOrder(std::string_view path) {
   return v;
 }
 
-engine::Result<Animation> Load(const std::vector<std::string>& treePaths, const std::vector<int>& lengths, bool loop) {
+engine::Result<engine::Image> DecodeFrame(const std::string& treePath) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  return engine::Image::FromPNG(*data);
+}
+
+// The part of the picture that is not fully transparent (the whole picture
+// when all of it is) and where it starts.
+engine::Pixmap Trim(const engine::Pixmap& p, int* ox, int* oy) {
+  int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < p.height; ++y) {
+    const std::uint8_t* row = &p.rgba[std::size_t(y) * std::size_t(p.width) * 4];
+    for (int x = 0; x < p.width; ++x) {
+      if (row[std::size_t(x) * 4 + 3] == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  *ox = *oy = 0;
+  if (x1 < 0) return p;
+  engine::Pixmap out;
+  out.width = x1 - x0 + 1;
+  out.height = y1 - y0 + 1;
+  out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+  for (int y = 0; y < out.height; ++y) {
+    const auto* from = &p.rgba[(std::size_t(y0 + y) * std::size_t(p.width) + std::size_t(x0)) * 4];
+    std::copy(from, from + std::size_t(out.width) * 4, &out.rgba[std::size_t(y) * std::size_t(out.width) * 4]);
+  }
+  *ox = x0;
+  *oy = y0;
+  return out;
+}
+
+engine::Result<Frame> TrimmedFrame(const std::string& treePath) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  auto pixels = engine::DecodePNG(*data);
+  if (!pixels) return engine::Fail(pixels.error());
+  Frame f;
+  f.Image = engine::Image::FromPixmap(Trim(*pixels, &f.OffsetX, &f.OffsetY));
+  return f;
+}
+
+}  // namespace
+
+engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, const std::vector<int>& lengths,
+                                     bool loop, bool streamed, bool trimmed) {
   std::vector<Frame> frames;
   frames.reserve(treePaths.size());
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
-    auto data = lib::ReadFile(path);
-    if (!data) return engine::Fail(data.error());
-    auto img = engine::Image::FromPNG(*data);
-    if (!img) return engine::Fail(img.error());
+    Frame f;
+    if (trimmed && streamed) {
+      if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
+    } else if (trimmed) {
+      auto t = TrimmedFrame(path);
+      if (!t) return engine::Fail(t.error());
+      f = std::move(*t);
+    } else if (streamed) {
+      // Decoded to check the file, with no picture made of it.
+      if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
+    } else {
+      auto img = DecodeFrame(path);
+      if (!img) return engine::Fail(img.error());
+      f.Image = std::move(*img);
+    }
     auto order = FrameOrder(path);
     if (!order) return engine::Fail(order.error());
-    frames.push_back(Frame{path, *img, *order, engine::At(lengths, static_cast<long long>(i))});
+    f.filename = path;
+    f.Order = *order;
+    f.Length = engine::At(lengths, static_cast<long long>(i));
+    frames.push_back(std::move(f));
   }
-  return Animation::Make(std::move(frames), loop);
+  Animation a = Animation::Make(std::move(frames), loop);
+  a.streamed = streamed;
+  a.trimmed = trimmed;
+  return a;
 }
 
-}  // namespace
+engine::Result<void> CheckImage(std::string_view treePath) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  if (auto p = engine::DecodePNG(*data); !p) return engine::Fail(p.error());
+  return {};
+}
 
 engine::Result<engine::Image> LoadImage(std::string_view path) {
   auto data = lib::ReadFile(lib::FsPath(path));
@@ -59,7 +129,31 @@ Animation Animation::Make(std::vector<Frame> frames, bool loop) {
   return a;
 }
 
-const Frame& Animation::Current() const { return engine::At(Frames, currentID); }
+const Frame& Animation::Current() const {
+  const Frame& f = engine::At(Frames, currentID);
+  if (!streamed) return f;
+  if (shownID != currentID) {
+    shown = Frame{};  // let the old picture go before the new one is made
+    // Every frame decoded once at load: failing now means the tree changed.
+    auto fail = [&](const engine::Error& e) {
+      engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, e.Message()));
+    };
+    if (trimmed) {
+      auto t = TrimmedFrame(f.filename);
+      if (!t) fail(t.error());
+      shown = std::move(*t);
+    } else {
+      auto img = DecodeFrame(f.filename);
+      if (!img) fail(img.error());
+      shown.Image = std::move(*img);
+    }
+    shown.filename = f.filename;
+    shown.Order = f.Order;
+    shown.Length = f.Length;
+    shownID = currentID;
+  }
+  return shown;
+}
 
 bool Animation::Update(std::uint64_t step) {
   count += step;
@@ -78,6 +172,34 @@ bool Animation::Over() const {
   const Frame& f = Current();
   return currentID == static_cast<int>(Frames.size()) - 1 && f.Length != 0 &&
          count - currentStartedAt >= static_cast<std::uint64_t>(f.Length);
+}
+
+void Animation::DropPictures() {
+  for (auto& f : Frames) f.Image = engine::Image{};
+  shown = Frame{};
+  shownID = -1;
+  dropped = true;
+}
+
+engine::Result<void> Animation::LoadPictures() {
+  if (!dropped) return {};
+  if (!streamed) {
+    for (auto& f : Frames) {
+      if (trimmed) {
+        auto t = TrimmedFrame(f.filename);
+        if (!t) return engine::Fail(t.error());
+        f.Image = std::move(t->Image);
+        f.OffsetX = t->OffsetX;
+        f.OffsetY = t->OffsetY;
+      } else {
+        auto img = DecodeFrame(f.filename);
+        if (!img) return engine::Fail(img.error());
+        f.Image = std::move(*img);
+      }
+    }
+  }
+  dropped = false;
+  return {};
 }
 
 void Animation::Init() {
@@ -112,7 +234,16 @@ void Animation::SetCount(std::uint64_t c) {
 }
 
 void Animation::Draw(engine::Image& screen, const engine::DrawImageOptions& opts) const {
-  screen.DrawImage(Current().Image, opts);
+  const Frame& f = Current();
+  if (f.OffsetX == 0 && f.OffsetY == 0) {
+    screen.DrawImage(f.Image, opts);
+    return;
+  }
+  engine::DrawImageOptions placed = opts;
+  placed.geom.Reset();
+  placed.geom.Translate(f.OffsetX, f.OffsetY);
+  placed.geom.Concat(opts.geom);
+  screen.DrawImage(f.Image, placed);
 }
 
 engine::Result<std::vector<std::string>> ListFrames(std::string_view folder) {
@@ -124,20 +255,45 @@ engine::Result<std::vector<std::string>> ListFrames(std::string_view folder) {
 engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return Load(*paths, std::vector<int>(paths->size(), tpf), loop);
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, false, false);
 }
 
 engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
   auto paths = ListFrames(folder);
   if (!paths) return engine::Fail(paths.error());
-  return Load(*paths, lengths, loop);
+  return LoadFrames(*paths, lengths, loop, false, false);
+}
+
+engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop, bool trimmed) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, true, trimmed);
+}
+
+engine::Result<Frame> LoadTrimmedImage(std::string_view path) {
+  auto f = TrimmedFrame(lib::FsPath(path));
+  if (!f) return engine::Fail(f.error());
+  f->filename = lib::FsPath(path);
+  return f;
+}
+
+engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return LoadFrames(*paths, lengths, loop, true, false);
+}
+
+engine::Result<Animation> NewTrimmedAnimation(std::string_view folder, int tpf, bool loop) {
+  auto paths = ListFrames(folder);
+  if (!paths) return engine::Fail(paths.error());
+  return LoadFrames(*paths, std::vector<int>(paths->size(), tpf), loop, false, true);
 }
 
 engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop) {
   std::vector<std::string> tree;
   tree.reserve(paths.size());
   for (const auto& p : paths) tree.push_back(lib::FsPath(p));
-  return Load(tree, std::vector<int>(tree.size(), tpf), loop);
+  return LoadFrames(tree, std::vector<int>(tree.size(), tpf), loop, false, false);
 }
 
 const engine::Image& Icon::Current(bool hovered) const {

@@ -18,12 +18,18 @@ inline constexpr int UI_FADE_GRAIN = 3;
 
 // Decodes a PNG of the asset tree (path below full_cmp).
 engine::Result<engine::Image> LoadImage(std::string_view path);
+// Decodes it only to see that it can be: no picture is made (path as
+// given by lib::FsPath).
+engine::Result<void> CheckImage(std::string_view treePath);
 
 struct Frame {
   std::string filename;
   engine::Image Image;
   int Order = 0;  // the number after the last underscore of the file name
   int Length = 0;  // ticks on screen
+  // Where Image sits in the frame as drawn: non-zero only in a trimmed
+  // animation, whose pictures keep just the part that is not transparent.
+  int OffsetX = 0, OffsetY = 0;
 };
 
 class Animation {
@@ -39,14 +45,33 @@ class Animation {
   void SetCount(std::uint64_t count);
   void Draw(engine::Image& screen, const engine::DrawImageOptions& opts) const;
   int CurrentID() const { return currentID; }
+  // The frame on show. A streamed animation decodes it here when the frame
+  // has changed and lets the one before go.
   const Frame& Current() const;
+  bool Streamed() const { return streamed; }
+  // Lets every picture go while keeping the clock and the frame on show;
+  // LoadPictures decodes them again from the same files (a picture held
+  // elsewhere is not affected). For an animation off screen for a while.
+  void DropPictures();
+  engine::Result<void> LoadPictures();
+  bool PicturesDropped() const { return dropped; }
 
+  // Every frame; in a streamed animation their Image is null.
   std::vector<Frame> Frames;
 
   // Used by the loaders.
   static Animation Make(std::vector<Frame> frames, bool loop);
 
  private:
+  friend engine::Result<Animation> LoadFrames(const std::vector<std::string>&, const std::vector<int>&, bool, bool,
+                                              bool);
+
+  bool streamed = false;
+  bool trimmed = false;
+  bool dropped = false;
+  // The decoded frame of a streamed animation and which one it is.
+  mutable Frame shown;
+  mutable int shownID = -1;
   std::uint64_t count = 0;
   int currentID = 0;
   std::uint64_t currentStartedAt = 0;
@@ -59,6 +84,20 @@ engine::Result<Animation> NewAnimation(std::string_view folder, int tpf, bool lo
 engine::Result<Animation> NewFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
 // Exactly these files in this order.
 engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>& paths, int tpf, bool loop);
+// As NewAnimation and NewFreeAnimation, but only the frame on show is held
+// as a picture: for long runs of large frames seen once or for a short time
+// (each frame change decodes a file, a few ms for a full-screen one). Every
+// frame is decoded once here, so a bad file is still a load error.
+engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop, bool trimmed = false);
+engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
+// As NewAnimation, with each frame's transparent margins cut away (a frame
+// mostly empty, such as a band along one edge, takes only the band's
+// memory). Draw places each part where it was: the same pixels for
+// source-over and nearest filtering. A frame's Image is its part only.
+engine::Result<Animation> NewTrimmedAnimation(std::string_view folder, int tpf, bool loop);
+// One picture trimmed the same way, as a frame with its place (path below
+// full_cmp, as for LoadImage).
+engine::Result<Frame> LoadTrimmedImage(std::string_view path);
 
 // The ".png" files of a folder of the tree in lexical order (paths below
 // full_cmp); "directory or file not found: <folder>" when there is none.

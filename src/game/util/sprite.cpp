@@ -80,7 +80,8 @@ engine::Result<Sprite> NewSprite(std::string_view character, std::string_view va
   if (!blink) return engine::Fail(engine::Wrapf(blink.error(), "failed to load eye"));
   s.eyes.blink = std::move(*blink);
 
-  auto full = NewAnimation(charFolder + "/full", SPRITE_FRAME_SPEED, true);
+  // Drawn through the animation, so its transparent margins can go.
+  auto full = NewTrimmedAnimation(charFolder + "/full", SPRITE_FRAME_SPEED, true);
   if (!full) return engine::Fail(engine::Wrapf(full.error(), "failed to load full"));
   s.full = std::move(*full);
 
@@ -132,6 +133,24 @@ void Sprite::Draw(engine::Image& screen, const engine::DrawImageOptions& opts, S
   screen.DrawImage(current, opts);
   if (currentMouth) screen.DrawImage(*currentMouth, opts);
   if (status == SpriteStatusFull && full) full->Draw(screen, opts);
+}
+
+void Sprite::DropPictures() {
+  for (auto* a : {eyes.oneshot ? &*eyes.oneshot : nullptr, &eyes.open, &eyes.blink, full ? &*full : nullptr,
+                  mouth ? &*mouth : nullptr}) {
+    if (a != nullptr) a->DropPictures();
+  }
+  eyes.current = current = engine::Image{};
+  if (currentMouth) currentMouth = engine::Image{};
+}
+
+engine::Result<void> Sprite::LoadPictures() {
+  for (auto* a : {eyes.oneshot ? &*eyes.oneshot : nullptr, &eyes.open, &eyes.blink, full ? &*full : nullptr,
+                  mouth ? &*mouth : nullptr}) {
+    if (a == nullptr) continue;
+    if (auto r = a->LoadPictures(); !r) return r;
+  }
+  return {};
 }
 
 void Sprite::Init() {

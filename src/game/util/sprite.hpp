@@ -42,6 +42,11 @@ class Sprite {
   void Update(bool speaking);
   void Draw(engine::Image& screen, const engine::DrawImageOptions& opts, SpriteStatus status) const;
   void Init();
+  // Lets the pictures go while the sprite is off stage, keeping its clocks
+  // (so it blinks on where it left off); LoadPictures brings them back.
+  void DropPictures();
+  engine::Result<void> LoadPictures();
+  bool PicturesDropped() const { return eyes.open.PicturesDropped(); }
   // Horizontal shake of a blink, in screen pixels.
   double BlinkOffsetX() const;
   // The shake when speech starts: active flag and offset in day pixels.

@@ -143,6 +143,42 @@ TEST_F(SpriteTest, DrawsLayers) {
   EXPECT_NE(full.At(40, 70), eyes.At(30, 50)) << "full layer not drawn over the eyes";
 }
 
+// Off stage a sprite lets its pictures go but keeps its clocks: brought
+// back, it draws what a sprite that never left draws, tick for tick, and
+// while away it holds no picture.
+TEST_F(SpriteTest, DroppedPicturesComeBackWithTheSameFrames) {
+  Sprite kept = Load(), dropped = Load();
+  const auto draw = [](const Sprite& s) {
+    engine::Image screen = engine::Image::New(80, 130);
+    s.Draw(screen, engine::DrawImageOptions{}, game::util::SpriteStatusFull);
+    return screen.ReadPremultiplied();
+  };
+  for (int t = 0; t < 40; ++t) {
+    kept.Update(t % 9 < 4);
+    dropped.Update(t % 9 < 4);
+  }
+  const auto before = engine::LiveTextures();
+  {
+    Sprite other = Load();
+    other.Update(false);
+    EXPECT_GT(engine::LiveTextures().count, before.count);
+    other.DropPictures();
+    EXPECT_EQ(engine::LiveTextures().count, before.count) << "every picture goes";
+  }
+  dropped.DropPictures();
+  EXPECT_TRUE(dropped.PicturesDropped());
+  EXPECT_LT(engine::LiveTextures().count, before.count);
+  ASSERT_TRUE(dropped.LoadPictures());
+  EXPECT_FALSE(dropped.PicturesDropped());
+  // Blinks and talking over a whole blink cycle and more.
+  for (int t = 40; t < 40 + game::util::BLINK_CYCLE + 20; ++t) {
+    SCOPED_TRACE(t);
+    kept.Update(t % 9 < 4);
+    dropped.Update(t % 9 < 4);
+    ASSERT_EQ(draw(kept), draw(dropped));
+  }
+}
+
 TEST(IsVocal, Marks) {
   using game::util::IsVocal;
   EXPECT_FALSE(IsVocal(std::string_view("")));

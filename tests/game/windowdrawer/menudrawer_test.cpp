@@ -117,6 +117,33 @@ TEST_F(MenuDrawing, PanelAndSettingsBarsSitOnTheirBoxes) {
   }
 }
 
+// The panels are pictures made when the menu opens and let go when it
+// closes: a closed menu holds none of them, whichever mode was open.
+TEST_F(MenuDrawing, PanelsAreHeldOnlyWhileTheMenuIsOpen) {
+  Step();
+  EXPECT_FALSE(drawer->HoldsPanels());
+  // Once open and shut first: the text drawn grows the glyph pages, which
+  // the whole process keeps.
+  Open("load");
+  Frame();
+  state.Mode = "";
+  Step();
+  const auto closed = engine::LiveTextures();
+  for (const char* mode : {"settings", "load", "save"}) {
+    SCOPED_TRACE(mode);
+    Open(mode);
+    EXPECT_TRUE(drawer->HoldsPanels());
+    EXPECT_GE(engine::LiveTextures().count, closed.count + 18);
+    const auto p = Frame();
+    EXPECT_TRUE(Near(At(p, 5, 5), Dimmed())) << "the open menu is drawn";
+    state.Mode = "";
+    Step();
+    EXPECT_FALSE(drawer->HoldsPanels());
+    EXPECT_EQ(engine::LiveTextures().count, closed.count);
+    EXPECT_EQ(engine::LiveTextures().bytes, closed.bytes);
+  }
+}
+
 TEST_F(MenuDrawing, SurvivorSquaresEndNineUnitsLeftOfTheRowEdge) {
   game::savedata::Data d;
   d.Progress = {"day", "3", ""};

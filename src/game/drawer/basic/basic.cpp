@@ -44,8 +44,10 @@ engine::Result<Basic> NewBasic() {
   const bool ok = take(util::LoadFXFromOGG("fx/survivor_voice.ogg"), d.survivorVoice, err) &&
                   take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err) &&
                   take(util::NewAnimation("images/ui/indicator", 3, true), d.indicator, err) &&
-                  take(util::NewAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
-                  take(util::NewAnimation("images/effects/preface", 2, true), intro, err) &&
+                  // The footer shows only a band; the intro card's run is
+                  // seen once: neither needs all its frames whole.
+                  take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
+                  take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
                   take(util::NewIcon("backlog"), d.backlogIcon, err) && take(util::NewIcon("skip"), d.skipIcon, err) &&
                   take(util::NewIcon("x"), d.xIcon, err) &&
                   take(util::LoadImage("images/ui/backlog_bg.png"), d.backlogBG, err);

@@ -42,9 +42,10 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
             take(util::LoadImage("images/ui/result.png"), d.resultWindow, err) &&
             take(util::LoadImage("images/ui/confirm.png"), d.confirmWindow, err) &&
             take(util::LoadImage("images/room/bubbles/normal.png"), d.normalBubble, err) &&
-            take(util::NewAnimation("images/effects/preface", 2, true), intro, err) &&
-            take(util::NewAnimation("images/room/footer/normal", 2, true), d.normalFooter, err) &&
-            take(util::NewAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
+            take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
+            // Screen-sized frames that show only a band: kept trimmed.
+            take(util::NewTrimmedAnimation("images/room/footer/normal", 2, true), d.normalFooter, err) &&
+            take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
             take(util::NewAnimation("images/night/death/mask", 4, false), d.deathMask, err);
   if (!ok) return engine::Fail(err);
   d.introBG = std::move(intro);
@@ -83,12 +84,13 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
   if (!take(windowdrawer::menudrawer::NewMenu(), d.menu, err)) return engine::Fail(err);
 
   {
-    auto bg = util::NewFreeAnimation("images/room/shift/bg", shiftFrameLengths(), false);
+    // Full-screen frames shown for a moment: only the frame on show is kept.
+    auto bg = util::NewStreamedFreeAnimation("images/room/shift/bg", shiftFrameLengths(), false);
     if (!bg) return engine::Fail(bg.error());
     d.shiftAnimation.emplace("bg", std::move(*bg));
     for (const auto& [id, item] : resource::AllItems()) {
       if (!item.HasShiftAnimation) continue;
-      auto a = util::NewFreeAnimation("images/room/shift/" + id, shiftFrameLengths(), false);
+      auto a = util::NewStreamedFreeAnimation("images/room/shift/" + id, shiftFrameLengths(), false);
       if (!a) return engine::Fail(a.error());
       d.shiftAnimation.emplace(id, std::move(*a));
     }
@@ -130,6 +132,10 @@ engine::Result<void> Day::Update(const state::day::Day& s, const Input& in) {
   if (auto r = loadSDs(); !r) return r;
   if (auto r = updateCharacters(); !r) return r;
 
+  if (state.InterruptTick.GetState() != "shift") {
+    // The frames a shift showed are not kept for the next one.
+    for (auto& [key, anim] : shiftAnimation) anim.DropPictures();
+  }
   if (state.InterruptTick.GetState() == "shift") {
     updateShift();
   } else if (state.IsOpen) {

@@ -68,7 +68,19 @@ engine::Result<void> Day::updateCharacters() {
       if (!sp) return engine::Fail(sp.error());
       it = spriteMap.emplace(key, std::move(*sp)).first;
     }
+    if (it->second.PicturesDropped()) {
+      if (auto r = it->second.LoadPictures(); !r) return engine::Fail(r.error());
+    }
     it->second.Update(isCharacterTalking(c.Character));
+  }
+  // Sprites off stage keep their clocks but not their pictures.
+  for (auto& [key, sprite] : spriteMap) {
+    if (sprite.PicturesDropped()) continue;
+    bool onStage = false;
+    for (const auto& c : state.Show.Characters) {
+      if (key == spriteKey{c.Character, variantOf(c.Character), c.Expression}) onStage = true;
+    }
+    if (!onStage) sprite.DropPictures();
   }
   return {};
 }

@@ -42,6 +42,15 @@ void DrawPhoneLayer(engine::Image& screen, const engine::Image& img, double x = 
   screen.DrawImage(img, opts);
 }
 
+// A trimmed layer at its place.
+void DrawPhoneLayer(engine::Image& screen, const util::Frame& layer) {
+  if (!layer.Image.Valid()) return;
+  engine::DrawImageOptions opts;
+  opts.geom.Translate(layer.OffsetX, layer.OffsetY);
+  opts.geom.Concat(constant::pixel::CellphoneOption().geom);
+  screen.DrawImage(layer.Image, opts);
+}
+
 void Text(engine::Image& screen, const engine::Face& face, const std::string& text, int layout, double x, double y,
           engine::Align h, engine::Align v, engine::Color color) {
   if (text.empty()) return;
@@ -130,6 +139,14 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
     *out = std::move(*a);
     return {};
   };
+  // Runs of frames played once, or only for the selected icon: holding the
+  // frame on show is enough.
+  auto streamed = [](util::Animation* out, const std::string& folder, int tpf, bool loop) -> engine::Result<void> {
+    auto a = util::NewStreamedAnimation(folder, tpf, loop);
+    if (!a) return engine::Fail(a.error());
+    *out = std::move(*a);
+    return {};
+  };
   if (auto r = image(&m.background, "images/midnight/bg/background.png"); !r) return engine::Fail(r.error());
   if (auto r = image(&m.calendar, "images/midnight/calendar/calendar_" + id + ".png"); !r) return engine::Fail(r.error());
   if (auto r = image(&m.phone, "images/midnight/bg/phone.png"); !r) return engine::Fail(r.error());
@@ -138,12 +155,12 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
     if (auto r = anim(&a, std::string("images/midnight/light/") + mode, 30, true); !r) return engine::Fail(r.error());
     m.lightMap[mode] = std::move(a);
   }
-  if (auto r = anim(&m.zadStop, "images/midnight/zad/stop", 3, false); !r) return engine::Fail(r.error());
+  if (auto r = streamed(&m.zadStop, "images/midnight/zad/stop", 3, false); !r) return engine::Fail(r.error());
   if (auto r = anim(&m.zadSleepMark, "images/midnight/zad/sleep_mark", 10, true); !r) return engine::Fail(r.error());
-  if (auto r = anim(&m.atonementHandmirrorStop, "images/midnight/objects/mirror_atonement/stop", 3, false); !r) {
+  if (auto r = streamed(&m.atonementHandmirrorStop, "images/midnight/objects/mirror_atonement/stop", 3, false); !r) {
     return engine::Fail(r.error());
   }
-  if (auto r = anim(&m.atonementHandmirrorOutro, "images/midnight/objects/mirror_atonement/outro", 30, false); !r) {
+  if (auto r = streamed(&m.atonementHandmirrorOutro, "images/midnight/objects/mirror_atonement/outro", 30, false); !r) {
     return engine::Fail(r.error());
   }
   auto menu = windowdrawer::menudrawer::NewMenu();
@@ -155,15 +172,19 @@ engine::Result<Midnight> NewMidnight(const std::string& id) {
   for (const auto& row : sm::MenuGrid) {
     for (const auto& mode : row) {
       rootIcon icon;
-      if (auto r = image(&icon.badge, "images/midnight/root/badges/" + mode + ".png"); !r) return engine::Fail(r.error());
-      if (auto r = image(&icon.cursor, "images/midnight/root/cursors/" + mode + ".png"); !r) {
-        return engine::Fail(r.error());
-      }
-      if (auto r = anim(&icon.icon, "images/midnight/root/icons/" + mode, 6, false); !r) return engine::Fail(r.error());
+      auto badge = util::LoadTrimmedImage("images/midnight/root/badges/" + mode + ".png");
+      if (!badge) return engine::Fail(badge.error());
+      icon.badge = std::move(*badge);
+      auto cursor = util::LoadTrimmedImage("images/midnight/root/cursors/" + mode + ".png");
+      if (!cursor) return engine::Fail(cursor.error());
+      icon.cursor = std::move(*cursor);
+      auto played = util::NewStreamedAnimation("images/midnight/root/icons/" + mode, 6, false, true);
+      if (!played) return engine::Fail(played.error());
+      icon.icon = std::move(*played);
       m.rootIconMap[mode] = std::move(icon);
     }
   }
-  if (auto r = anim(&m.outro, "images/midnight/outro", 30, false); !r) return engine::Fail(r.error());
+  if (auto r = streamed(&m.outro, "images/midnight/outro", 30, false); !r) return engine::Fail(r.error());
   m.font = util::fontutil::Font();
   if (auto r = m.initRovezo(); !r) return engine::Fail(r.error());
   int day = 0;
@@ -419,7 +440,7 @@ void Midnight::drawRoot(engine::Image& screen) const {
       auto icon = rootIconMap.find(mode);
       if (icon == rootIconMap.end()) continue;
       if (mode == selected) DrawPhoneLayer(screen, icon->second.cursor);
-      if (!icon->second.icon.Frames.empty()) DrawPhoneLayer(screen, icon->second.icon.Current().Image);
+      if (!icon->second.icon.Frames.empty()) DrawPhoneLayer(screen, icon->second.icon.Current());
       auto info = state.ModeInfoMap.find(mode);
       const bool allowed = info != state.ModeInfoMap.end() && info->second.IsAllowed;
       if (info != state.ModeInfoMap.end() && info->second.HasBadge) DrawPhoneLayer(screen, icon->second.badge);

@@ -34,9 +34,10 @@ struct object {
   engine::Image selected;
 };
 
+// Each a small mark on a phone-sized layer: kept trimmed to the mark.
 struct rootIcon {
-  engine::Image badge;
-  engine::Image cursor;
+  util::Frame badge;
+  util::Frame cursor;
   util::Animation icon;
 };
 

@@ -17,9 +17,11 @@ namespace {
 constexpr const char* LOGO_NAMES[] = {"duskwillow", "farlantern"};
 
 engine::Result<logo> newLogo(const std::string& name) {
-  auto intro = util::NewAnimation(fmt::format("images/title/{}/intro", name), 3, false);
+  // The logos and the background are seen once, for a few seconds: only
+  // the frame on show is kept.
+  auto intro = util::NewStreamedAnimation(fmt::format("images/title/{}/intro", name), 3, false);
   if (!intro) return engine::Fail(engine::Wrapf(intro.error(), "failed to load logo"));
-  auto loop = util::NewAnimation(fmt::format("images/title/{}/loop", name), 3, true);
+  auto loop = util::NewStreamedAnimation(fmt::format("images/title/{}/loop", name), 3, true);
   if (!loop) return engine::Fail(engine::Wrapf(loop.error(), "failed to load logo"));
   return logo{std::move(*intro), std::move(*loop)};
 }
@@ -36,7 +38,7 @@ void logo::update() {
 engine::Result<Preface> NewPreface() {
   Preface d;
   d.font = fontutil::Font();
-  auto bg = util::NewAnimation("images/effects/preface", 2, true);
+  auto bg = util::NewStreamedAnimation("images/effects/preface", 2, true);
   if (!bg) return engine::Fail(bg.error());
   d.background = std::move(*bg);
   for (const char* name : LOGO_NAMES) {

@@ -17,6 +17,7 @@
 #include "game/util/timefmt.hpp"
 #include "game/windowdrawer/draw.hpp"
 #include "game/windowstate/pointer.hpp"
+#include "lib/assets.hpp"
 
 namespace game::windowdrawer::menudrawer {
 
@@ -97,6 +98,17 @@ std::string CurrentOptionText(int row) {
 }
 }  // namespace
 
+namespace {
+// The panels in the order loadPanels fills them.
+std::vector<std::string> panelPaths() {
+  std::vector<std::string> paths = {"images/ui/menu/background.png"};
+  for (int i = 1; i <= 6; ++i) paths.push_back(fmt::format("images/ui/menu/active/page_{}.png", i));
+  for (int i = 1; i <= 6; ++i) paths.push_back(fmt::format("images/ui/menu/hover/page_{}.png", i));
+  for (int i = 1; i <= 5; ++i) paths.push_back(fmt::format("images/ui/menu/hover/slot_{}.png", i));
+  return paths;
+}
+}  // namespace
+
 engine::Result<Menu> NewMenu() {
   Menu m;
   m.font = util::fontutil::Font();
@@ -105,21 +117,26 @@ engine::Result<Menu> NewMenu() {
     if (!loaded) return engine::Fail(loaded.error());
     *icon = std::move(*loaded);
   }
-  auto bg = Load("images/ui/menu/background.png");
-  if (!bg) return engine::Fail(bg.error());
-  m.background = *bg;
-  auto loadNumbered = [](auto& images, const char* format) -> engine::Result<void> {
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      auto img = Load(fmt::format(fmt::runtime(format), i + 1));
-      if (!img) return engine::Fail(img.error());
-      images[i] = *img;
-    }
-    return {};
-  };
-  if (auto r = loadNumbered(m.slots, "images/ui/menu/active/page_{}.png"); !r) return engine::Fail(r.error());
-  if (auto r = loadNumbered(m.pageHovers, "images/ui/menu/hover/page_{}.png"); !r) return engine::Fail(r.error());
-  if (auto r = loadNumbered(m.slotHovers, "images/ui/menu/hover/slot_{}.png"); !r) return engine::Fail(r.error());
+  // Decoded once here so a bad file is a load error; the pictures are made
+  // when the menu opens.
+  for (const auto& path : panelPaths()) {
+    if (auto r = util::CheckImage(lib::FsPath(path)); !r) return engine::Fail(r.error());
+  }
   return m;
+}
+
+engine::Result<void> Menu::loadPanels(Panels* into) {
+  std::vector<engine::Image*> slots = {&into->background};
+  for (auto& img : into->slots) slots.push_back(&img);
+  for (auto& img : into->pageHovers) slots.push_back(&img);
+  for (auto& img : into->slotHovers) slots.push_back(&img);
+  const auto paths = panelPaths();
+  for (std::size_t i = 0; i < paths.size() && i < slots.size(); ++i) {
+    auto img = Load(paths[i]);
+    if (!img) return engine::Fail(img.error());
+    *slots[i] = *img;
+  }
+  return {};
 }
 
 void Menu::updateFX(const menustate::Menu& s) const {
@@ -143,6 +160,13 @@ engine::Result<void> Menu::Update(const menustate::Menu& s) {
   lastHoveredSlot = s.GetHoveredSlot();
   lastXIconHovered = menustate::IsXIconHovered();
   lastHoveredPage = menustate::GetHoveredPage();
+  if (s.Mode.empty()) {
+    panels.reset();
+  } else if (!panels) {
+    auto loaded = std::make_shared<Panels>();
+    if (auto r = loadPanels(loaded.get()); !r) return engine::Fail(r.error());
+    panels = std::move(loaded);
+  }
 
   if (!s.Confirm) {
     confirm.reset();
@@ -159,7 +183,7 @@ engine::Result<void> Menu::Update(const menustate::Menu& s) {
 }
 
 void Menu::Draw(engine::Image& screen) const {
-  if (state.Mode.empty()) return;
+  if (state.Mode.empty() || !panels) return;
   drawMenuBox(screen);
   if (state.Mode == "settings") {
     drawSettingsMenu(screen);
@@ -171,7 +195,7 @@ void Menu::Draw(engine::Image& screen) const {
 
 void Menu::drawMenuBox(engine::Image& screen) const {
   DimScreen(screen);
-  DrawPanel(screen, background);
+  DrawPanel(screen, panels->background);
   DrawAt(screen, xIcon.Current(menustate::IsXIconHovered()), menustate::XIconBox());
 }
 
@@ -181,8 +205,8 @@ bool Menu::isSlotValid(int slot) const {
 }
 
 void Menu::drawLoadSaveMenu(engine::Image& screen) const {
-  const int page = std::clamp(state.CurrentPage, 0, int(slots.size()) - 1);
-  DrawPanel(screen, slots[std::size_t(page)]);
+  const int page = std::clamp(state.CurrentPage, 0, int(panels->slots.size()) - 1);
+  DrawPanel(screen, panels->slots[std::size_t(page)]);
   DrawText(screen, Text("nav", state.Mode), font, day::MENU_SLOT_LEFT_X, MENU_TITLE_TOP_Y, kWhite);
 
   const int hovered = state.GetHoveredSlot();
@@ -190,7 +214,7 @@ void Menu::drawLoadSaveMenu(engine::Image& screen) const {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const int n = int(r) + int(day::SLOT_PER_PAGE) * state.CurrentPage + 1;
     const std::int64_t left = rows[r].Left.v, top = rows[r].Top.v, right = rows[r].Right.v;
-    if (n == hovered && isSlotValid(n) && !confirm) DrawPanel(screen, slotHovers[r]);
+    if (n == hovered && isSlotValid(n) && !confirm) DrawPanel(screen, panels->slotHovers[r]);
     DrawText(screen, fmt::format("[{}]", n), font, left + SLOT_TEXT_MARGIN, top + SLOT_TEXT_MARGIN, kWhite);
     const auto* info = state.SlotInfo(n);
     if (info != nullptr && !info->SavedAt.IsZero()) {
@@ -208,7 +232,7 @@ void Menu::drawLoadSaveMenu(engine::Image& screen) const {
   const auto p = windowstate::Pointer();
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     const bool current = int(i) == state.CurrentPage;
-    if (tabs[i].Contains(p.x, p.y) && !current) DrawPanel(screen, pageHovers[i]);
+    if (tabs[i].Contains(p.x, p.y) && !current) DrawPanel(screen, panels->pageHovers[i]);
     DrawText(screen, fmt::format("{}", i + 1), font, tabs[i].Cx().v, tabs[i].Cy().v, current ? kBlack : kWhite,
              Align::Center, Align::Center);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "engine/error.hpp"
@@ -32,6 +33,7 @@ class Menu {
   void Draw(engine::Image& screen) const;
 
   bool HasConfirm() const { return confirm.has_value(); }
+  bool HoldsPanels() const { return panels != nullptr; }
 
  private:
   friend engine::Result<Menu> NewMenu();
@@ -43,12 +45,19 @@ class Menu {
   void drawSurvivors(engine::Image& screen, const savedata::Slot& slot, std::int64_t rowTop) const;
   bool isSlotValid(int slot) const;
 
+  // The panels, held only while the menu is open (the menu is seldom open
+  // and they are many screen-high pictures).
+  struct Panels {
+    engine::Image background;
+    std::array<engine::Image, 6> slots;
+    std::array<engine::Image, 5> slotHovers;
+    std::array<engine::Image, 6> pageHovers;
+  };
+  static engine::Result<void> loadPanels(Panels* into);
+
   engine::Face font;
   std::optional<confirmdrawer::Confirm> confirm;
-  engine::Image background;
-  std::array<engine::Image, 6> slots;
-  std::array<engine::Image, 5> slotHovers;
-  std::array<engine::Image, 6> pageHovers;
+  std::shared_ptr<const Panels> panels;
   util::Icon xIcon, leftIcon, rightIcon;
   windowstate::menustate::Menu state;
   windowstate::menustate::SettingsArrow lastHoveredRow;

@@ -340,10 +340,14 @@ TEST_F(DayDrawerTest, ShiftShowsItsPicturesAndHidesTheHeaderAfter) {
   // The room's shift picture, raised by 35.
   auto px = Shot();
   EXPECT_TRUE(Shows(px, S(20), S(60), "images/room/shift/bg", 20, 95));
+  const long long during = engine::LiveTextures().bytes;
   Steps(200);
   ASSERT_TRUE(st->IsHeaderHidden);
   px = Shot();
   EXPECT_TRUE(Shows(px, S(300), S(4), "images/room/background.png", 300, 4));
+  // The room's and the milk's shift frames (screen-sized) are let go.
+  ASSERT_NE(st->InterruptTick.GetState(), "shift");
+  EXPECT_LE(engine::LiveTextures().bytes, during - 2LL * 960 * 540 * 4);
 }
 
 // Day 1 as shipped, played with the mouse from its first line to its night,
