@@ -99,6 +99,7 @@ void Present(const Image& screen) {
   if (screen.Valid() && detail::TextureOf(screen, nullptr) == nullptr) {
     detail::SetPresentTransform({0, 0, 1});
     SDL_RenderPresent(r);
+    detail::EndOfPresent();
     return;
   }
   SDL_RenderSetViewport(r, nullptr);
@@ -130,6 +131,7 @@ void Present(const Image& screen) {
     SDL_SetTextureScaleMode(tex, mode);
   }
   SDL_RenderPresent(r);
+  detail::EndOfPresent();
 }
 
 // The end of a run: Termination is a normal end, anything else the error.

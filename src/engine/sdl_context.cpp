@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/log.hpp"
 
@@ -9,6 +10,9 @@ namespace engine::detail {
 namespace {
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
+// Set under a software GL: its frames are finished when presented, since
+// nothing else waits for them and the memory of unfinished ones piles up.
+void (*g_finish)() = nullptr;
 
 // The first hardware driver that makes a renderer with render targets.
 SDL_Renderer* MakeRenderer(SDL_Window* w) {
@@ -49,8 +53,25 @@ Result<void> InitVideo() {
     return Fail(Errorf("failed to create an accelerated renderer: {}", SDL_GetError()));
   }
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(g_renderer, &info) == 0) Logf("renderer: {}", info.name);
+  if (SDL_GetRendererInfo(g_renderer, &info) == 0) {
+    Logf("renderer: {}", info.name);
+    // Under an OpenGL renderer the context is current: ask whose GL it is.
+    if (std::string_view(info.name).rfind("opengl", 0) == 0) {
+      using GetString = const unsigned char* (*)(unsigned);
+      constexpr unsigned kGlRenderer = 0x1F01;
+      auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned char* name = get != nullptr ? get(kGlRenderer) : nullptr;
+      const std::string_view gl = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+      if (gl.find("llvmpipe") != gl.npos || gl.find("softpipe") != gl.npos) {
+        g_finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+      }
+    }
+  }
   return {};
+}
+
+void EndOfPresent() {
+  if (g_finish != nullptr) g_finish();
 }
 
 SDL_Window* Window() { return g_window; }

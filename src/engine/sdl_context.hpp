@@ -17,6 +17,8 @@ Result<void> InitVideo();
 
 SDL_Window* Window();      // null before InitVideo
 SDL_Renderer* Renderer();  // null before InitVideo
+// Called after each present: waits for a software GL to finish the frame.
+void EndOfPresent();
 
 // The texture behind an image and the image's rectangle within it (for
 // presenting the screen image). Null for a null image. Its pixels are
