@@ -39,6 +39,7 @@
 #include "game/scene/launch.hpp"
 #include "game/scene/midnight.hpp"
 #include "game/scene/night.hpp"
+#include "game/scene/play_points.hpp"
 #include "game/scene/preface.hpp"
 #include "game/scene/title.hpp"
 #include "game/settings/settings.hpp"
@@ -47,7 +48,10 @@
 namespace {
 
 namespace sn = game::state::night;
-using Point = std::pair<double, double>;
+using playpoints::Centre;
+using playpoints::FaceCentre;
+using playpoints::ItemCentre;
+using playpoints::Point;
 
 double PeakMB() {
   std::ifstream in("/proc/self/status");
@@ -58,36 +62,7 @@ double PeakMB() {
   return -1;
 }
 
-Point Centre(const game::layout::day::Box& b) { return {double(b.Cx().ToInt()), double(b.Cy().ToInt())}; }
-Point Centre(const game::layout::title::Box& b) {
-  return {double(b.Left + b.Right) / 2, double(b.Top + b.Bottom) / 2};
-}
-Point FaceCentre(const std::string& face) { return Centre(game::resource::AllFaces().at(face).Position); }
-Point ItemCentre(const std::string& item) { return Centre(game::resource::AllItems().at(item).Position); }
 
-// A point of the candidate's box that no earlier box covers, or none.
-std::optional<Point> Target(const sn::Night& s, const std::string& id) {
-  const auto& cs = s.Scripter.Candidates;
-  const std::size_t n = std::min(cs.size(), s.CandidatePositions.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (cs[i].ID != id) continue;
-    const auto& b = s.CandidatePositions[i].Box;
-    for (double fx : {0.5, 0.2, 0.8}) {
-      for (double fy : {0.5, 0.25, 0.75}) {
-        const double x = std::floor(b.Left + fx * b.Width()), y = std::floor(b.Top + fy * b.Height());
-        if (!b.Contains(std::int64_t(x), std::int64_t(y))) continue;
-        bool covered = false;
-        for (std::size_t j = 0; j < i; ++j) {
-          if (cs[j].ID != "nop" && s.CandidatePositions[j].Box.Contains(std::int64_t(x), std::int64_t(y))) {
-            covered = true;
-          }
-        }
-        if (!covered) return Point{x, y};
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 class Driver : public engine::Game {
  public:
@@ -271,7 +246,7 @@ class Driver : public engine::Game {
     } else if (s.Answer.ID.empty() && s.Whisper.Status == sn::FullyVisible && s.Scripter.IsQuestion) {
       for (const auto& c : s.Scripter.Candidates) {
         if (!c.IsAllowed || c.ID == "nop") continue;
-        if (auto t = Target(s, c.ID)) nightAt_ = *t, want = true;
+        if (auto t = playpoints::AnswerPoint(s, c.ID)) nightAt_ = *t, want = true;
         break;
       }
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/scene/night.hpp"
+#include "game/scene/play_points.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "game/util/debug.hpp"
 #include "lib/assets.hpp"
@@ -40,28 +41,6 @@ std::vector<Start> Starts() {
   return out;
 }
 
-// A point of the candidate's box that no earlier box covers (earlier boxes
-// win where they overlap), or none.
-std::optional<std::pair<double, double>> Target(const sn::Night& s, const std::string& id) {
-  const auto& cs = s.Scripter.Candidates;
-  const std::size_t n = std::min(cs.size(), s.CandidatePositions.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (cs[i].ID != id) continue;
-    const auto& b = s.CandidatePositions[i].Box;
-    for (double fx : {0.5, 0.2, 0.8}) {
-      for (double fy : {0.5, 0.25, 0.75}) {
-        const double x = std::floor(b.Left + fx * b.Width()), y = std::floor(b.Top + fy * b.Height());
-        if (!b.Contains(std::int64_t(x), std::int64_t(y))) continue;
-        bool covered = false;
-        for (std::size_t j = 0; j < i; ++j) {
-          if (cs[j].ID != "nop" && s.CandidatePositions[j].Box.Contains(std::int64_t(x), std::int64_t(y))) covered = true;
-        }
-        if (!covered) return std::make_pair(x, y);
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 class NightPlay : public nighttest::NightTest, public ::testing::WithParamInterface<bool> {
  protected:
@@ -130,7 +109,7 @@ TEST_P(NightPlay, EveryNightPlaysToItsMidnight) {
           }
         }
         if (!answer.empty()) {
-          if (auto t = Target(s, answer)) {
+          if (auto t = playpoints::AnswerPoint(s, answer)) {
             x = t->first, y = t->second;
             const bool there = !pad || (std::abs(double(s.GamepadCursorX()) - x) < 4 && std::abs(double(s.GamepadCursorY()) - y) < 4);
             wantPress = there;

@@ -27,6 +27,7 @@
 #include "game/scene/launch.hpp"
 #include "game/scene/midnight.hpp"
 #include "game/scene/night.hpp"
+#include "game/scene/play_points.hpp"
 #include "game/scene/title.hpp"
 #include "game/state/launch/launch.hpp"
 
@@ -34,43 +35,11 @@ namespace frontendtest {
 namespace {
 
 namespace sn = game::state::night;
+using playpoints::Centre;
+using playpoints::FaceCentre;
+using playpoints::ItemCentre;
 
-std::pair<double, double> Centre(const game::layout::day::Box& b) { return {double(b.Cx().ToInt()), double(b.Cy().ToInt())}; }
-std::pair<double, double> FaceCentre(const std::string& face) {
-  return Centre(game::resource::AllFaces().at(face).Position);
-}
-std::pair<double, double> ItemCentre(const std::string& item) {
-  return Centre(game::resource::AllItems().at(item).Position);
-}
 
-// A point of the candidate's box that no earlier box covers, or none. The
-// point keeps clear of every edge by a few pixels: the boxes drift between
-// the tick it is chosen on and the release that answers.
-std::optional<std::pair<double, double>> Target(const sn::Night& s, const std::string& id) {
-  constexpr double kMargin = 4;
-  const auto& cs = s.Scripter.Candidates;
-  const std::size_t n = std::min(cs.size(), s.CandidatePositions.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (cs[i].ID != id) continue;
-    const auto& b = s.CandidatePositions[i].Box;
-    for (double fx : {0.5, 0.3, 0.7, 0.15, 0.85}) {
-      for (double fy : {0.5, 0.3, 0.7}) {
-        const double x = std::floor(b.Left + fx * b.Width()), y = std::floor(b.Top + fy * b.Height());
-        if (x - kMargin < b.Left || x + kMargin > b.Right || y - kMargin < b.Top || y + kMargin > b.Bottom) continue;
-        bool covered = false;
-        for (std::size_t j = 0; j < i; ++j) {
-          const auto& o = s.CandidatePositions[j].Box;
-          if (cs[j].ID != "nop" && o.Left - kMargin <= x && x <= o.Right + kMargin && o.Top - kMargin <= y &&
-              y <= o.Bottom + kMargin) {
-            covered = true;
-          }
-        }
-        if (!covered) return std::make_pair(x, y);
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 // How the player stumbles in one scene before it wins it.
 struct Mishap {
@@ -84,9 +53,6 @@ struct Mishap {
   std::string reason;  // night: what each death is of
 };
 
-std::pair<double, double> Centre(const game::layout::title::Box& b) {
-  return {double(b.Left + b.Right) / 2, double(b.Top + b.Bottom) / 2};
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -324,7 +290,7 @@ class RoutePlay : public FrontendTest {
       bool press = false;
       if (pressed) {
         // The release, on the word where it has drifted to.
-        if (auto t = want.empty() ? std::nullopt : Target(s, want)) x = t->first, y = t->second;
+        if (auto t = want.empty() ? std::nullopt : playpoints::AnswerPoint(s, want)) x = t->first, y = t->second;
       } else if (s.IsIntro) {
         x = 960, y = 540;
         press = s.IntroTick.GetState().empty() && s.IntroTick.Elapsed() >= 2;
@@ -333,7 +299,7 @@ class RoutePlay : public FrontendTest {
         const auto& cs = s.Scripter.Candidates;
         ASSERT_TRUE(std::any_of(cs.begin(), cs.end(), [&](const auto& c) { return c.ID == want; }))
             << want << " is not offered at " << s.Whisper.FullMsg;
-        if (auto t = Target(s, want)) {
+        if (auto t = playpoints::AnswerPoint(s, want)) {
           x = t->first, y = t->second, press = true;
         } else {
           want.clear();
