@@ -280,18 +280,17 @@ void Run(const Op& op) {
 // starting pixels). Sources enter by identity and version.
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 std::uint64_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint64_t Bits(const SDL_Rect& r) {
-  return std::uint64_t(std::uint16_t(r.x)) | std::uint64_t(std::uint16_t(r.y)) << 16 |
-         std::uint64_t(std::uint16_t(r.w)) << 32 | std::uint64_t(std::uint16_t(r.h)) << 48;
+std::uint64_t Pair(int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); }
+void AppendRect(const SDL_Rect& r, std::vector<std::uint64_t>* w) {
+  w->push_back(Pair(r.x, r.y));
+  w->push_back(Pair(r.w, r.h));
 }
 std::uint64_t Bits(Color c) { return c.r | c.g << 8 | c.b << 16 | std::uint64_t(c.a) << 24; }
 
 void AppendWords(const Op& op, std::vector<std::uint64_t>* w) {
   w->push_back(op.kind);
   w->push_back(op.dst.texture->id);
-  // Rectangles go in whole even where 16 bits would not hold them.
-  w->push_back(Bits(op.dst.rect));
-  w->push_back(std::uint64_t(std::uint32_t(op.dst.rect.x)) << 32 | std::uint32_t(op.dst.rect.y));
+  AppendRect(op.dst.rect, w);
   switch (op.kind) {
     case Op::kFill:
       w->push_back(Bits(op.color));
@@ -305,8 +304,7 @@ void AppendWords(const Op& op, std::vector<std::uint64_t>* w) {
       const Texture& st = *op.src->texture;
       w->push_back(st.id);
       w->push_back(st.version);
-      w->push_back(Bits(op.src->rect));
-      w->push_back(std::uint64_t(std::uint32_t(op.src->rect.x)) << 32 | std::uint32_t(op.src->rect.y));
+      AppendRect(op.src->rect, w);
       const GeoM& g = op.opts.geom;
       for (double d : {g.a, g.b, g.c, g.d, g.tx, g.ty}) w->push_back(Bits(d));
       const ColorScale& c = op.opts.color;
