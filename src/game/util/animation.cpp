@@ -62,12 +62,19 @@ engine::Pixmap Trim(const engine::Pixmap& p, int* ox, int* oy) {
   return out;
 }
 
-engine::Result<Frame> TrimmedFrame(const std::string& treePath) {
+// The picture of one frame, cut to its opaque part when trimmed.
+engine::Result<Frame> PictureFrame(const std::string& treePath, bool trimmed) {
+  Frame f;
+  if (!trimmed) {
+    auto img = DecodeFrame(treePath);
+    if (!img) return engine::Fail(img.error());
+    f.Image = std::move(*img);
+    return f;
+  }
   auto data = lib::ReadFile(treePath);
   if (!data) return engine::Fail(data.error());
   auto pixels = engine::DecodePNG(*data);
   if (!pixels) return engine::Fail(pixels.error());
-  Frame f;
   f.Image = engine::Image::FromPixmap(Trim(*pixels, &f.OffsetX, &f.OffsetY));
   return f;
 }
@@ -81,19 +88,13 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
     Frame f;
-    if (trimmed && streamed) {
-      if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
-    } else if (trimmed) {
-      auto t = TrimmedFrame(path);
-      if (!t) return engine::Fail(t.error());
-      f = std::move(*t);
-    } else if (streamed) {
+    if (streamed) {
       // Decoded to check the file, with no picture made of it.
       if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
     } else {
-      auto img = DecodeFrame(path);
-      if (!img) return engine::Fail(img.error());
-      f.Image = std::move(*img);
+      auto pic = PictureFrame(path, trimmed);
+      if (!pic) return engine::Fail(pic.error());
+      f = std::move(*pic);
     }
     auto order = FrameOrder(path);
     if (!order) return engine::Fail(order.error());
@@ -138,15 +139,9 @@ const Frame& Animation::Current() const {
     auto fail = [&](const engine::Error& e) {
       engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, e.Message()));
     };
-    if (trimmed) {
-      auto t = TrimmedFrame(f.filename);
-      if (!t) fail(t.error());
-      shown = std::move(*t);
-    } else {
-      auto img = DecodeFrame(f.filename);
-      if (!img) fail(img.error());
-      shown.Image = std::move(*img);
-    }
+    auto pic = PictureFrame(f.filename, trimmed);
+    if (!pic) fail(pic.error());
+    shown = std::move(*pic);
     shown.filename = f.filename;
     shown.Order = f.Order;
     shown.Length = f.Length;
@@ -185,17 +180,11 @@ engine::Result<void> Animation::LoadPictures() {
   if (!dropped) return {};
   if (!streamed) {
     for (auto& f : Frames) {
-      if (trimmed) {
-        auto t = TrimmedFrame(f.filename);
-        if (!t) return engine::Fail(t.error());
-        f.Image = std::move(t->Image);
-        f.OffsetX = t->OffsetX;
-        f.OffsetY = t->OffsetY;
-      } else {
-        auto img = DecodeFrame(f.filename);
-        if (!img) return engine::Fail(img.error());
-        f.Image = std::move(*img);
-      }
+      auto pic = PictureFrame(f.filename, trimmed);
+      if (!pic) return engine::Fail(pic.error());
+      f.Image = std::move(pic->Image);
+      f.OffsetX = pic->OffsetX;
+      f.OffsetY = pic->OffsetY;
     }
   }
   dropped = false;
@@ -271,7 +260,7 @@ engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf,
 }
 
 engine::Result<Frame> LoadTrimmedImage(std::string_view path) {
-  auto f = TrimmedFrame(lib::FsPath(path));
+  auto f = PictureFrame(lib::FsPath(path), true);
   if (!f) return engine::Fail(f.error());
   f->filename = lib::FsPath(path);
   return f;
