@@ -123,6 +123,46 @@ TEST_F(AssetgenPng, CornerLabelsStayInTheBottomLeft) {
   EXPECT_TRUE(inked(plain, 160, 1, 318, 18));
 }
 
+// A chosen fill is the picture's colour, barely moved from frame to frame
+// (the game's texts are written on it); its border stays visible on a
+// nearly black fill.
+TEST_F(AssetgenPng, ChosenFillHoldsInEveryFrame) {
+  ASSERT_EQ(Run("png images/a/panel.png 40 30 fill=406080\n"
+                "png images/a/button 60 20 3 fill=080808\n"
+                "png images/a/band.png 40 30 band=10 fill=f0e0d0\n"
+                "png images/a/tabs.png 40 30 fill=000000 rect=10,4,12,8,f0f0f0 rect=2,20,4,4,ff0000\n"),
+            0);
+  const struct {
+    std::string path;
+    int x, y;
+    engine::Color fill;
+  } cases[] = {
+      {"images/a/panel.png", 20, 15, {0x40, 0x60, 0x80, 255}},
+      {"images/a/button/button_0000.png", 30, 6, {8, 8, 8, 255}},
+      {"images/a/button/button_0001.png", 30, 6, {8, 8, 11, 255}},
+      {"images/a/button/button_0002.png", 30, 6, {8, 8, 14, 255}},
+      {"images/a/band.png", 20, 25, {0xf0, 0xe0, 0xd0, 255}},
+      {"images/a/tabs.png", 30, 15, {0, 0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const engine::Pixmap p = Load(c.path);
+    EXPECT_EQ(p.At(c.x, c.y), c.fill);
+    const engine::Color rim = p.At(0, p.height - 1);
+    EXPECT_GT(std::abs(int(rim.r) - int(c.fill.r)) + std::abs(int(rim.g) - int(c.fill.g)) +
+                  std::abs(int(rim.b) - int(c.fill.b)),
+              60)
+        << "the border must show";
+  }
+  // Rectangles lie where they are asked, on top of the fill, with a border.
+  const engine::Pixmap tabs = Load("images/a/tabs.png");
+  EXPECT_EQ(tabs.At(15, 8), (engine::Color{0xf0, 0xf0, 0xf0, 255}));
+  EXPECT_NE(tabs.At(10, 8), tabs.At(15, 8));
+  EXPECT_EQ(tabs.At(22, 8), (engine::Color{0, 0, 0, 255}));
+  EXPECT_EQ(tabs.At(9, 8), (engine::Color{0, 0, 0, 255}));
+  EXPECT_EQ(tabs.At(3, 21), (engine::Color{0xff, 0, 0, 255}));
+}
+
 TEST_F(AssetgenPng, RefusesBadLines) {
   for (const char* line : {
            "png ../x.png 8 8",
@@ -139,6 +179,12 @@ TEST_F(AssetgenPng, RefusesBadLines) {
            "png images/x.png 8 8 tl br",
            "png images/x.png 99999 8",
            "png images/x.png 8 8 corner corner",
+           "png images/x.png 8 8 fill=12345",
+           "png images/x.png 8 8 fill=12345g",
+           "png images/x.png 8 8 fill=000000 fill=ffffff",
+           "png images/x.png 8 8 rect=1,1,4,4",
+           "png images/x.png 8 8 rect=6,1,4,4,ffffff",
+           "png images/x.png 8 8 rect=1,1,0,4,ffffff",
        }) {
     EXPECT_NE(Run(std::string(line) + "\n"), 0) << line;
   }

@@ -2,7 +2,7 @@
 // border and the picture's name written small in a corner, so a misplaced
 // picture is easy to spot while the game's own texts and buttons stay
 // readable over it.
-//   png PATH W H [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br]
+//   png PATH W H [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br] [fill=RRGGBB]
 // With COUNT, PATH is a folder of COUNT frames (see README.md for names).
 // "alpha" makes a transparent picture with a filled ellipse instead;
 // "band=ROWS" a transparent one with an opaque band along its bottom.
@@ -15,6 +15,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -29,10 +30,10 @@ namespace {
 
 // Part of every stamp: bump it when the drawing changes so old pictures are
 // made again.
-constexpr const char* kStampVersion = "png 3";
+constexpr const char* kStampVersion = "png 6";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [at X Y W H [label X Y]]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [small] [fill=RRGGBB] [rect=X,Y,W,H,RRGGBB]... [at X Y W H [label X Y]]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -75,6 +76,14 @@ Rgba FromHsv(double hue, double s, double v) {
 }
 
 Rgba Darker(Rgba c) { return Rgba{std::uint8_t(c.r / 2), std::uint8_t(c.g / 2), std::uint8_t(c.b / 2), 255}; }
+
+// The border of a chosen fill: darker, or lighter when the fill is nearly
+// black (a darker border would not show).
+Rgba Edge(Rgba c) {
+  if (int(c.r) + c.g + c.b >= 60) return Darker(c);
+  auto up = [](std::uint8_t v) { return std::uint8_t(std::min(255, v + 48)); };
+  return Rgba{up(c.r), up(c.g), up(c.b), 255};
+}
 
 // The efont face, opened once. FreeType reads the gzip'd file itself.
 FT_Face Font(std::string* err) {
@@ -145,12 +154,14 @@ std::string LabelText(const std::string& path) {
 }
 
 // The fill moved part of the way towards black or white: readable up close,
-// but never as loud as the game's own text.
-Rgba Quiet(Rgba fill) {
+// but never as loud as the game's own text. On a chosen fill, which the
+// game's texts are written on, the label stays quieter still.
+Rgba Quiet(Rgba fill, bool chosen = false) {
   double lum = 0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b;
+  const double part = chosen ? 0.2 : 0.4;
   auto mix = [&](std::uint8_t c) {
     double to = lum > 140 ? 0 : 255;
-    return std::uint8_t(std::lround(c + (to - c) * 0.4));
+    return std::uint8_t(std::lround(c + (to - c) * part));
   };
   return Rgba{mix(fill.r), mix(fill.g), mix(fill.b), 255};
 }
@@ -160,9 +171,9 @@ enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 // Writes the label at its own size in a corner, 2 pixels in; a label wider
 // than the picture is shrunk (down to half) and what still does not fit is
 // cut.
-void Stamp(Canvas& cv, const Ink& ink, Rgba colour, Corner corner) {
+void Stamp(Canvas& cv, const Ink& ink, Rgba colour, Corner corner, bool small) {
   if (ink.w == 0 || ink.h == 0) return;
-  double s = std::min(1.0, std::min(double(cv.w - 4) / ink.w, double(cv.h - 4) / ink.h));
+  double s = std::min(small ? 0.5 : 1.0, std::min(double(cv.w - 4) / ink.w, double(cv.h - 4) / ink.h));
   s = std::max(s, 0.5);
   int tw = std::min(int(ink.w * s), std::max(cv.w - 4, 1)), th = std::min(int(ink.h * s), std::max(cv.h - 4, 1));
   const bool left = corner == Corner::TopLeft || corner == Corner::BottomLeft;
@@ -195,7 +206,28 @@ struct Spec {
   int ax = 0, ay = 0, aw = 0, ah = 0;
   bool label = false;
   int lx = 0, ly = 0;
+  // A chosen fill, for pictures the game writes its texts on; otherwise the
+  // colour comes from the path.
+  bool filled = false;
+  Rgba fill{0, 0, 0, 255};
+  bool small = false;  // the label at half size, for small marks the game writes on
+  // Plain rectangles painted over the fill: a spot the game writes a text of
+  // another colour on, or a place the player must find.
+  struct Rect {
+    int x, y, w, h;
+    Rgba colour;
+  };
+  std::vector<Rect> rects;
 };
+
+bool ParseHex(const std::string& s, Rgba* out) {
+  if (s.size() != 6 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+    return false;
+  }
+  const unsigned long v = std::stoul(s, nullptr, 16);
+  *out = Rgba{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v), 255};
+  return true;
+}
 
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
   if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -224,6 +256,21 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
     } else if ((a == "tl" || a == "tr" || a == "bl" || a == "br") && !sp->cornerSet) {
       sp->cornerSet = true;
       sp->corner = a == "tl" ? Corner::TopLeft : a == "tr" ? Corner::TopRight : a == "bl" ? Corner::BottomLeft : Corner::BottomRight;
+    } else if (a.rfind("fill=", 0) == 0 && !sp->filled) {
+      if (!ParseHex(a.substr(5), &sp->fill)) return "bad fill " + a + "; " + kUsage;
+      sp->filled = true;
+    } else if (a == "small" && !sp->small) {
+      sp->small = true;
+    } else if (a.rfind("rect=", 0) == 0) {
+      Spec::Rect r{};
+      std::vector<std::string> parts;
+      std::stringstream in(a.substr(5));
+      for (std::string p; std::getline(in, p, ',');) parts.push_back(p);
+      if (parts.size() != 5 || !ParseInt(parts[0], 0, kMaxSide, &r.x) || !ParseInt(parts[1], 0, kMaxSide, &r.y) ||
+          !ParseInt(parts[2], 1, kMaxSide, &r.w) || !ParseInt(parts[3], 1, kMaxSide, &r.h) || !ParseHex(parts[4], &r.colour)) {
+        return "bad rect " + a + "; " + kUsage;
+      }
+      sp->rects.push_back(r);
     } else if (args[i] == "at" && !sp->at) {
       if (i + 4 >= args.size()) return kUsage;
       if (!ParseInt(args[i + 1], 0, kMaxSide, &sp->ax) || !ParseInt(args[i + 2], 0, kMaxSide, &sp->ay) ||
@@ -243,6 +290,10 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
       return "unexpected argument " + args[i] + "; " + kUsage;
     }
   }
+  for (const auto& r : sp->rects) {
+    const int w = sp->at ? sp->aw : sp->w, h = sp->at ? sp->ah : sp->h;
+    if (r.x + r.w > w || r.y + r.h > h) return "a rect lies outside the picture; " + kUsage;
+  }
   bool ends_png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
   if (sp->count == 0 && !ends_png) return "a single picture's path must end in .png: " + path;
   if (sp->count > 0 && ends_png) return "a frame folder's path must not end in .png: " + path;
@@ -258,8 +309,14 @@ std::string FrameName(const std::string& folder, int i) {
 void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = true) {
   std::uint32_t h = Hash(sp.path);
   double hue = double(h % 360) + frame * 25.0;
-  Rgba fill = FromHsv(hue, 0.35 + double((h >> 9) % 30) / 100, 0.55 + double((h >> 17) % 30) / 100);
-  Rgba rim = Darker(fill);
+  // A chosen fill barely moves from frame to frame (its blue steps by 3), so
+  // the game's texts read the same on every frame, which still differ.
+  Rgba fill = sp.filled ? sp.fill : FromHsv(hue, 0.35 + double((h >> 9) % 30) / 100, 0.55 + double((h >> 17) % 30) / 100);
+  if (sp.filled) {
+    const int b = fill.b + 3 * frame;
+    fill.b = std::uint8_t(b <= 255 ? b : fill.b - 3 * frame);
+  }
+  Rgba rim = sp.filled ? Edge(fill) : Darker(fill);
   if (sp.alpha) {
     double cx = sp.w / 2.0, cy = sp.h / 2.0, rx = sp.w / 2.0, ry = sp.h / 2.0;
     for (int y = 0; y < sp.h; ++y)
@@ -278,20 +335,30 @@ void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = tru
         cv.Set(x, y, edge ? rim : fill);
       }
   }
+  for (const auto& r : sp.rects) {
+    const Rgba edge = Edge(r.colour);
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const bool border = x == r.x || y == r.y || x == r.x + r.w - 1 || y == r.y + r.h - 1;
+        cv.Set(x, y, border ? edge : r.colour);
+      }
+  }
   // A small block that walks along the bottom from frame to frame.
+  // On a chosen fill it keeps to the last rows, below the game's texts.
   if (sp.count > 1) {
     int side = std::max(2, std::min(sp.w, sp.h) / 8);
     int x0 = (sp.w - side) * frame / (sp.count - 1);
-    for (int y = sp.h - 1 - side; y < sp.h - 1; ++y)
+    const int rows = sp.filled ? std::min(side, 3) : side;
+    for (int y = sp.h - 1 - rows; y < sp.h - 1; ++y)
       for (int x = x0; x < x0 + side; ++x) cv.Set(x, y, rim);
   }
-  Rgba text_colour = Quiet(fill);
+  Rgba text_colour = Quiet(fill, sp.filled);
   std::string label = LabelText(sp.path);
   if (sp.count > 0) label += "#" + std::to_string(frame);
   Corner corner = sp.corner;
   // A band's label sits on the band.
   if (sp.band > 0 && !sp.cornerSet) corner = Corner::BottomRight;
-  if (stamp) Stamp(cv, Write(font, {label}), text_colour, corner);
+  if (stamp) Stamp(cv, Write(font, {label}), text_colour, corner, sp.small);
 }
 
 // The label at its own place, one face pixel per picture pixel, on a dark

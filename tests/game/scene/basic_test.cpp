@@ -54,15 +54,17 @@ TEST_F(StorySceneTest, ProloguePlaysToItsGotoAndWritesTheAutosave) {
   // Click until the story leaves; nothing else but clicks and time.
   int ticks = 0;
   bool pressed = false;
-  while (dynamic_cast<game::scene::Basic*>(sm.Current()) != nullptr && ticks < 3000) {
+  // (A scene's address may be reused by the next one: the record names it.)
+  while (sm.SaveData.Progress.SceneID == "prologue" && ticks < 3000) {
     pressed = !pressed;
     auto r = Step(storytest::MouseAt(10, 10, pressed));
     ASSERT_TRUE(r) << r.error().Message();
     ++ticks;
   }
-  ASSERT_EQ(dynamic_cast<game::scene::Basic*>(sm.Current()), nullptr) << "the prologue never left";
-  EXPECT_EQ(sm.SaveData.Progress.SceneName, "day");
-  EXPECT_EQ(sm.SaveData.Progress.SceneID, "1");
+  ASSERT_NE(sm.SaveData.Progress.SceneID, "prologue") << "the prologue never left";
+  // On to the first chapter's card.
+  EXPECT_EQ(sm.SaveData.Progress.SceneName, "basic");
+  EXPECT_EQ(sm.SaveData.Progress.SceneID, "chapter1");
   EXPECT_EQ((sm.SaveData.ObjectMap[{"omamori", ""}]), 1);
   EXPECT_EQ(sm.SaveData.Chapter, "prologue");
   EXPECT_TRUE(sm.SaveData.Backlog.empty());
@@ -71,8 +73,8 @@ TEST_F(StorySceneTest, ProloguePlaysToItsGotoAndWritesTheAutosave) {
   game::savedata::Data saved;
   auto r = saved.Load("auto");
   ASSERT_TRUE(r) << r.error().Message();
-  EXPECT_EQ(saved.Progress.SceneName, "day");
-  EXPECT_EQ(saved.Progress.SceneID, "1");
+  EXPECT_EQ(saved.Progress.SceneName, "basic");
+  EXPECT_EQ(saved.Progress.SceneID, "chapter1");
   EXPECT_EQ((saved.ObjectMap[{"omamori", ""}]), 1);
   EXPECT_NE(std::find(saved.KnownCharacters.begin(), saved.KnownCharacters.end(), "moko"), saved.KnownCharacters.end());
 }

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "engine/log.hpp"
 #include "engine/random.hpp"
+#include "lib/assets.hpp"
 #include "game/constant/language.hpp"
 #include "game/constant/pixel/pixel.hpp"
 #include "game/layout/day/day.hpp"
@@ -51,13 +55,139 @@ struct Mishap {
   // enough, each ending in the day's death and its restart at the cue.
   int deaths = 0;
   std::string reason;  // night: what each death is of
+  std::string feed;    // day: who is given the best food, in place of the one with the most Appeal
 };
+
+// One run of the route tests: where it starts (a start-of-day record of the
+// data folder, or the language menu when empty), the scenes it must pass in
+// order and the achievements of the story's scripts it must give.
+struct RouteRun {
+  std::string name;
+  std::string data;
+  game::savedata::Progress start;
+  std::vector<game::savedata::Progress> chain;
+  std::set<std::string> achievements;
+  std::map<std::string, Mishap> mishaps;  // by "<scene> <id>"
+};
+
+const std::vector<game::savedata::Progress>& GRouteLastDay() {
+  static const std::vector<game::savedata::Progress> chain = {
+      {"night", "7", "7g"},       {"midnight", "7", ""},  // the phone takes no variant
+      {"basic", "ending_g", ""},  {"basic", "ending_g2", ""}, {"endroll", "g", ""}, {"preface", "", ""},
+      {"intro", "", ""},          {"title", "", ""}};
+  return chain;
+}
+
+const std::vector<game::savedata::Progress> PRouteLastDay(const std::string& post) {
+  return {{"night", "7", "7p"},    {"midnight", "7", ""}, {"basic", "ending_p", ""}, {"endroll", "p", ""},
+          {"basic", post, ""},     {"preface", "", ""},   {"intro", "", ""},         {"title", "", ""}};
+}
+
+// Every run the tests below play; together they must reach every script,
+// scene and achievement of the tree (checked by the last test).
+const std::vector<RouteRun>& Runs() {
+  static const std::vector<RouteRun> runs = {
+      {"newcomer",
+       "",
+       {},
+       {{"preface", "", ""},         {"intro", "", ""},        {"title", "", ""},       {"basic", "prologue", ""},
+        {"basic", "chapter1", ""},   {"day", "1", ""},         {"night", "1", ""},      {"midnight", "1", ""},
+        {"day", "2", ""},            {"night", "2", ""},       {"midnight", "2", ""},   {"day", "3", ""},
+        {"night", "3", ""},          {"midnight", "3", ""},    {"basic", "chapter2", ""}, {"day", "4", ""},
+        {"night", "4", "yui"},       {"midnight", "4", ""},    {"day", "5", ""},        {"night", "5", "yui"},
+        {"midnight", "5", ""},       {"day", "6", ""},         {"night", "6", ""},      {"midnight", "6", ""},
+        {"basic", "chapter3", ""},   {"day", "7", "7g"},       {"night", "7", "7g"},    {"midnight", "7", ""},
+        {"basic", "ending_g", ""},   {"basic", "ending_g2", ""}, {"endroll", "g", ""},  {"preface", "", ""},
+        {"intro", "", ""},           {"title", "", ""}},
+       {"CHAPTER_1", "CHAPTER_2", "CHAPTER_3", "AKARI_EATS_CAKE", "ENDING_G"},
+       {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}}},
+      {"g route's last day", "day7_g", {"day", "7", "7g"}, GRouteLastDay(), {"ENDING_G"}, {}},
+      {"day 3 that kills",
+       "day3",
+       {"day", "3", ""},
+       {{"night", "3", ""}, {"midnight", "3", ""}, {"basic", "chapter2", ""}, {"day", "4", ""}},
+       {"CHAPTER_2"},
+       {{"day 3", {{}, 0, 1, ""}}}},
+      {"day 6 that kills",
+       "day6",
+       {"day", "6", ""},
+       {{"night", "6", ""}, {"midnight", "6", ""}, {"basic", "chapter3", ""}, {"day", "7", "7g"}},
+       {"CHAPTER_3"},
+       {{"day 6", {{}, 0, 1, ""}}}},
+      {"p route with the mirror",
+       "day7_p",
+       {"day", "7", "7p"},
+       PRouteLastDay("postend_atonement"),
+       {"ENDING_ATONEMENT"},
+       {{"night 7", {{"no"}, 0, 1, "wrong_answer"}}}},
+      {"p route without the mirror", "day7_p", {"day", "7", "7p"}, PRouteLastDay("postend_suicide"), {"ENDING_SUICIDE"}, {}},
+      {"Vuze fed on day 4",
+       "day4_vuze",
+       {"day", "4", ""},
+       {{"night", "4", "vuze"}, {"midnight", "4", ""}, {"day", "5", ""}, {"night", "5", "vuze"}, {"midnight", "5", ""},
+        {"day", "6", ""}},
+       {"ATTEMPT_VUZE"},
+       {{"day 4", {{}, 0, 0, "", "vuze"}}}},
+      {"Shimon fed on day 5",
+       "day5_shimon",
+       {"day", "5", ""},
+       {{"night", "5", "shimon"}, {"midnight", "5", ""}, {"day", "6", ""}},
+       {"ATTEMPT_SHIMON"},
+       {{"day 5", {{}, 0, 0, "", "shimon"}}}},
+  };
+  return runs;
+}
+
+const RouteRun& RunNamed(const std::string& name) {
+  for (const auto& r : Runs()) {
+    if (r.name == name) return r;
+  }
+  ADD_FAILURE() << "no run " << name;
+  return Runs().front();
+}
+
 
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+std::string TreeText(const std::string& path) {
+  auto bytes = lib::ReadFile(path);
+  EXPECT_TRUE(bytes) << path;
+  return bytes ? std::string(bytes->begin(), bytes->end()) : "";
+}
+
+// The rows of every English script of the tree that start with a keyword,
+// split at commas (the rows looked for hold no quoted fields).
+std::vector<std::vector<std::string>> TreeRows(const std::string& keyword) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& pattern : {"scripts/prod/en/*.csv", "scripts/prod/en/basic/*.csv"}) {
+    for (const auto& file : lib::Glob(lib::FsPath(pattern))) {
+      std::istringstream in(TreeText(file));
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.starts_with(keyword + ",")) continue;
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, ',');) row.push_back(f);
+        if (line.back() == ',') row.push_back("");
+        out.push_back(row);
+      }
+    }
+  }
+  return out;
+}
+
+// The achievements the tree's scripts give.
+std::set<std::string> TreeAchievements() {
+  std::set<std::string> out;
+  for (const auto& row : TreeRows("achieve")) {
+    if (row.size() > 1) out.insert(row[1]);
+  }
+  return out;
 }
 
 class RoutePlay : public FrontendTest {
@@ -123,6 +253,7 @@ class RoutePlay : public FrontendTest {
       return;
     }
     EXPECT_EQ(sm().SaveData.Progress, to);
+    chapterAt[to.SceneName + " " + to.SceneID] = sm().SaveData.Chapter;
     game::savedata::Data saved;
     auto r = saved.Load("auto");
     ASSERT_TRUE(r) << r.error().Message();
@@ -168,7 +299,7 @@ class RoutePlay : public FrontendTest {
         if (!atCue) atCue.emplace(st.Inventory, st.Survivors);
         const bool starve = starved < plan.deaths;
         starved += starve;
-        ASSERT_NO_FATAL_FAILURE(Give(*day, starve));
+        ASSERT_NO_FATAL_FAILURE(Give(*day, starve, plan.feed));
         acted = true;
       }
       if (!acted) {
@@ -217,12 +348,16 @@ class RoutePlay : public FrontendTest {
     Step(true);
     Screenshot(ShotName() + std::to_string(shots) + "_day_" + at.SceneID + "_restarted");
   }
-  void Give(game::scene::Day& day, bool starve = false) {
+  void Give(game::scene::Day& day, bool starve = false, const std::string& feed = "") {
     const auto& st = day.State();
     std::string face, item;
     int best = starve ? 1 << 30 : -1;
     for (const auto& s : st.Survivors) {
       if (!s.IsPresent || s.ID == st.PlayerCharacter) continue;
+      if (!starve && s.ID == feed) {
+        face = s.ID;
+        break;
+      }
       if (starve ? s.Appeal < best : s.Appeal > best) best = s.Appeal, face = s.ID;
       // Somebody full already would be chosen at the judge.
       if (starve) {
@@ -356,6 +491,8 @@ class RoutePlay : public FrontendTest {
     ASSERT_NE(dynamic_cast<game::scene::Midnight*>(sm().Current()), nullptr);
     raw = engine::RawInput{};
     Idle(40);
+    Step(true);
+    Screenshot(ShotName() + std::to_string(shots) + "_midnight_" + at.SceneID + "_home");
     for (auto key : {engine::Key::ArrowDown, engine::Key::ArrowDown, engine::Key::ArrowRight, engine::Key::ArrowRight,
                      engine::Key::Z}) {
       raw.keys[int(key)] = true;
@@ -476,6 +613,29 @@ class RoutePlay : public FrontendTest {
 
   bool lastSaves = true;
 
+  // Plays a run of the table from its start, then checks the achievements of
+  // the tree's scripts it gave.
+  void PlayRun(const RouteRun& run) {
+    SCOPED_TRACE(run.name);
+    mishaps = run.mishaps;
+    const auto logFrom = ReadAll(logPath).size();
+    if (!run.data.empty()) ASSERT_NO_FATAL_FAILURE(Begin(run.data, run.start));
+    ASSERT_NO_FATAL_FAILURE(PlayChain(run.chain));
+    std::set<std::string> given;
+    std::istringstream log(ReadAll(logPath).substr(logFrom));
+    const auto tree = TreeAchievements();
+    for (std::string line; std::getline(log, line);) {
+      for (const std::string mark : {"achievement set: ", "failed to set achievement: "}) {
+        const auto at = line.find(mark);
+        if (at == std::string::npos) continue;
+        const std::string name = line.substr(at + mark.size());
+        if (tree.count(name)) given.insert(name);
+      }
+    }
+    EXPECT_EQ(given, run.achievements);
+  }
+  std::map<std::string, std::string> chapterAt;  // the record's chapter on entering "<scene> <id>"
+
   static std::string ShotName() {
     return std::string("route_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
   }
@@ -507,40 +667,12 @@ TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
   ASSERT_TRUE(game::util::LoadUIText(game::settings::Current().Lang));
   ASSERT_TRUE(game::resource::Load(game::settings::Current().Lang));
   ASSERT_EQ(game::util::GetLocalizedText("confirm", "exit-title_yes"), "はい");
-  mishaps = {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}};
-  ASSERT_NO_FATAL_FAILURE(PlayChain({{"preface", "", ""},
-                                     {"intro", "", ""},
-                                     {"title", "", ""},
-                                     {"basic", "prologue", ""},
-                                     {"day", "1", ""},
-                                     {"night", "1", ""},
-                                     {"midnight", "1", ""},
-                                     {"day", "2", ""},
-                                     {"night", "2", ""},
-                                     {"midnight", "2", ""},
-                                     {"day", "3", ""},
-                                     {"night", "3", ""},
-                                     {"midnight", "3", ""},
-                                     {"basic", "chapter2", ""},
-                                     {"day", "4", ""},
-                                     {"night", "4", "yui"},
-                                     {"midnight", "4", ""},
-                                     {"day", "5", ""},
-                                     {"night", "5", "yui"},
-                                     {"midnight", "5", ""},
-                                     {"day", "6", ""},
-                                     {"night", "6", ""},
-                                     {"midnight", "6", ""},
-                                     {"basic", "chapter3", ""},
-                                     {"day", "7", "7g"},
-                                     {"night", "7", "7g"},
-                                     {"midnight", "7", ""},
-                                     {"basic", "ending_g", ""},
-                                     {"basic", "ending_g2", ""},
-                                     {"endroll", "g", ""},
-                                     {"preface", "", ""},
-                                     {"intro", "", ""},
-                                     {"title", "", ""}}));
+  ASSERT_NO_FATAL_FAILURE(PlayRun(RunNamed("newcomer")));
+  // The chapter cards set the header's chapter for the days that follow.
+  for (const auto& [scene, chapter] : std::vector<std::pair<std::string, std::string>>{
+           {"basic chapter1", "prologue"}, {"day 1", "1"}, {"day 3", "1"}, {"day 4", "2"}, {"day 6", "2"}, {"day 7", "3"}}) {
+    EXPECT_EQ(chapterAt[scene], chapter) << scene;
+  }
   EXPECT_EQ(game::util::GetLocalizedText("confirm", "exit-title_yes"), "Yes");
   EXPECT_TRUE(game::savedata::Dir().ends_with("/en")) << game::savedata::Dir();
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
@@ -548,15 +680,7 @@ TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
 }
 
 TEST_F(RoutePlay, LastDayOfTheGRouteThroughTheEndRollToTheTitle) {
-  ASSERT_NO_FATAL_FAILURE(Begin("day7_g", {"day", "7", "7g"}));
-  ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "7", "7g"},
-                                     {"midnight", "7", ""},  // the phone takes no variant
-                                     {"basic", "ending_g", ""},
-                                     {"basic", "ending_g2", ""},
-                                     {"endroll", "g", ""},
-                                     {"preface", "", ""},
-                                     {"intro", "", ""},
-                                     {"title", "", ""}}));
+  ASSERT_NO_FATAL_FAILURE(PlayRun(RunNamed("g route's last day")));
   // The title shows the picture of the route just cleared.
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
   Idle(30);
@@ -565,10 +689,7 @@ TEST_F(RoutePlay, LastDayOfTheGRouteThroughTheEndRollToTheTitle) {
 // A slot saved mid-day, loaded after the run has reached the title, plays
 // to the same end again.
 TEST_F(RoutePlay, SlotSavedMidDayLoadsAndReachesTheSameEnd) {
-  const std::vector<game::savedata::Progress> chain = {{"night", "7", "7g"},      {"midnight", "7", ""},
-                                                       {"basic", "ending_g", ""}, {"basic", "ending_g2", ""},
-                                                       {"endroll", "g", ""},      {"preface", "", ""},
-                                                       {"intro", "", ""},         {"title", "", ""}};
+  const auto& chain = GRouteLastDay();
   ASSERT_NO_FATAL_FAILURE(Begin("day7_g", {"day", "7", "7g"}));
   ASSERT_NO_FATAL_FAILURE(PlayDay({}, 4));
   ASSERT_FALSE(Left());
@@ -592,19 +713,8 @@ TEST_F(RoutePlay, SlotSavedMidDayLoadsAndReachesTheSameEnd) {
 // the next day. (This player's g route has Moko full from the first day on,
 // so these start from their own start records.)
 TEST_F(RoutePlay, DayThatKillsRestartsAtItsCueAndGoesOn) {
-  const struct {
-    std::string data;
-    game::savedata::Progress start;
-    std::vector<game::savedata::Progress> chain;
-  } cases[] = {
-      {"day3", {"day", "3", ""}, {{"night", "3", ""}, {"midnight", "3", ""}, {"basic", "chapter2", ""}, {"day", "4", ""}}},
-      {"day6", {"day", "6", ""}, {{"night", "6", ""}, {"midnight", "6", ""}, {"basic", "chapter3", ""}, {"day", "7", "7g"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.data);
-    mishaps = {{"day " + c.start.SceneID, {{}, 0, 1, ""}}};
-    ASSERT_NO_FATAL_FAILURE(Begin(c.data, c.start));
-    ASSERT_NO_FATAL_FAILURE(PlayChain(c.chain));
+  for (const std::string run : {"day 3 that kills", "day 6 that kills"}) {
+    ASSERT_NO_FATAL_FAILURE(PlayRun(RunNamed(run)));
   }
 }
 
@@ -612,28 +722,76 @@ TEST_F(RoutePlay, DayThatKillsRestartsAtItsCueAndGoesOn) {
 // run first refuses in the night ("no" is allowed there and leads to death),
 // retries and stays.
 TEST_F(RoutePlay, LastDayOfThePRouteToEachPostEnding) {
-  const struct {
-    bool mirror;
-    Mishap night;
-  } cases[] = {{true, {{"no"}, 0, 1, "wrong_answer"}}, {false, {}}};
-  for (const auto& [mirror, night] : cases) {
-    SCOPED_TRACE(mirror ? "with the mirror" : "without the mirror");
-    mishaps = {{"night 7", night}};
-    ASSERT_NO_FATAL_FAILURE(Begin("day7_p", {"day", "7", "7p"}));
+  for (const bool mirror : {true, false}) {
+    const RouteRun& run = RunNamed(mirror ? "p route with the mirror" : "p route without the mirror");
+    SCOPED_TRACE(run.name);
+    // The start record holds the mirror; the run without it drops it.
+    RouteRun started = run;
+    started.data.clear();
+    mishaps = run.mishaps;
+    ASSERT_NO_FATAL_FAILURE(Begin(run.data, run.start));
     ASSERT_EQ(sm().SaveData.ObjectMap.count({"handmirror", "atonement"}), 1u);
     if (!mirror) sm().SaveData.ObjectMap.erase({"handmirror", "atonement"});
-    const std::string post = mirror ? "postend_atonement" : "postend_suicide";
-    ASSERT_NO_FATAL_FAILURE(PlayChain({{"night", "7", "7p"},
-                                       {"midnight", "7", ""},
-                                       {"basic", "ending_p", ""},
-                                       {"endroll", "p", ""},
-                                       {"basic", post, ""},
-                                       {"preface", "", ""},
-                                       {"intro", "", ""},
-                                       {"title", "", ""}}));
+    ASSERT_NO_FATAL_FAILURE(PlayRun(started));
     EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), mirror ? "p_atonement" : "p_suicide");
     Idle(30);
   }
+}
+
+// The nights of the fourth and fifth days have a variant for each survivor
+// the player fed to fullness: Vuze on the fourth day (she is taken the next
+// day, so the fifth night is hers too), Shimon on the fifth.
+TEST_F(RoutePlay, FeedingVuzeOrShimonLeadsToTheirNights) {
+  for (const std::string run : {"Vuze fed on day 4", "Shimon fed on day 5"}) {
+    ASSERT_NO_FATAL_FAILURE(PlayRun(RunNamed(run)));
+  }
+}
+
+// The runs above together reach every script of the tree, every scene its
+// scripts name, every day's and night's variant, the phone of every day,
+// and every achievement the scripts give (each run checks its own as it
+// plays). Checked on the table, so it holds whatever order the runs take.
+TEST(RouteCoverage, TheRunsTogetherVisitTheWholeTree) {
+  std::set<std::string> visited, scripts;
+  std::set<std::string> given;
+  for (const auto& run : Runs()) {
+    std::vector<game::savedata::Progress> all = run.chain;
+    if (!run.data.empty()) all.insert(all.begin(), run.start);
+    for (const auto& p : all) {
+      visited.insert(p.SceneName + " " + p.SceneID + " " + p.Variant);
+      if (p.SceneName == "basic") scripts.insert("basic/" + p.SceneID);
+      if (p.SceneName == "day" || p.SceneName == "night") {
+        scripts.insert(p.SceneName + "_" + (p.Variant.empty() ? p.SceneID : p.Variant));
+      }
+    }
+    given.insert(run.achievements.begin(), run.achievements.end());
+  }
+  // Every story, day and night script.
+  std::set<int> days;
+  for (const auto& pattern : {"scripts/prod/en/basic/*.csv", "scripts/prod/en/day_*.csv", "scripts/prod/en/night_*.csv"}) {
+    const auto files = lib::Glob(lib::FsPath(pattern));
+    EXPECT_FALSE(files.empty()) << pattern;
+    for (const auto& f : files) {
+      std::string name = f.substr(f.find("/en/") + 4);
+      name.resize(name.size() - 4);
+      EXPECT_TRUE(scripts.count(name)) << "no run plays " << name;
+      if (name.starts_with("day_") && std::isdigit(static_cast<unsigned char>(name[4]))) days.insert(name[4] - '0');
+    }
+  }
+  // Every scene a script goes to, with its variant.
+  for (const auto& row : TreeRows("goto")) {
+    if (row.size() < 2 || row[1] == "midnight") continue;  // the phone of the day: below
+    const std::string to = row[1] + " " + (row.size() > 2 ? row[2] : "") + " " + (row.size() > 3 ? row[3] : "");
+    EXPECT_TRUE(visited.count(to)) << "no run reaches " << to;
+  }
+  // The phone of every day.
+  EXPECT_EQ(days.size(), 7u);
+  for (int d : days) EXPECT_TRUE(visited.count("midnight " + std::to_string(d) + " ")) << "no run opens the phone of day " << d;
+  // Every achievement.
+  const auto tree = TreeAchievements();
+  EXPECT_GE(tree.size(), 9u);
+  for (const auto& a : tree) EXPECT_TRUE(given.count(a)) << "no run gives " << a;
+  for (const auto& a : given) EXPECT_TRUE(tree.count(a)) << a << " is not in the tree";
 }
 
 }  // namespace

@@ -170,10 +170,11 @@ TEST_F(DayDrawerTest, HeaderSlotsSitCentredAndCountTowardTheirValues) {
   EXPECT_EQ(dr->DisplayedSurvivors().at("moko").Appeal, 20);
 
   // Three shown survivors (taki, zizo, moko; zad is not in the record): the
-  // slots start at 960 - 360 = 600, the first face at x 612, y 12.
+  // slots start at 960 - 360 = 600, the first face at x 612, y 12 (a face
+  // keeps to the band between the header's text rows, 20 to 28 down it).
   const auto px = Shot();
-  EXPECT_TRUE(Shows(px, 612 + 20, 12 + 20, "images/faces/taki", 10, 10));
-  EXPECT_TRUE(Shows(px, 612 + 240 + 20, 12 + 20, "images/faces/zizo", 10, 10));
+  EXPECT_TRUE(Shows(px, 612 + 40, 12 + 48, "images/faces/taki", 20, 24));
+  EXPECT_TRUE(Shows(px, 612 + 240 + 40, 12 + 48, "images/faces/zizo", 20, 24));
 }
 
 TEST_F(DayDrawerTest, NumberColours) {

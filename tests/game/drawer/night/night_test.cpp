@@ -79,8 +79,8 @@ TEST_F(NightDrawTest, AnswerWordsRiseBrightenAndBlink) {
   // 20 day units (40 pixels) below the box's centre.
   EXPECT_NEAR(cy - s.CandidatePositions[0].Box.Cy(), 40.0, 1e-9);
   const auto after = Shot();
-  // The black box (240x120 pixels) now covers its corner area.
-  const int bx = int(cx) - 110, by = int(cy) - 55;
+  // The answer's mark (drawn about the box's centre) now shows under the word.
+  const int bx = int(cx) - 6, by = int(cy) + 6;
   EXPECT_NE(before.At(bx, by), after.At(bx, by));
   // While the line floats in, the words are a dim grey: ceil(200 p).
   const double p = 20.0 / (3.0 * double(s.Whisper.FullMsg.size()));

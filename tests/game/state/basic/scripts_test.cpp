@@ -20,7 +20,7 @@ struct Expect {
 
 const std::vector<Expect>& Chain() {
   static const std::vector<Expect> chain = {
-      {"prologue", {"day 1 "}},
+      {"prologue", {"basic chapter1 "}},
       {"chapter1", {"day 1 "}},
       {"chapter2", {"day 4 "}},
       {"chapter3", {"day 7 7p", "day 7 7g"}},
