@@ -177,6 +177,7 @@ class StandinHeader : public DayTest {
  protected:
   engine::Pixmap Shot(const std::vector<std::string>& known) {
     record.KnownCharacters = known;
+    record.Chapter = "1";
     auto st = LoadDay("skit,1\nm,First.\nm,Second.\n");
     auto dr = dd::NewDay(*st);
     EXPECT_TRUE(dr) << dr.error().Message();
@@ -238,6 +239,11 @@ TEST_F(StandinHeader, EightFacesLeaveTheChapterTheDateAndTheButtonsReadable) {
   for (const auto& [left, right] : spans) {
     for (int cy : {18, 42}) texts.push_back({left * 2, (cy - 8) * 2, right * 2, (cy + 8) * 2});
   }
+  // The chapter's row holds its text.
+  int chapterInk = 0;
+  for (int y = 20; y < 52; ++y)
+    for (int x = 44; x < 176; ++x) chapterInk += none.At(x, y) != none.At(2, 2);
+  EXPECT_GT(chapterInk, 50) << "no chapter drawn";
   int inked = 0;
   for (const auto& t : texts) {
     int differ = 0;
