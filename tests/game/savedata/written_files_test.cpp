@@ -97,17 +97,15 @@ TEST(WrittenFiles, ARecordThatCouldNotBeWrittenBackIsRefusedOnLoad) {
   ASSERT_TRUE(d.Load("3"));
   EXPECT_EQ(d.Survivors.size(), 2u);
 
-  // The global record is written indented: a compact file can outgrow the
-  // limit on its first change.
-  std::string attempts = "{\"AttemptMap\":{";
-  for (int i = 0; i < 250000; ++i) attempts += (i == 0 ? "\"" : ",\"") + std::to_string(1000000 + i) + "\":true";
-  attempts += "}}";
-  WriteFile(GlobalFile(), attempts);
+  // Written back, each '<' takes six bytes: the global record would outgrow
+  // the limit on its first change.
+  const std::string route = "{\"LastClearedRoute\":\"" + std::string(800000, '<') + "\"}";
+  WriteFile(GlobalFile(), route);
   ASSERT_LT(fs::file_size(GlobalFile()), game::util::kMaxFileBytes);
   auto g = global::Load();
   ASSERT_FALSE(g);
   EXPECT_EQ(g.error().Message().rfind("failed to decode json: ", 0), 0u) << g.error().Message();
-  EXPECT_EQ(ReadFile(GlobalFile()), attempts);
+  EXPECT_EQ(ReadFile(GlobalFile()), route);
 }
 
 TEST(WrittenFiles, AWriteCutOffBeforeItsRenameIsTakenUpAtTheNextStart) {
