@@ -113,6 +113,18 @@ TEST_F(InputEvents, AScriptedStretchDropsTheEventsMeanwhile) {
   detail::BeginInputTick();
   EXPECT_EQ(MouseButtonPressDuration(MouseButton::Left), 0);
   EXPECT_FALSE(IsMouseButtonJustReleased(MouseButton::Left));
+
+  // Held by the script, then a real press and release: the press changes
+  // nothing for a held button, so the tick after shows the release.
+  RawInput held;
+  held.mouse[static_cast<int>(MouseButton::Left)] = true;
+  SetScriptedInput(held);
+  detail::BeginInputTick();
+  ClearScriptedInput();
+  Feed("DU");
+  detail::BeginInputTick();
+  EXPECT_EQ(MouseButtonPressDuration(MouseButton::Left), 0);
+  EXPECT_TRUE(IsMouseButtonJustReleased(MouseButton::Left));
 }
 
 }  // namespace
