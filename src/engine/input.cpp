@@ -30,8 +30,6 @@ constexpr SDL_Scancode kScancodes[kKeyCount] = {
     SDL_SCANCODE_F7, SDL_SCANCODE_F8, SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12,
 };
 
-constexpr Uint32 kMouseMasks[kMouseCount] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK};
-
 // Standard layout index -> SDL controller button; 6 and 7 are the triggers.
 constexpr int kTriggerLeft = 6, kTriggerRight = 7;
 constexpr SDL_GameControllerButton kPadButtons[kGamepadButtonCount] = {
@@ -47,21 +45,62 @@ constexpr SDL_GameControllerAxis kPadAxes[kGamepadAxisCount] = {
 
 // ---- the devices, as the events and polls leave them
 
+// The presses and releases of one button seen since the last tick, oldest
+// first, and the state the latest left. A tick takes at most one change of
+// state from them, so a press and release shorter than a tick, or a release
+// and press between two ticks, each reach a tick of their own; the rest wait
+// for the ticks after.
+class Latch {
+ public:
+  void Note(bool down) {
+    if (down == down_) return;
+    down_ = down;
+    // A flood beyond this is let go: the latest state takes over once the
+    // kept changes are through.
+    if (count_ < static_cast<int>(changes_.size())) changes_[count_++] = down;
+  }
+  // The state this tick sees, from the state the last tick saw; once no
+  // change waits, the latest (or, given one, the polled) state.
+  bool Take(bool was_down, std::optional<bool> polled = std::nullopt) {
+    while (count_ > 0) {
+      const bool down = changes_[0];
+      std::copy(changes_.begin() + 1, changes_.begin() + count_, changes_.begin());
+      --count_;
+      if (down != was_down) return down;
+    }
+    return polled.value_or(down_);
+  }
+  // Forgets the waiting changes (the latest state stays).
+  void Clear() { count_ = 0; }
+
+ private:
+  std::array<bool, 8> changes_{};
+  int count_ = 0;
+  bool down_ = false;
+};
+
 struct OpenPad {
   SDL_GameController* controller = nullptr;
   GamepadID id = 0;
-  // A press seen since the last tick, so a tap shorter than a frame counts.
-  std::array<bool, kGamepadButtonCount> latched{};
+  std::array<Latch, kGamepadButtonCount> latched{};
 };
 
 struct Devices {
-  std::array<bool, kKeyCount> key_latched{};
-  std::array<bool, kMouseCount> mouse_latched{};
+  std::array<Latch, kKeyCount> key_latched{};
+  std::array<Latch, kMouseCount> mouse_latched{};
   double wheel_x = 0, wheel_y = 0;
   std::vector<OpenPad> pads;  // in connection order
   detail::PresentTransform transform;
 };
 Devices g_dev;
+
+void ClearLatches() {
+  for (auto& l : g_dev.key_latched) l.Clear();
+  for (auto& l : g_dev.mouse_latched) l.Clear();
+  for (auto& p : g_dev.pads) {
+    for (auto& l : p.latched) l.Clear();
+  }
+}
 
 int KeyIndexOf(SDL_Scancode sc) {
   for (int i = 0; i < kKeyCount; ++i) {
@@ -107,48 +146,6 @@ void MapCursor(int wx, int wy, double* x, double* y) {
   *y = (wy * ratio_y - t.offset_y) / s;
 }
 
-RawInput ReadDevices() {
-  RawInput raw;
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-    int n = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&n);
-    for (int i = 0; i < kKeyCount; ++i) {
-      raw.keys[i] = g_dev.key_latched[i] || (kScancodes[i] < n && keys[kScancodes[i]] != 0);
-    }
-    int mx = 0, my = 0;
-    Uint32 buttons = SDL_GetMouseState(&mx, &my);
-    for (int i = 0; i < kMouseCount; ++i) raw.mouse[i] = g_dev.mouse_latched[i] || (buttons & kMouseMasks[i]) != 0;
-    MapCursor(mx, my, &raw.cursor_x, &raw.cursor_y);
-  }
-  raw.wheel_x = g_dev.wheel_x;
-  raw.wheel_y = g_dev.wheel_y;
-  for (auto& p : g_dev.pads) {
-    RawGamepad pad;
-    pad.id = p.id;
-    const char* name = SDL_GameControllerName(p.controller);
-    pad.name = name != nullptr ? name : "";
-    for (int b = 0; b < kGamepadButtonCount; ++b) {
-      bool down;
-      if (b == kTriggerLeft || b == kTriggerRight) {
-        auto axis = b == kTriggerLeft ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-        down = AxisValue(SDL_GameControllerGetAxis(p.controller, axis)) > 0.5;
-      } else {
-        down = SDL_GameControllerGetButton(p.controller, kPadButtons[b]) != 0;
-      }
-      pad.buttons[b] = down || p.latched[b];
-    }
-    for (int a = 0; a < kGamepadAxisCount; ++a) {
-      pad.axes[a] = AxisValue(SDL_GameControllerGetAxis(p.controller, kPadAxes[a]));
-    }
-    p.latched = {};
-    raw.gamepads.push_back(std::move(pad));
-  }
-  g_dev.key_latched = {};
-  g_dev.mouse_latched = {};
-  g_dev.wheel_x = g_dev.wheel_y = 0;
-  return raw;
-}
-
 // ---- the state one tick sees
 
 struct TickPad {
@@ -170,6 +167,50 @@ struct TickState {
 };
 TickState g_tick;
 std::optional<RawInput> g_script;
+
+const TickPad* TickPadOf(GamepadID id) {
+  for (const auto& p : g_tick.pads) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+RawInput ReadDevices() {
+  RawInput raw;
+  // Keys and buttons follow their events, which SDL derives its own state
+  // from as well.
+  for (int i = 0; i < kKeyCount; ++i) raw.keys[i] = g_dev.key_latched[i].Take(g_tick.key_duration[i] > 0);
+  for (int i = 0; i < kMouseCount; ++i) raw.mouse[i] = g_dev.mouse_latched[i].Take(g_tick.mouse_duration[i] > 0);
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    MapCursor(mx, my, &raw.cursor_x, &raw.cursor_y);
+  }
+  raw.wheel_x = g_dev.wheel_x;
+  raw.wheel_y = g_dev.wheel_y;
+  for (auto& p : g_dev.pads) {
+    RawGamepad pad;
+    pad.id = p.id;
+    const char* name = SDL_GameControllerName(p.controller);
+    pad.name = name != nullptr ? name : "";
+    const TickPad* before = TickPadOf(p.id);
+    for (int b = 0; b < kGamepadButtonCount; ++b) {
+      const bool was = before != nullptr && before->duration[b] > 0;
+      if (b == kTriggerLeft || b == kTriggerRight) {
+        auto axis = b == kTriggerLeft ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        pad.buttons[b] = AxisValue(SDL_GameControllerGetAxis(p.controller, axis)) > 0.5;
+      } else {
+        pad.buttons[b] = p.latched[b].Take(was, SDL_GameControllerGetButton(p.controller, kPadButtons[b]) != 0);
+      }
+    }
+    for (int a = 0; a < kGamepadAxisCount; ++a) {
+      pad.axes[a] = AxisValue(SDL_GameControllerGetAxis(p.controller, kPadAxes[a]));
+    }
+    raw.gamepads.push_back(std::move(pad));
+  }
+  g_dev.wheel_x = g_dev.wheel_y = 0;
+  return raw;
+}
 
 // Held: one more tick than before; let go: a release when it had been held.
 void Advance(bool held, int* duration, bool* released) {
@@ -200,13 +241,6 @@ void Derive(const RawInput& raw) {
   g_tick.pads = std::move(pads);
 }
 
-const TickPad* TickPadOf(GamepadID id) {
-  for (const auto& p : g_tick.pads) {
-    if (p.id == id) return &p;
-  }
-  return nullptr;
-}
-
 // Index checks for queries that take any int (or an out-of-range enum).
 template <std::size_t N>
 int DurationAt(const std::array<int, N>& d, int i) {
@@ -224,10 +258,12 @@ namespace detail {
 void HandleInputEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
-      if (int i = KeyIndexOf(e.key.keysym.scancode); i >= 0) g_dev.key_latched[i] = true;
+    case SDL_KEYUP:
+      if (int i = KeyIndexOf(e.key.keysym.scancode); i >= 0) g_dev.key_latched[i].Note(e.type == SDL_KEYDOWN);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (int i = MouseIndexOf(e.button.button); i >= 0) g_dev.mouse_latched[i] = true;
+    case SDL_MOUSEBUTTONUP:
+      if (int i = MouseIndexOf(e.button.button); i >= 0) g_dev.mouse_latched[i].Note(e.type == SDL_MOUSEBUTTONDOWN);
       break;
     case SDL_MOUSEWHEEL: {
       double sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
@@ -256,9 +292,12 @@ void HandleInputEvent(const SDL_Event& e) {
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
       if (OpenPad* p = PadOf(e.cbutton.which)) {
         for (int b = 0; b < kGamepadButtonCount; ++b) {
-          if (kPadButtons[b] == e.cbutton.button && b != kTriggerLeft && b != kTriggerRight) p->latched[b] = true;
+          if (kPadButtons[b] == e.cbutton.button && b != kTriggerLeft && b != kTriggerRight) {
+            p->latched[b].Note(e.type == SDL_CONTROLLERBUTTONDOWN);
+          }
         }
       }
       break;
@@ -272,10 +311,8 @@ void SetPresentTransform(const PresentTransform& t) { g_dev.transform = t; }
 void BeginInputTick() {
   if (g_script) {
     // Real presses meanwhile must not surface once the script is cleared.
-    g_dev.key_latched = {};
-    g_dev.mouse_latched = {};
+    ClearLatches();
     g_dev.wheel_x = g_dev.wheel_y = 0;
-    for (auto& p : g_dev.pads) p.latched = {};
     Derive(*g_script);
     // The wheel is a movement, not a state: it counts for one tick.
     g_script->wheel_x = g_script->wheel_y = 0;

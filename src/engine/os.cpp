@@ -9,18 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <dirent.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -46,7 +48,39 @@ namespace {
   return true;
 }
 
+detail::BeforeRenameFn g_before_rename = nullptr;
+
+void BeforeRename(const std::string& tmp) {
+  if (g_before_rename != nullptr) g_before_rename(tmp);
+}
+
+// The folder's lock file, held shared by every write there and alone by the
+// cleanup of leftovers. Released when it goes.
+class FolderLock {
+ public:
+  enum class Mode { Shared, AloneIfFree };
+  FolderLock(const std::string& folder, Mode mode);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+std::string LockPathIn(const std::string& folder) { return folder + "/" + std::string(kFolderLockName); }
+
 }  // namespace
+
+namespace detail {
+BeforeRenameFn SetBeforeRenameForTest(BeforeRenameFn fn) { return std::exchange(g_before_rename, fn); }
+}  // namespace detail
 
 #ifdef _WIN32
 
@@ -79,7 +113,37 @@ std::string LastErrorText() {
   return text;
 }
 
+std::filesystem::path NativePath(const std::string& path) { return std::filesystem::path(Widen(path)); }
+std::string NameOf(const std::filesystem::path& p) { return Narrow(p.filename().wstring()); }
+
+// A leftover put in the place of its missing file; never over one.
+bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
+  return MoveFileExW(Widen(tmp).c_str(), Widen(target).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 }  // namespace
+
+FolderLock::FolderLock(const std::string& folder, Mode mode) {
+  HANDLE h = CreateFileW(Widen(LockPathIn(folder)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  handle_ = h;
+  // One byte at the start stands for the folder; shared waits for a cleanup
+  // to finish, alone gives up at once.
+  OVERLAPPED at{};
+  DWORD flags = mode == Mode::Shared ? 0 : DWORD(LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
+  held_ = LockFileEx(h, flags, 0, 1, 0, &at) != 0;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ == nullptr) return;
+  if (held_) {
+    OVERLAPPED at{};
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+  }
+  CloseHandle(handle_);
+}
 
 std::optional<std::string> UserConfigBaseDir() {
   const wchar_t* app = _wgetenv(L"APPDATA");
@@ -88,6 +152,9 @@ std::optional<std::string> UserConfigBaseDir() {
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
+  // Without the lock (a folder that has none to give) the write goes on: a
+  // cleanup cannot hold it either, so it removes nothing.
+  FolderLock lock(FolderOf(path), FolderLock::Mode::Shared);
   static LONG counter = 0;
   // The same ".NAME.tmp-XXXXXX" form as elsewhere, so leftovers are found.
   const unsigned tag = (unsigned(GetCurrentProcessId()) * 4099u + unsigned(InterlockedIncrement(&counter))) & 0xffffffu;
@@ -116,21 +183,13 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
     DeleteFileW(wtmp.c_str());
     return Fail(Error(text));
   }
+  BeforeRename(tmp);
   if (!MoveFileExW(wtmp.c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     std::string text = fmt::format("rename {} {}: {}", tmp, path, LastErrorText());
     DeleteFileW(wtmp.c_str());
     return Fail(Error(text));
   }
   return {};
-}
-
-void RemoveStaleTempFiles(const std::string& folder) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Widen(folder)), ec)) {
-    if (!IsOurTempName(Narrow(e.path().filename().wstring()))) continue;
-    std::error_code ignored;
-    if (e.is_regular_file(ignored) && !e.is_symlink(ignored)) std::filesystem::remove(e.path(), ignored);
-  }
 }
 
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
@@ -210,6 +269,52 @@ FolderSyncFn g_folder_sync = [](int fd) { return fsync(fd); };
 FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn) { return std::exchange(g_folder_sync, fn); }
 }  // namespace detail
 
+namespace {
+
+std::filesystem::path NativePath(const std::string& path) { return std::filesystem::path(path); }
+std::string NameOf(const std::filesystem::path& p) { return p.filename().string(); }
+
+// Makes a rename in the folder durable; false when that failed.
+bool SyncFolder(const std::string& dir, int* err) {
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) {
+    *err = errno;
+    return false;
+  }
+  int synced = detail::g_folder_sync(dfd);
+  *err = errno;
+  close(dfd);
+  return synced == 0;
+}
+
+// A leftover put in the place of its missing file (the caller holds the
+// folder alone and saw the file missing).
+bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
+  if (rename(tmp.c_str(), target.c_str()) != 0) return false;
+  int err = 0;
+  SyncFolder(FolderOf(target), &err);
+  return true;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const std::string& folder, Mode mode) {
+  fd_ = open(LockPathIn(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd_ < 0) return;
+  // flock, not fcntl: its locks belong to the open file, so two holders in
+  // one process exclude each other as two processes do.
+  const int op = mode == Mode::Shared ? LOCK_SH : LOCK_EX | LOCK_NB;
+  int r;
+  do {
+    r = flock(fd_, op);
+  } while (r != 0 && errno == EINTR);
+  held_ = r == 0;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
 std::optional<std::string> UserConfigBaseDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && *xdg != '\0') {
@@ -224,6 +329,9 @@ std::optional<std::string> UserConfigBaseDir() {
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   const std::string dir = FolderOf(path);
+  // Without the lock (a folder that has none to give) the write goes on: a
+  // cleanup cannot hold it either, so it removes nothing.
+  FolderLock lock(dir, FolderLock::Mode::Shared);
   std::string tmpl = (std::filesystem::path(dir) / ("." + std::filesystem::path(path).filename().string() + ".tmp-XXXXXX")).string();
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return Fail(Errorf("open {}: {}", tmpl, std::strerror(errno)));
@@ -248,32 +356,16 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
     unlink(tmpl.c_str());
     return Fail(Errorf("close {}: {}", tmpl, std::strerror(err)));
   }
+  BeforeRename(tmpl);
   if (rename(tmpl.c_str(), path.c_str()) != 0) {
     int err = errno;
     unlink(tmpl.c_str());
     return Fail(Errorf("rename {} {}: {}", tmpl, path, std::strerror(err)));
   }
   // Make the rename itself durable.
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return Fail(Errorf("open {}: {}", dir, std::strerror(errno)));
-  int synced = detail::g_folder_sync(dfd);
-  int err = errno;
-  close(dfd);
-  if (synced != 0) return Fail(Errorf("sync {}: {}", dir, std::strerror(err)));
+  int err = 0;
+  if (!SyncFolder(dir, &err)) return Fail(Errorf("sync {}: {}", dir, std::strerror(err)));
   return {};
-}
-
-void RemoveStaleTempFiles(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (d == nullptr) return;
-  while (const dirent* e = readdir(d)) {
-    if (!IsOurTempName(e->d_name)) continue;
-    struct stat st{};
-    const std::string path = (std::filesystem::path(folder) / e->d_name).string();
-    // Only plain files: a link or folder of that name is not ours.
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
-  }
-  closedir(d);
 }
 
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
@@ -363,6 +455,49 @@ bool SetEnvVar(const std::string& name, const std::string& value) {
 }
 
 #endif
+
+void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover, std::size_t max_bytes) {
+  namespace fs = std::filesystem;
+  FolderLock alone(folder, FolderLock::Mode::AloneIfFree);
+  // Another copy is writing here: what looks left over may be its file.
+  if (!alone.Held()) return;
+  struct Leftover {
+    std::string path;
+    fs::file_time_type written;
+  };
+  std::map<std::string, std::vector<Leftover>> by_target;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(NativePath(folder), ec)) {
+    const std::string name = NameOf(e.path());
+    if (!IsOurTempName(name)) continue;
+    std::error_code ignored;
+    // Only plain files: a link or folder of that name is not ours.
+    if (!e.is_regular_file(ignored) || e.is_symlink(ignored)) continue;
+    const std::string target = name.substr(1, name.size() - 1 - std::string_view(".tmp-XXXXXX").size());
+    by_target[target].push_back({folder + "/" + name, e.last_write_time(ignored)});
+  }
+  for (auto& [target, leftovers] : by_target) {
+    const std::string target_path = folder + "/" + target;
+    std::error_code missing_ec;
+    const bool missing = fs::symlink_status(NativePath(target_path), missing_ec).type() == fs::file_type::not_found;
+    if (missing && recover != nullptr) {
+      std::stable_sort(leftovers.begin(), leftovers.end(),
+                       [](const Leftover& a, const Leftover& b) { return a.written > b.written; });
+      for (auto it = leftovers.begin(); it != leftovers.end(); ++it) {
+        auto bytes = ReadRegularFile(it->path, max_bytes);
+        if (!bytes || !recover(target, *bytes)) continue;
+        // Taken, or kept for a later start when the move failed.
+        MoveLeftoverIntoPlace(it->path, target_path);
+        leftovers.erase(it);
+        break;
+      }
+    }
+    for (const auto& l : leftovers) {
+      std::error_code ignored;
+      fs::remove(NativePath(l.path), ignored);
+    }
+  }
+}
 
 void ReturnLargeBlocksToSystem() {
 #if defined(__GLIBC__)

@@ -25,13 +25,26 @@ std::optional<std::string> UserConfigBaseDir();
 // the folder itself is synced afterwards. On a failure before the rename the
 // temporary file is removed and the previous file is untouched; a failed sync
 // of the folder after it is reported too (the new file is in place, but may
-// not survive a power loss).
+// not survive a power loss). While it writes it holds the folder's lock file
+// (kFolderLockName) shared, so that no other running copy of the game takes
+// its temporary file for a leftover.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
 
-// Removes the temporary files an interrupted WriteFileAtomic left in the
-// folder (".NAME.tmp-XXXXXX"); anything else is left alone. Failures are
-// ignored: a leftover costs only space.
-void RemoveStaleTempFiles(const std::string& folder);
+// The lock file every WriteFileAtomic holds in its folder; it stays there.
+inline constexpr std::string_view kFolderLockName = ".lock";
+
+// Answers whether a leftover temporary file holds a complete copy of the
+// file it was written for (name: that file's name in the folder).
+using LeftoverCheck = bool (*)(const std::string& name, std::string_view bytes);
+
+// Clears what interrupted WriteFileAtomic calls left in the folder
+// (".NAME.tmp-XXXXXX"); anything else is left alone. It runs only while it
+// can hold the folder's lock alone, that is while no copy of the game is
+// writing there; otherwise everything is left for a later start. When NAME
+// itself is missing (the rename was lost), the newest leftover of at most
+// max_bytes that recover accepts becomes NAME; every other leftover is
+// removed. Failures are ignored: a leftover costs only space.
+void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover = nullptr, std::size_t max_bytes = 0);
 
 // The whole content of a regular file of at most max_bytes. The name must
 // exist: only a missing name is an error of kind NotExist (a dangling link is
@@ -70,6 +83,11 @@ namespace detail {
 // fails, as a full or failing disk would. Returns the previous one.
 using FolderSyncFn = int (*)(int fd);
 FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn);
+// Runs inside WriteFileAtomic once the temporary file is complete, just
+// before it is renamed (tests: another copy of the game starting then).
+// Returns the previous one; nullptr for none.
+using BeforeRenameFn = void (*)(const std::string& temp_path);
+BeforeRenameFn SetBeforeRenameForTest(BeforeRenameFn fn);
 }  // namespace detail
 
 }  // namespace engine

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "engine/dotenv.hpp"
 #include "game/util/debug.hpp"
@@ -43,10 +46,85 @@ TEST(Os, WriteFileAtomicReplacesWhole) {
   ASSERT_TRUE(engine::WriteFileAtomic(target, "second"));
   EXPECT_EQ(Slurp(target), "second");
   int entries = 0;
-  for (auto& e : fs::directory_iterator(dir.path)) entries += 1, (void)e;
+  for (auto& e : fs::directory_iterator(dir.path)) entries += e.path().filename() != engine::kFolderLockName;
   EXPECT_EQ(entries, 1);  // no temporary file remains
   auto missing_folder = engine::WriteFileAtomic(dir.path + "/no/such/dir/x", "x");
   EXPECT_FALSE(missing_folder);
+}
+
+// What a starting copy of the game finds while another copy writes: the
+// write's temporary file in the folder, about to be renamed.
+struct InFlight {
+  static inline std::string folder;
+  static inline bool temp_survived = false;
+  static inline bool leftover_survived = false;
+  static void StartAnotherCopy(const std::string& temp) {
+    engine::RemoveStaleTempFiles(folder);
+    temp_survived = fs::exists(temp);
+    leftover_survived = fs::exists(folder + "/.b.json.tmp-OLD123");
+  }
+};
+
+TEST(Os, ACopyStartingWhileAnotherWritesLeavesItsFilesAlone) {
+  TempDir dir;
+  InFlight::folder = dir.path;
+  std::ofstream(dir.path + "/.b.json.tmp-OLD123") << "left by a crash";
+  auto old = engine::detail::SetBeforeRenameForTest(InFlight::StartAnotherCopy);
+  auto written = engine::WriteFileAtomic(dir.path + "/a.json", "saved");
+  engine::detail::SetBeforeRenameForTest(old);
+  ASSERT_TRUE(written) << written.error().Message();
+  EXPECT_TRUE(InFlight::temp_survived);
+  EXPECT_TRUE(InFlight::leftover_survived);
+  EXPECT_EQ(Slurp(dir.path + "/a.json"), "saved");
+  // With no write going on, the leftover goes.
+  engine::RemoveStaleTempFiles(dir.path);
+  EXPECT_FALSE(fs::exists(dir.path + "/.b.json.tmp-OLD123"));
+  EXPECT_EQ(Slurp(dir.path + "/a.json"), "saved");
+}
+
+bool WholeIfMarked(const std::string& name, std::string_view bytes) {
+  return name.size() > 5 && name.substr(name.size() - 5) == ".json" && bytes.substr(0, 5) == "whole";
+}
+
+TEST(Os, LeftoverOfAMissingFileIsTakenWhenWhole) {
+  struct Leftover {
+    std::string name, bytes;
+    int age;  // hours before now
+  };
+  struct Case {
+    std::string name;
+    std::vector<Leftover> leftovers;
+    std::string target;  // the file before the cleanup; "" for missing
+    engine::LeftoverCheck check;
+    std::string want;  // the file after it; "" for missing
+  };
+  const std::vector<Case> cases = {
+      {"missing file, whole leftover", {{".s.json.tmp-aaaaaa", "whole one", 1}}, "", WholeIfMarked, "whole one"},
+      {"the file is there", {{".s.json.tmp-aaaaaa", "whole one", 1}}, "current", WholeIfMarked, "current"},
+      {"cut short", {{".s.json.tmp-aaaaaa", "who", 1}}, "", WholeIfMarked, ""},
+      {"no check given", {{".s.json.tmp-aaaaaa", "whole one", 1}}, "", nullptr, ""},
+      {"not a name the check takes", {{".s.txt.tmp-aaaaaa", "whole one", 1}}, "", WholeIfMarked, ""},
+      {"larger than a read takes", {{".s.json.tmp-aaaaaa", "whole " + std::string(64, 'x'), 1}}, "", WholeIfMarked, ""},
+      {"the newest whole one wins",
+       {{".s.json.tmp-aaaaaa", "whole old", 3}, {".s.json.tmp-bbbbbb", "whole new", 1}, {".s.json.tmp-cccccc", "cut", 0}},
+       "",
+       WholeIfMarked,
+       "whole new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string target = dir.path + "/" + c.leftovers[0].name.substr(1, c.leftovers[0].name.find(".tmp-") - 1);
+    if (!c.target.empty()) std::ofstream(target, std::ios::binary) << c.target;
+    for (const Leftover& l : c.leftovers) {
+      const std::string path = dir.path + "/" + l.name;
+      std::ofstream(path, std::ios::binary) << l.bytes;
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(l.age));
+    }
+    engine::RemoveStaleTempFiles(dir.path, c.check, 32);
+    EXPECT_EQ(fs::exists(target) ? Slurp(target) : std::string(), c.want);
+    for (const Leftover& l : c.leftovers) EXPECT_FALSE(fs::exists(dir.path + "/" + l.name)) << l.name;
+  }
 }
 
 TEST(Os, UserConfigBaseDir) {

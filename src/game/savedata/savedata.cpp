@@ -276,7 +276,7 @@ engine::Result<void> Data::Save(std::string_view slot) const {
   copy.SavedAt = util::Now();
   copy.Version = std::string(CurrentVersion);
   std::string bytes = Encode(copy);
-  if (auto written = engine::WriteFileAtomic(SlotPath(slot), bytes); !written) {
+  if (auto written = util::WriteWholeFile(SlotPath(slot), bytes); !written) {
     return engine::Fail(engine::Wrapf(written.error(), "failed to write file"));
   }
   return {};
@@ -291,6 +291,12 @@ engine::Result<void> Data::Load(std::string_view slot) {
     return engine::Fail(engine::Wrapf(decoded.error(), "failed to decode json"));
   }
   if (ObjectMap.IsNull()) ObjectMap.SetEmpty();
+  // A record that could not be saved again would end the run at its first
+  // automatic save ("[{}]" takes three bytes here, far more written back).
+  if (std::size_t size = Encode(*this).size(); size > util::kMaxFileBytes) {
+    return engine::Fail(engine::Errorf("failed to decode json: slot {} written back would take {} bytes, more than {}", slot,
+                                       size, util::kMaxFileBytes));
+  }
   if (Version == CurrentVersion) return {};
   if (auto migrated = Migrate(); !migrated) return engine::Fail(engine::Wrapf(migrated.error(), "failed to migrate"));
   return {};

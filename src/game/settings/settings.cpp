@@ -101,7 +101,9 @@ engine::Result<Settings> Decode(std::string_view text) {
 
 engine::Result<void> Load() {
   if (auto made = MakeFolder(); !made) return made;
-  engine::RemoveStaleTempFiles(UserConfigDir());
+  engine::RemoveStaleTempFiles(
+      UserConfigDir(), [](const std::string& name, std::string_view bytes) { return name == "settings.json" && Decode(bytes); },
+      util::kMaxFileBytes);
   auto text = util::ReadWholeFile(SettingsPath());
   if (!text) {
     if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());
@@ -129,7 +131,7 @@ bool IsKnownLang(std::string_view lang) {
 
 engine::Result<void> Save() {
   if (auto made = MakeFolder(); !made) return made;
-  return engine::WriteFileAtomic(SettingsPath(), Encode(Current()));
+  return util::WriteWholeFile(SettingsPath(), Encode(Current()));
 }
 
 bool IsRowEnabled(Row row) {

@@ -19,6 +19,13 @@ engine::Result<void> MakeDirs(const std::string& path) {
 
 engine::Result<std::string> ReadWholeFile(const std::string& path) { return engine::ReadRegularFile(path, kMaxFileBytes); }
 
+engine::Result<void> WriteWholeFile(const std::string& path, std::string_view data) {
+  if (data.size() > kMaxFileBytes) {
+    return engine::Fail(engine::Errorf("write {}: {} bytes, more than the {} a read takes", path, data.size(), kMaxFileBytes));
+  }
+  return engine::WriteFileAtomic(path, data);
+}
+
 engine::Result<bool> PathExists(const std::string& path) {
   std::error_code ec;
   // The name itself counts, even as a dangling link.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/error.hpp"
 
@@ -19,6 +20,10 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t(4) << 20;
 // not exist is an error of kind NotExist; a dangling link, folder, device or
 // pipe in its place is another error (never a blocking read).
 engine::Result<std::string> ReadWholeFile(const std::string& path);
+
+// Replaces the file whole in one step (engine::WriteFileAtomic). Bytes that
+// ReadWholeFile would refuse are not written: the file stays as it was.
+engine::Result<void> WriteWholeFile(const std::string& path, std::string_view data);
 
 // Whether the path names something; a failed check other than "missing" is an error.
 engine::Result<bool> PathExists(const std::string& path);

@@ -207,7 +207,7 @@ TEST(HostileFiles, LeftoverTemporaryFilesAreRemovedOnLoad) {
   std::vector<std::string> left;
   for (const auto& dir : {config, saves}) {
     for (const auto& e : fs::directory_iterator(dir)) {
-      if (!e.is_directory()) left.push_back(e.path().filename().string());
+      if (!e.is_directory() && e.path().filename() != engine::kFolderLockName) left.push_back(e.path().filename().string());
     }
   }
   std::sort(left.begin(), left.end());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "engine/os.hpp"
 #include "game/util/uitext.hpp"
 #include "game/tempconfig.hpp"
 
@@ -351,7 +352,9 @@ TEST(SaveFile, FailedWriteLeavesThePreviousFile) {
   EXPECT_EQ(ReadFile(path), before);
   // No temporary file is left behind.
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(Dir())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(Dir())) {
+    files += e.is_regular_file() && e.path().filename() != engine::kFolderLockName;
+  }
   EXPECT_EQ(files, 1);
 
   if (geteuid() != 0) {

@@ -160,15 +160,16 @@ TEST_F(SceneTest, UnsavableSceneMessageNamesTheLiveProgress) {
 // The owned objects reach the global record at every scripted change, also
 // from a scene that writes no automatic save.
 TEST_F(SceneTest, SaveMergesTheOwnedObjectsIntoTheGlobalRecord) {
-  for (const std::string scene : {"savable", "plain"}) {
+  // Each scene owns a variant of its own (only the object table's count).
+  for (const auto& [scene, variant] : {std::pair{"savable", "p"}, std::pair{"plain", "g"}}) {
     SCOPED_TRACE(scene);
     SceneManager sm(MakeTestScene);
     sm.GoTo(scene, "", "");
     ASSERT_TRUE(sm.Update());
-    sm.SaveData.ObjectMap[game::savedata::ObjectMapKey{"horagai", scene}] = 1;
+    sm.SaveData.ObjectMap[game::savedata::ObjectMapKey{"horagai", variant}] = 1;
     ASSERT_TRUE(sm.Save(*sm.Current(), "title", "", ""));
     const auto& owned = game::savedata::global::ObjectMap();
-    EXPECT_EQ(owned.count("horagai_" + scene), 1u);
+    EXPECT_EQ(owned.count(std::string("horagai_") + variant), 1u);
   }
 }
 

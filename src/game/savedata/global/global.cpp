@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "engine/log.hpp"
 #include "engine/os.hpp"
@@ -25,7 +26,7 @@ engine::Result<void> save() {
   try {
     if (auto made = MakeDir(); !made) return made;
     std::string bytes = Encode(GlobalData());
-    if (auto written = engine::WriteFileAtomic(GlobalPath(), bytes); !written) {
+    if (auto written = util::WriteWholeFile(GlobalPath(), bytes); !written) {
       return engine::Fail(engine::Wrapf(written.error(), "failed to write global data"));
     }
     return {};
@@ -54,6 +55,19 @@ void PutBoolMap(util::JsonWriter& w, const Map<K, bool>& m) {
     w.Bool(v);
   }
   w.EndObject();
+}
+
+// Whether a leftover of an interrupted write is a whole file of the save
+// folder: the record or a slot that decodes.
+bool IsWholeSaveFile(const std::string& name, std::string_view bytes) {
+  if (name == "global.json") return Decode(bytes).has_value();
+  constexpr std::string_view kExt = ".json";
+  const std::string_view n = name;
+  if (n.size() <= kExt.size() || !n.ends_with(kExt) || !IsValidSlotName(n.substr(0, n.size() - kExt.size()))) {
+    return false;
+  }
+  Data slot;
+  return savedata::Decode(bytes, slot).has_value();
 }
 
 template <class K>
@@ -100,7 +114,7 @@ engine::Result<Global> Decode(std::string_view text) {
 
 engine::Result<void> Load() {
   if (auto made = MakeDir(); !made) return made;
-  engine::RemoveStaleTempFiles(Dir());
+  engine::RemoveStaleTempFiles(Dir(), IsWholeSaveFile, util::kMaxFileBytes);
   auto text = util::ReadWholeFile(GlobalPath());
   if (!text) {
     if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());
@@ -115,6 +129,11 @@ engine::Result<void> Load() {
   }
   auto decoded = Decode(*text);
   if (!decoded) return engine::Fail(engine::Wrapf(decoded.error(), "failed to decode json"));
+  // A record its own writes could not put back would fail at the first change.
+  if (std::size_t size = Encode(*decoded).size(); size > util::kMaxFileBytes) {
+    return engine::Fail(engine::Errorf("failed to decode json: {} written back would take {} bytes, more than {}",
+                                       GlobalPath(), size, util::kMaxFileBytes));
+  }
   GlobalData() = *decoded;
   return {};
 }
@@ -129,8 +148,14 @@ engine::Result<void> AddDeath() {
 
 engine::Result<void> MergeObjectMap(const savedata::ObjectMap& objects) {
   Global& g = GlobalData();
+  // Only what the object table names: a save can hold any key, and the
+  // record would grow with them past what a start reads.
+  std::set<std::string> known;
+  for (const auto& object : resource::AllObjects()) {
+    for (const auto& variant : object.Variants) known.insert(ObjectMapKey{object.ID, variant.ID}.String());
+  }
   for (const auto& [key, count] : objects) {
-    if (count != 0) g.ObjectMap[key.String()] = true;
+    if (count != 0 && known.count(key.String()) != 0) g.ObjectMap[key.String()] = true;
   }
   if (!g.ObjectMap.empty()) g.ObjectMap.MarkSet();
   // Only a loaded object table can tell that everything is owned.
