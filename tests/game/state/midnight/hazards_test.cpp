@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/random.hpp"
+#include "game/platform/fake_client.hpp"
 #include "game/state/midnight/rovezo_fixture.hpp"
 
 namespace {
@@ -183,10 +184,63 @@ TEST(RovezoHazards, PaperKillsBeforeItsLaunchAndSoundsTheCollision) {
   b.Papers.push_back({60, 100});  // x 60..92, heights 100..132
   auto s = Make(b);
   PlaceRunner(*s, 75, 133.5);
+  ASSERT_FALSE(s->PaperMap.begin()->second.isLaunchStarted);
   Step(*s);
   EXPECT_TRUE(s->Player->Dead);
   EXPECT_EQ(s->FXTick.GetState(), "rovezo_collide");
-  EXPECT_FALSE(s->PaperMap.begin()->second.isLaunchStarted && s->PaperMap.begin()->second.tick.Elapsed() > 1);
+  // The runner's step comes before the papers' in a tick: the paper lay
+  // where the file put it when it killed, and has not moved since.
+  const auto& paper = s->PaperMap.begin()->second;
+  EXPECT_LE(paper.tick.Elapsed(), 1);
+  EXPECT_EQ(s->Space.At(paper.object).Box(), (sp::Bounds{60, 268, 92, 300}));
+
+  // The runner's step alone, with no launch at all, kills as well.
+  auto t = Make(b);
+  PlaceRunner(*t, 75, 133.5);
+  t->updatePlayer(rs::Controls{});
+  EXPECT_TRUE(t->Player->Dead);
+  EXPECT_FALSE(t->PaperMap.begin()->second.isLaunchStarted);
+  EXPECT_EQ(t->FXTick.GetState(), "rovezo_collide");
+}
+
+TEST(RovezoHazards, ABootThatStampsOnALiveRunnerSetsTheSquishedAchievement) {
+  Scale scale;
+  struct Case {
+    const char* name;
+    bool boot;       // a boot's sole over the runner, else a paper under it
+    bool deadBefore;
+    bool achieved;
+  };
+  const Case cases[] = {
+      {"a boot on a live runner", true, false, true},
+      {"a boot on a dead runner", true, true, false},
+      {"a paper under a live runner", false, false, false},
+  };
+  for (const auto& c : cases) {
+    testing_support::FakeStore::Start();
+    rs::Blueprint b = Ground(400);
+    if (!c.boot) b.Papers.push_back({60, 100});
+    auto s = Make(b);
+    PlaceRunner(*s, 75, c.boot ? 21 : 133.5);
+    s->Player->Dead = c.deadBefore;
+    if (c.boot) {
+      // The boot resting on the flower spot under the runner: its sole 1
+      // unit below the runner's feet, within the probe.
+      rs::Boots boot;
+      boot.object = s->Space.Add([&] {
+        auto sh = rs::createNewBootsPolygon(false, {75 - 45, 380 - 184});
+        sh.AddTags(rs::TagBoots | rs::TagDanger);
+        return sh;
+      }());
+      s->BootsMap[rs::FlowerKey{75, 380}] = boot;
+    }
+    s->updatePlayer(rs::Controls{});
+    EXPECT_TRUE(s->Player->Dead) << c.name;
+    EXPECT_EQ(testing_support::FakeStore::achievements,
+              c.achieved ? std::vector<std::string>{"ROVEZO_SQUISHED"} : std::vector<std::string>{})
+        << c.name;
+    game::platform::Reset();
+  }
 }
 
 TEST(RovezoHazards, ResolutionChangeDuringPlayKeepsTheStageWhole) {
