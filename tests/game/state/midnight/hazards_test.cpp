@@ -71,6 +71,25 @@ TEST(RovezoHazards, EachBootFollowsItsOwnFlower) {
   EXPECT_NEAR(s->Space.At(b.object).Position().y, 396, 1e-9);
 }
 
+TEST(RovezoHazards, TheBootTakesTheRunnersWayWhenItIsMadeAndIsMirroredForIt) {
+  Scale scale;
+  for (bool left : {false, true}) {
+    auto s = OnLedge(Ground(600), 300);
+    const rs::FlowerKey key{67.5, 580};
+    (*s->FlowerMap)[key] = {};
+    s->Player->IsFacingLeft = left;
+    Step(*s);  // the boot is made before the runner moves in this tick
+    s->Player->IsFacingLeft = !left;
+    Step(*s);
+    const auto* boot = s->CurrentBoot();
+    ASSERT_NE(boot, nullptr);
+    EXPECT_EQ(boot->IsFacingLeft, left);
+    // The heel's top point (1, 0) becomes (89, 0) facing left.
+    const auto& shape = s->Space.At(boot->object);
+    EXPECT_NEAR(shape.WorldPoint(6).x - shape.Position().x, left ? 89 : 1, 1e-9) << left;
+  }
+}
+
 TEST(RovezoHazards, SteppingOnAFlowerCallsOneBootFacingTheRunnersWay) {
   Scale scale;
   rs::Blueprint b = Ground(400);
@@ -185,8 +204,10 @@ TEST(RovezoHazards, PaperKillsBeforeItsLaunchAndSoundsTheCollision) {
   auto s = Make(b);
   PlaceRunner(*s, 75, 133.5);
   ASSERT_FALSE(s->PaperMap.begin()->second.isLaunchStarted);
+  const double x = Runner(*s).Position().x;
   Step(*s);
   EXPECT_TRUE(s->Player->Dead);
+  EXPECT_EQ(Runner(*s).Position().x, x) << "the touch stops the runner in its tick";
   EXPECT_EQ(s->FXTick.GetState(), "rovezo_collide");
   // The runner's step comes before the papers' in a tick: the paper lay
   // where the file put it when it killed, and has not moved since.

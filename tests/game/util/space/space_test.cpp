@@ -269,6 +269,19 @@ TEST(SpaceOverlap, PushOutLeavesTheShapesApartWhicheverRangeHoldsTheOther) {
     });
     EXPECT_EQ(n, 0) << other.Left << " " << other.Top;
   }
+  // Two triangles sharing a slanted edge: their boxes overlap, they touch.
+  {
+    Space s(200, 200, 10, 10);
+    auto me = s.Add(Shape::Polygon({50, 50}, {{0, 0}, {4, 0}, {0, 4}}));
+    auto o = s.Add(Shape::Polygon({50, 50}, {{4, 0}, {4, 4}, {0, 4}}));
+    std::vector<ShapeID> others{o};
+    int n = 0;
+    s.OverlapTest(me, others, [&](const OverlapHit&) {
+      ++n;
+      return true;
+    });
+    EXPECT_EQ(n, 0) << "touching along a slanted edge";
+  }
 }
 
 TEST(SpaceShape, RectangleCornersClockwiseFromTopLeftAndBoxes) {
