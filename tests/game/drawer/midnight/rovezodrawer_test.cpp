@@ -26,6 +26,10 @@ struct TestPictures {
   static engine::Image& FlowerDead(Rovezo& d) { return d.flowerDead; }
   static engine::Image& OrihaNormal(Rovezo& d) { return d.orihaNormal; }
   static engine::Image& OrihaTilted(Rovezo& d) { return d.orihaTilted; }
+  static engine::Image& Boots(Rovezo& d) { return d.boots; }
+  static engine::Image& FingerBefore(Rovezo& d) { return d.fingerBeforeShot; }
+  static engine::Image& FingerAfter(Rovezo& d) { return d.fingerAfterShot; }
+  static util::Animation& Paper(Rovezo& d) { return d.paper; }
 };
 
 }  // namespace game::drawer::midnight::rovezodrawer
@@ -394,6 +398,158 @@ TEST_F(RovezoDrawer, ARequestIsPlayedOnceWhileTheStageStandsStill) {
   r.Stage->FXTick.Change("rovezo_jump");
   Update();
   EXPECT_EQ(drawer->Played(), std::vector<std::string>{"rovezo_jump"});
+}
+
+TEST_F(RovezoDrawer, BootsAndFingersAreMirroredForTheirWayAndScrollWithTheView) {
+  Scale scale;
+  r.Mode = rs::ModeStage;
+  struct Case {
+    bool left, shot;
+  };
+  for (auto c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    r.Stage = Make(Ground(400));  // view from stage y 216
+    auto& st = *r.Stage;
+    // A boot at (30, 250): its 90 x 184 picture from screen (550, 136).
+    const rs::FlowerKey fk{75, 434};
+    rs::Boots boot{fk, -1, c.left};
+    auto bootShape = rs::createNewBootsPolygon(c.left, {30, 250});
+    bootShape.AddTags(rs::TagBoots | rs::TagDanger);
+    boot.object = st.Space.Add(bootShape);
+    st.BootsMap[fk] = boot;
+    st.CurrentBoots = fk;
+    // A finger at (40, 260), its box from (40, 267): its 67 x 60 picture
+    // from screen (570, 170).
+    const rs::PaperKey pk{60, 280};
+    rs::Finger finger{c.left, c.shot, pk, -1};
+    auto fingerShape = rs::createNewFingerPolygon(c.left, {40, 260});
+    fingerShape.AddTags(rs::TagFinger);
+    finger.object = st.Space.Add(fingerShape);
+    st.FingerMap[pk] = finger;
+    st.CurrentFinger = pk;
+    Update();
+    rd::TestPictures::Boots(*drawer) = Marked(90, 184, kBlue, kYellow);
+    rd::TestPictures::FingerBefore(*drawer) = Marked(67, 60, kGreen, kRed);
+    rd::TestPictures::FingerAfter(*drawer) = Marked(67, 60, kRed, kGreen);
+    auto p = Frame();
+    // Mirrored pictures are shifted by the shape's box width (boot 89,
+    // finger 48 units), so the marked corner lands at the far end.
+    const int bootCorner = c.left ? 550 + 176 : 550;
+    EXPECT_TRUE(Same(p.At(bootCorner, 136), kYellow)) << c.left;
+    EXPECT_TRUE(Same(p.At(c.left ? 550 : 726, 136), kBlue)) << c.left;
+    EXPECT_TRUE(Same(p.At(bootCorner, 135), kWhite)) << c.left << ": the boot's top";
+    // The boots are drawn over the finger: the boot out of the view.
+    st.Space.SetPosition(boot.object, {30, 2000});
+    p = Frame();
+    const int fingerCorner = c.left ? 570 + 94 : 570;
+    const engine::Color corner = c.shot ? kGreen : kRed, fill = c.shot ? kRed : kGreen;
+    EXPECT_TRUE(Same(p.At(fingerCorner, 170), corner)) << c.left << c.shot;
+    EXPECT_TRUE(Same(p.At(c.left ? 570 : 662, 172), fill)) << c.left << c.shot;
+    EXPECT_TRUE(Same(p.At(fingerCorner, 169), kWhite)) << c.left << c.shot;
+  }
+}
+
+TEST_F(RovezoDrawer, PapersAreDrawnAtTheirBoxInTheView) {
+  Scale scale;
+  r.Mode = rs::ModeStage;
+  rs::Blueprint b = Ground(400);
+  b.Papers.push_back({10, 100});  // box x 10..42, stage y 268..300
+  r.Stage = Make(b);
+  Update();
+  game::util::Frame f;
+  f.Image = Marked(32, 32, kBlue, kYellow);
+  f.Length = 3;
+  rd::TestPictures::Paper(*drawer) = game::util::Animation::Make({f}, true);
+  auto p = Frame();
+  const int x = kInnerX + 20, y = kInnerY + 2 * (268 - 216);
+  EXPECT_TRUE(Same(p.At(x, y), kYellow));
+  EXPECT_TRUE(Same(p.At(x + 3, y + 3), kBlue));
+  EXPECT_TRUE(Same(p.At(x - 1, y), kWhite));
+}
+
+TEST_F(RovezoDrawer, TheMeterStripCoversTheStageAndTheTitlePictureIsAtTheNightScale) {
+  Scale scale;
+  r.Mode = rs::ModeStage;
+  rs::Blueprint b = Ground(400);
+  for (int seg = 0; seg < 50; ++seg) b.Platforms.push_back({seg, 168, 184});  // the view's top 16 units
+  r.Stage = Make(b);
+  Update();
+  auto p = Frame();
+  EXPECT_TRUE(Same(p.At(kInnerX + 200, kInnerY + 10), kWhite)) << "the strip over the blocks";
+  EXPECT_TRUE(Same(p.At(kInnerX + 200, kInnerY + 28), kBlackPx)) << "the blocks below it";
+
+  // The title picture: 2 units, 4 screen pixels, to a picture pixel.
+  r.Mode = rs::ModeIndex;
+  r.Stage = nullptr;
+  Update();
+  rd::TestPictures::Menu(*drawer) = Marked(75, 99, kBlue, kYellow);
+  p = Frame();
+  EXPECT_TRUE(Same(p.At(kInnerX, kInnerY), kYellow));
+  EXPECT_TRUE(Same(p.At(kInnerX + 3, kInnerY + 3), kYellow));
+  EXPECT_TRUE(Same(p.At(kInnerX + 4, kInnerY), kBlue));
+  EXPECT_TRUE(Same(p.At(kInnerX, kInnerY + 4), kBlue));
+}
+
+TEST_F(RovezoDrawer, TheTitlePictureFollowsTheLanguage) {
+  auto pixels = [](const char* file) {
+    auto img = game::util::LoadImage(std::string("images/midnight/rovezo/") + file);
+    EXPECT_TRUE(img) << file;
+    return img ? img->ReadPixels().rgba : std::vector<std::uint8_t>{};
+  };
+  const auto ko = pixels("menu_ko.png"), zh = pixels("menu_zh.png"), other = pixels("menu_default.png");
+  ASSERT_NE(ko, other);
+  ASSERT_NE(zh, other);
+  struct Case {
+    const char* lang;
+    const std::vector<std::uint8_t>* want;
+  };
+  for (auto c : {Case{"ko", &ko}, Case{"zh-cn", &zh}, Case{"zh-tw", &zh}, Case{"ja", &other}, Case{"en", &other}}) {
+    game::settings::Current().Lang = c.lang;
+    auto d = rd::NewRovezo();
+    ASSERT_TRUE(d) << c.lang << ": " << d.error().Message();
+    EXPECT_EQ(rd::TestPictures::Menu(**d).ReadPixels().rgba, *c.want) << c.lang;
+  }
+  game::settings::Current().Lang = "en";
+}
+
+TEST_F(RovezoDrawer, EveryDeathSoundsThirtyTicksAfterIt) {
+  Scale scale;
+  r.Mode = rs::ModeStage;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    r.Stage = Make(Ground(400));
+    Update();
+    r.Stage->Player->Dead = true;
+    std::vector<int> at;
+    for (int i = 1; i <= 45; ++i) {
+      Update();
+      for (const auto& name : drawer->Played()) {
+        if (name == "rovezo_dead") at.push_back(i);
+      }
+    }
+    EXPECT_EQ(at, std::vector<int>{30}) << "attempt " << attempt;
+  }
+}
+
+TEST_F(RovezoDrawer, WithoutLivesTheTitleBidsFarewellAndShowsItsStage) {
+  Scale scale;
+  r.Mode = rs::ModeIndex;
+  stats.Life = 0;
+  const auto farewell = TextAlone(game::util::GetLocalizedText("rovezo", "see_you_tomorrow"), 1, 75, 137);
+  for (int tick : {0, 60, 61}) {
+    r.Tick = {};
+    r.Tick.Advance(tick);
+    Update();
+    rd::TestPictures::Menu(*drawer) = engine::Image();
+    EXPECT_EQ(Mismatches(Frame(), farewell, 256, 292), 0) << tick;
+  }
+  // The title stage's ground, stage y 164..184, over the title picture.
+  auto index = rs::newIndexStage();
+  ASSERT_TRUE(index) << index.error().Message();
+  r.Stage = *index;
+  Update();
+  rd::TestPictures::Menu(*drawer) = Marked(75, 99, kBlue, kYellow);
+  auto p = Frame();
+  EXPECT_EQ(Dark(p, kInnerX, kInnerY + 2 * 164, 300, 40), 300 * 40);
+  EXPECT_TRUE(Same(p.At(kInnerX + 4, kInnerY + 300), kBlue)) << "the picture above the ground";
 }
 
 TEST_F(RovezoDrawer, InnerScreenFollowsTheResolution) {

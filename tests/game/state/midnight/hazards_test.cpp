@@ -197,6 +197,33 @@ TEST(RovezoHazards, FingerAndPaperTimeline) {
   EXPECT_EQ(s->FingerMap.size(), 1u);
 }
 
+TEST(RovezoHazards, TheFingerComesFromThePapersFarSide) {
+  Scale scale;
+  struct Case {
+    int left;  // the paper's
+    bool fromRight;
+    double x1, x31;  // the finger's position at ticks 1 and 31
+  };
+  // From the right it starts 80 units beyond the paper's right edge, from
+  // the left 80 units beyond 46 units left of its left edge.
+  for (auto c : {Case{100, true, 132 + 80, 132}, Case{10, false, 10 - 46 - 80, 10 - 46},
+                 Case{64, true, 96 + 80, 96}, Case{63, false, 63 - 46 - 80, 63 - 46}}) {
+    rs::Blueprint b = Ground(400);
+    b.Papers.push_back({c.left, 200});
+    for (int seg = 0; seg < 50; ++seg) b.Platforms.push_back({seg, 257, 260});
+    auto s = Make(b);
+    PlaceRunner(*s, 75, 260.505);
+    s->Player->OnGround = true;
+    Step(*s);
+    const auto* f = s->CurrentFingerRecord();
+    ASSERT_NE(f, nullptr) << c.left;
+    EXPECT_EQ(f->IsFacingLeft, c.fromRight) << c.left;
+    EXPECT_NEAR(s->Space.At(f->object).Position().x, c.x1, 1e-9) << c.left;
+    Steps(*s, 30);
+    EXPECT_NEAR(s->Space.At(f->object).Position().x, c.x31, 1e-9) << c.left;
+  }
+}
+
 TEST(RovezoHazards, PaperKillsBeforeItsLaunchAndSoundsTheCollision) {
   Scale scale;
   rs::Blueprint b = Ground(400);

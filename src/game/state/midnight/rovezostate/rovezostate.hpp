@@ -185,8 +185,8 @@ class Stage {
   std::optional<PaperKey> CurrentFinger;
   tick::State KilledOrihaTick;  // the goal timer
   int ScrollY = 0;              // stage y of the view's top edge, units
-  // Updates run so far: tells the drawer a sound request it has played from
-  // the same request still pending while the phone holds the stage still.
+  // Updates run so far: while the phone holds the stage still, its last
+  // sound request stays pending, and this tells the drawer it has played it.
   std::int64_t Updates = 0;
 
   engine::Result<void> LoadStageFromBlueprint(const Blueprint& b);
