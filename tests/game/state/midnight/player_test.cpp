@@ -169,7 +169,7 @@ TEST(RovezoPlayer, JumpingUpIntoANarrowObstacleTurnsOnceAndEndsOutsideIt) {
   rs::Blueprint b = Ground(400);
   b.Obstacles.push_back({25, 40, 46});  // x 75..78, stage y 354..360
   auto s = Make(b);
-  PlaceRunner(*s, 76.5, 32);  // top at stage y 361
+  PlaceRunner(*s, 74.5, 32);  // top at stage y 361; the jump's tick ends at x 74..79
   s->Player->OnGround = true;
   s->Player->IsFacingLeft = false;
   Step(*s, true);  // rises 8 units into the block
