@@ -9,6 +9,7 @@
 
 #include "engine/run.hpp"
 #include "engine/text.hpp"
+#include "game/resource/music.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/state/midnight/rovezo_fixture.hpp"
 #include "game/tempconfig.hpp"
@@ -132,6 +133,20 @@ TEST_F(RovezoDrawer, PromptShowsSixtyTicksAndHidesSixty) {
   EXPECT_EQ(promptAt(119, 3), hidden);
   EXPECT_EQ(promptAt(120, 3), shown);
   EXPECT_GT(promptAt(60, 0), hidden) << "without lives the farewell stays";
+}
+
+TEST_F(RovezoDrawer, ThePromptBlinksWithTheControllersOwnUpdates) {
+  // The controller's updates drive the blink, not the drawer's.
+  std::vector<int> shownAt;
+  for (int i = 1; i <= 125; ++i) {
+    ASSERT_TRUE(r.Update());
+    if (i % 5 != 0 && i != 59 && i != 61 && i != 119 && i != 121) continue;
+    Update();
+    rd::TestPictures::Menu(*drawer) = engine::Image();
+    if (Dark(Frame(), 560, 330, 160, 24) > 0) shownAt.push_back(i);
+  }
+  (void)game::resource::CurrentMusicPlayer.Close();
+  EXPECT_EQ(shownAt, (std::vector<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 59, 120, 121, 125}));
 }
 
 TEST_F(RovezoDrawer, SoundSlotPlaysInTheTickOfTheRequestAndDeathSoundsAt30) {
