@@ -65,7 +65,8 @@ TEST(SpaceLineTest, GeometryTable) {
        Shape::Polygon({0, 15}, {{0, 0}, {7, 0}, {7, 5}, {13, 5}, {13, 0}, {20, 0}, {20, 8}, {0, 8}}), {0, 10},
        true, {0, -1}, 7.5 - 0.01},
       // A diamond whose top vertex lies on the ray at x 12: both edges meet
-      // there; the one facing the ray is reported first.
+      // there and face the ray alike, so it shows the hit at the vertex; the
+      // lopsided cases below show which edge comes first.
       {"through a vertex", Shape::Polygon({12, 16}, {{0, 0}, {2, 2}, {0, 4}, {-2, 2}}), {0, 4}, true,
        Vec{1, -1}.Unit(), 1 + 2.5 - 0.01},
       // The same, lopsided, so the two edges at the vertex face the ray
