@@ -271,24 +271,33 @@ void Space::OverlapTest(ShapeID id, std::span<const ShapeID> others,
     std::vector<Vec> axes;
     AddAxes(me.hull_, &axes);
     AddAxes(o.hull_, &axes);
+    // Per axis, the travel that takes the shape out on either side: forward
+    // (its low end to the other's high end) or back (its high end to the
+    // other's low end). The smaller of the two is the way out, also when one
+    // range contains the other.
     double best = std::numeric_limits<double>::infinity();
     Vec bestAxis;
     bool separated = false;
     for (Vec axis : axes) {
       auto [alo, ahi] = Project(me.hull_, me.position_, axis);
       auto [blo, bhi] = Project(o.hull_, o.position_, axis);
-      double overlap = std::min(ahi, bhi) - std::max(alo, blo);
-      if (overlap <= 0) {
+      const double forward = bhi - alo, back = ahi - blo;
+      if (forward <= 0 || back <= 0) {
         separated = true;
         break;
       }
-      if (overlap < best) {
-        best = overlap;
-        bestAxis = axis;
+      double travel = std::min(forward, back);
+      Vec dir = forward < back ? axis : -axis;
+      if (forward == back) {
+        // Centred on this axis: out on the side of the centroids.
+        dir = (Centroid(me.hull_, me.position_) - Centroid(o.hull_, o.position_)).Dot(axis) < 0 ? -axis : axis;
+      }
+      if (travel < best) {
+        best = travel;
+        bestAxis = dir;
       }
     }
     if (separated) continue;
-    if ((Centroid(me.hull_, me.position_) - Centroid(o.hull_, o.position_)).Dot(bestAxis) < 0) bestAxis = -bestAxis;
     if (!f(OverlapHit{oid, bestAxis * best})) return;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/random.hpp"
+#include "game/platform/fake_client.hpp"
 #include "game/state/midnight/rovezo_fixture.hpp"
 
 namespace {
@@ -68,6 +69,25 @@ TEST(RovezoHazards, EachBootFollowsItsOwnFlower) {
   Steps(*s, 60);  // first at t 112: rising; second at t 62: resting
   EXPECT_NEAR(s->Space.At(a.object).Position().y, 396 - 184 * 17 / 30.0, 1e-9);
   EXPECT_NEAR(s->Space.At(b.object).Position().y, 396, 1e-9);
+}
+
+TEST(RovezoHazards, TheBootTakesTheRunnersWayWhenItIsMadeAndIsMirroredForIt) {
+  Scale scale;
+  for (bool left : {false, true}) {
+    auto s = OnLedge(Ground(600), 300);
+    const rs::FlowerKey key{67.5, 580};
+    (*s->FlowerMap)[key] = {};
+    s->Player->IsFacingLeft = left;
+    Step(*s);  // the boot is made before the runner moves in this tick
+    s->Player->IsFacingLeft = !left;
+    Step(*s);
+    const auto* boot = s->CurrentBoot();
+    ASSERT_NE(boot, nullptr);
+    EXPECT_EQ(boot->IsFacingLeft, left);
+    // The heel's top point (1, 0) becomes (89, 0) facing left.
+    const auto& shape = s->Space.At(boot->object);
+    EXPECT_NEAR(shape.WorldPoint(6).x - shape.Position().x, left ? 89 : 1, 1e-9) << left;
+  }
 }
 
 TEST(RovezoHazards, SteppingOnAFlowerCallsOneBootFacingTheRunnersWay) {
@@ -177,16 +197,98 @@ TEST(RovezoHazards, FingerAndPaperTimeline) {
   EXPECT_EQ(s->FingerMap.size(), 1u);
 }
 
+TEST(RovezoHazards, TheFingerComesFromThePapersFarSide) {
+  Scale scale;
+  struct Case {
+    int left;  // the paper's
+    bool fromRight;
+    double x1, x31;  // the finger's position at ticks 1 and 31
+  };
+  // From the right it starts 80 units beyond the paper's right edge, from
+  // the left 80 units beyond 46 units left of its left edge.
+  for (auto c : {Case{100, true, 132 + 80, 132}, Case{10, false, 10 - 46 - 80, 10 - 46},
+                 Case{64, true, 96 + 80, 96}, Case{63, false, 63 - 46 - 80, 63 - 46}}) {
+    rs::Blueprint b = Ground(400);
+    b.Papers.push_back({c.left, 200});
+    for (int seg = 0; seg < 50; ++seg) b.Platforms.push_back({seg, 257, 260});
+    auto s = Make(b);
+    PlaceRunner(*s, 75, 260.505);
+    s->Player->OnGround = true;
+    Step(*s);
+    const auto* f = s->CurrentFingerRecord();
+    ASSERT_NE(f, nullptr) << c.left;
+    EXPECT_EQ(f->IsFacingLeft, c.fromRight) << c.left;
+    EXPECT_NEAR(s->Space.At(f->object).Position().x, c.x1, 1e-9) << c.left;
+    Steps(*s, 30);
+    EXPECT_NEAR(s->Space.At(f->object).Position().x, c.x31, 1e-9) << c.left;
+  }
+}
+
 TEST(RovezoHazards, PaperKillsBeforeItsLaunchAndSoundsTheCollision) {
   Scale scale;
   rs::Blueprint b = Ground(400);
   b.Papers.push_back({60, 100});  // x 60..92, heights 100..132
   auto s = Make(b);
   PlaceRunner(*s, 75, 133.5);
+  ASSERT_FALSE(s->PaperMap.begin()->second.isLaunchStarted);
+  const double x = Runner(*s).Position().x;
   Step(*s);
   EXPECT_TRUE(s->Player->Dead);
+  EXPECT_EQ(Runner(*s).Position().x, x) << "the touch stops the runner in its tick";
   EXPECT_EQ(s->FXTick.GetState(), "rovezo_collide");
-  EXPECT_FALSE(s->PaperMap.begin()->second.isLaunchStarted && s->PaperMap.begin()->second.tick.Elapsed() > 1);
+  // The runner's step comes before the papers' in a tick: the paper lay
+  // where the file put it when it killed, and has not moved since.
+  const auto& paper = s->PaperMap.begin()->second;
+  EXPECT_LE(paper.tick.Elapsed(), 1);
+  EXPECT_EQ(s->Space.At(paper.object).Box(), (sp::Bounds{60, 268, 92, 300}));
+
+  // The runner's step alone, with no launch at all, kills as well.
+  auto t = Make(b);
+  PlaceRunner(*t, 75, 133.5);
+  t->updatePlayer(rs::Controls{});
+  EXPECT_TRUE(t->Player->Dead);
+  EXPECT_FALSE(t->PaperMap.begin()->second.isLaunchStarted);
+  EXPECT_EQ(t->FXTick.GetState(), "rovezo_collide");
+}
+
+TEST(RovezoHazards, ABootThatStampsOnALiveRunnerSetsTheSquishedAchievement) {
+  Scale scale;
+  struct Case {
+    const char* name;
+    bool boot;       // a boot's sole over the runner, else a paper under it
+    bool deadBefore;
+    bool achieved;
+  };
+  const Case cases[] = {
+      {"a boot on a live runner", true, false, true},
+      {"a boot on a dead runner", true, true, false},
+      {"a paper under a live runner", false, false, false},
+  };
+  for (const auto& c : cases) {
+    testing_support::FakeStore::Start();
+    rs::Blueprint b = Ground(400);
+    if (!c.boot) b.Papers.push_back({60, 100});
+    auto s = Make(b);
+    PlaceRunner(*s, 75, c.boot ? 21 : 133.5);
+    s->Player->Dead = c.deadBefore;
+    if (c.boot) {
+      // The boot resting on the flower spot under the runner: its sole 1
+      // unit below the runner's feet, within the probe.
+      rs::Boots boot;
+      boot.object = s->Space.Add([&] {
+        auto sh = rs::createNewBootsPolygon(false, {75 - 45, 380 - 184});
+        sh.AddTags(rs::TagBoots | rs::TagDanger);
+        return sh;
+      }());
+      s->BootsMap[rs::FlowerKey{75, 380}] = boot;
+    }
+    s->updatePlayer(rs::Controls{});
+    EXPECT_TRUE(s->Player->Dead) << c.name;
+    EXPECT_EQ(testing_support::FakeStore::achievements,
+              c.achieved ? std::vector<std::string>{"ROVEZO_SQUISHED"} : std::vector<std::string>{})
+        << c.name;
+    game::platform::Reset();
+  }
 }
 
 TEST(RovezoHazards, ResolutionChangeDuringPlayKeepsTheStageWhole) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/random.hpp"
 
 #include "game/state/midnight/rovezo_fixture.hpp"
 
@@ -158,6 +162,72 @@ TEST(RovezoPlayer, ObstaclesPushOutAndTurnTheRunner) {
   EXPECT_FALSE(s->Player->Dead);
 }
 
+TEST(RovezoPlayer, JumpingUpIntoANarrowObstacleTurnsOnceAndEndsOutsideIt) {
+  // The runner (x 74..79) wider than the 3-unit obstacle (75..78) above it:
+  // moving it by the obstacle's width would leave it inside.
+  Scale scale;
+  rs::Blueprint b = Ground(400);
+  b.Obstacles.push_back({25, 40, 46});  // x 75..78, stage y 354..360
+  auto s = Make(b);
+  PlaceRunner(*s, 74.5, 32);  // top at stage y 361; the jump's tick ends at x 74..79
+  s->Player->OnGround = true;
+  s->Player->IsFacingLeft = false;
+  Step(*s, true);  // rises 8 units into the block
+  int turns = 0;
+  bool wasLeft = s->Player->IsFacingLeft;
+  for (int i = 0; i < 12; ++i) {
+    const double x = Runner(*s).Position().x;
+    Step(*s);
+    const auto box = Runner(*s).Box();
+    if (s->Player->IsFacingLeft != wasLeft) ++turns;
+    wasLeft = s->Player->IsFacingLeft;
+    // Where the push-out left it, before this tick's move.
+    const double top = box.Top - s->Player->YSpeed;
+    const double left = box.Left - s->Player->Movement.x;
+    const bool inside = top < 360 - 1e-9 && top + 7 > 354 + 1e-9 && left < 78 - 1e-9 && left + 5 > 75 + 1e-9;
+    EXPECT_FALSE(inside) << "tick " << i << " x " << x;
+  }
+  EXPECT_EQ(turns, 1);
+}
+
+// Random play on the shipped stage: wherever an obstacle turned the runner,
+// the push-out left it outside every obstacle.
+TEST(RovezoPlayer, RandomRunsOnTheShippedStageNeverRestInsideAnObstacle) {
+  Scale scale;
+  auto base = rs::newNormalStage();
+  ASSERT_TRUE(base) << base.error().Message();
+  std::vector<sp::Bounds> obstacles;
+  for (const auto& sh : (*base)->Space.Shapes()) {
+    if (sh.Has(rs::TagObstacle)) obstacles.push_back(sh.Box());
+  }
+  ASSERT_FALSE(obstacles.empty());
+  std::mt19937 rng(30);
+  int contacts = 0;
+  for (int run = 0; run < 120; ++run) {
+    rs::Stage s = **base;
+    engine::random::Seed(std::uint64_t(run));
+    for (int i = 0; i < 1200; ++i) {
+      const bool wasLeft = s.Player->IsFacingLeft;
+      ASSERT_TRUE(s.update(rs::Controls{rng() % 10 == 0, false}));
+      const auto& p = *s.Player;
+      if (p.Dead || !s.KilledOrihaTick.GetState().empty()) break;
+      // This tick's step as the runner set out: reversed only by obstacles.
+      if (p.Movement.x == (wasLeft ? -rs::RUN_SPEED : rs::RUN_SPEED)) continue;
+      ++contacts;
+      auto b = s.Space.At(p.Object).Box();
+      b.Left -= p.Movement.x, b.Right -= p.Movement.x;
+      b.Top -= p.YSpeed, b.Bottom -= p.YSpeed;
+      for (const auto& o : obstacles) {
+        const double w = std::min(b.Right, o.Right) - std::max(b.Left, o.Left);
+        const double h = std::min(b.Bottom, o.Bottom) - std::max(b.Top, o.Top);
+        ASSERT_FALSE(w > 1e-9 && h > 1e-9) << "run " << run << " tick " << i << ": inside the obstacle at x "
+                                           << o.Left << " y " << o.Top;
+      }
+    }
+  }
+  EXPECT_GT(contacts, 30) << "the runs meet obstacles";
+}
+
 TEST(RovezoPlayer, PlatformsDoNotStopTheRunnerFromBelowOrFromTheSide) {
   Scale scale;
   rs::Blueprint b = Ground(400);
@@ -211,6 +281,31 @@ TEST(RovezoPlayer, TheGiantsHeadIsTheGoalAndItsBodyKills) {
     } else {
       EXPECT_EQ(s->FXTick.GetState(), "") << "the body is no paper";
     }
+  }
+}
+
+TEST(RovezoPlayer, TheHeadReachedFromBelowOrInsideIsNoGoal) {
+  Scale scale;
+  rs::Blueprint b = Ground(400);
+  b.Oriha = {6, 0};  // head from stage y 67 (peak) to 92 (its flat bottom), x 54..99
+  struct Case {
+    const char* name;
+    double bottom;  // height of the runner's bottom
+    double speed;   // after this tick's gravity
+    bool goal;
+  };
+  // Heights: the head's flat bottom at 308, its peak at 333.
+  const Case cases[] = {
+      {"landing on the peak", 335, 3, true},
+      {"rising inside the head through its peak", 323, -5, false},
+      {"falling inside the head through its own bottom edge", 312, 4, false},
+  };
+  for (const auto& c : cases) {
+    auto s = Make(b);
+    PlaceRunner(*s, 77, c.bottom);
+    s->Player->YSpeed = c.speed - 1;
+    Step(*s);
+    EXPECT_EQ(s->KilledOrihaTick.GetState() == "1", c.goal) << c.name;
   }
 }
 

@@ -63,6 +63,8 @@ TEST_F(RovezoPhone, FootersFollowTheModeAndLeavingDiscardsTheAttempt) {
   Release(m, engine::Key::Escape);
   EXPECT_EQ(m.Hierarchy.size(), 1u);
   EXPECT_EQ(m.RovezoStats.Life, 2);
+  ASSERT_TRUE(m.Rovezo);
+  EXPECT_EQ(m.Rovezo->Mode, rs::ModeIndex) << "the release of back itself makes a fresh controller";
   Open(m);
   Tick(m);
   EXPECT_EQ(m.Rovezo->Mode, rs::ModeIndex);

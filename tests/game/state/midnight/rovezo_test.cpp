@@ -167,6 +167,25 @@ TEST_F(RovezoController, ADeathIsBookedOnceAndAReleaseReturnsToTheTitle) {
   EXPECT_EQ(stats.HighScore, best);
 }
 
+TEST_F(RovezoController, TheGoalFadesTheStageMusicOutInItsFirstTick) {
+  StartPlay();
+  auto& music = game::resource::CurrentMusicPlayer;
+  ASSERT_EQ(music.CurrentKey(), "midnight.rovezo_stage");
+  // The volume stays while nothing fades.
+  ASSERT_TRUE(music.Update());
+  const double full = music.AudioPlayer().Volume();
+  ASSERT_TRUE(music.Update());
+  ASSERT_DOUBLE_EQ(music.AudioPlayer().Volume(), full);
+  r.Stage->KilledOrihaTick.Change("1");
+  Idle();  // goal timer at 1
+  ASSERT_EQ(r.Stage->KilledOrihaTick.Elapsed(), 1);
+  ASSERT_TRUE(music.Update());
+  ASSERT_TRUE(music.Update());
+  EXPECT_LT(music.AudioPlayer().Volume(), full) << "fading from the goal's first tick";
+  Idle(10);
+  EXPECT_EQ(music.CurrentKey(), "midnight.rovezo_stage") << "the stage music is not started again";
+}
+
 TEST_F(RovezoController, AClearMarksTheRecordOnceWithoutCostingALife) {
   StartPlay();
   stats.HighScore = 5;

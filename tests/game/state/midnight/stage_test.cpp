@@ -74,6 +74,53 @@ TEST(RovezoBlueprint, BoxesAndLoadErrors) {
   EXPECT_TRUE(partial->Platforms.empty());
 }
 
+TEST(RovezoBlueprint, ValuesAStageCannotHoldAreRefusedByFileAndField) {
+  struct Case {
+    const char* json;
+    const char* field;  // named in the message; nullptr: accepted
+  };
+  const Case cases[] = {
+      {R"({"Height": -2147483648})", "stage.Height"},
+      {R"({"Height": -1})", "stage.Height"},
+      {R"({"Height": 100001})", "stage.Height"},
+      {R"({"Height": 100000})", nullptr},
+      {R"({"Height": 0})", nullptr},
+      {R"({"Height": 200, "Platforms": [{"Segment": 2147483647, "Top": 0, "Bottom": 20}]})",
+       "stage.Platforms[0].Segment"},
+      {R"({"Height": 200, "Platforms": [{"Segment": 50, "Top": 0, "Bottom": 20}]})", nullptr},
+      {R"({"Height": 200, "Platforms": [{"Segment": 51, "Top": 0, "Bottom": 20}]})", "stage.Platforms[0].Segment"},
+      {R"({"Height": 200, "Platforms": [{"Segment": -1, "Top": 0, "Bottom": 20}]})", "stage.Platforms[0].Segment"},
+      {R"({"Height": 200, "Platforms": [{}, {"Segment": 1, "Top": -5, "Bottom": 20}]})", "stage.Platforms[1].Top"},
+      {R"({"Height": 200, "Obstacles": [{"Segment": 1, "Top": 0, "Bottom": 201}]})", "stage.Obstacles[0].Bottom"},
+      {R"({"Height": 200, "Obstacles": [{"Segment": 1, "Top": 0, "Bottom": 200}]})", nullptr},
+      {R"({"Height": 200, "Flowers": [{"Left": -2147483648, "Top": 0}]})", "stage.Flowers[0].Left"},
+      {R"({"Height": 200, "Papers": [{"Left": 10, "Top": 2147483647}]})", "stage.Papers[0].Top"},
+      {R"({"Height": 200, "Oriha": {"Left": 999, "Top": 9999}})", nullptr},  // far outside, as the title's
+      {R"({"Height": 200, "Oriha": {"Left": 0, "Top": -1000001}})", "stage.Oriha.Top"},
+      {R"({"Height": 200, "Platforms": [{"Segment": 1.5e300}]})", "stage.Platforms[0].Segment"},
+  };
+  for (const auto& c : cases) {
+    auto r = rs::DecodeBlueprint(c.json, "stage");
+    if (!c.field) {
+      EXPECT_TRUE(r) << c.json << ": " << r.error().Message();
+      continue;
+    }
+    ASSERT_FALSE(r) << c.json;
+    const std::string msg = r.error().Message();
+    EXPECT_EQ(msg.rfind("failed to decode stage.json: ", 0), 0u) << msg;
+    const bool named = msg.find(std::string(c.field) + ":") != std::string::npos ||
+                       msg.find(std::string(c.field) + " ") != std::string::npos;
+    EXPECT_TRUE(named) << c.json << ": " << msg;
+  }
+}
+
+TEST(RovezoBlueprint, TheShippedStagesAreWithinTheLimits) {
+  for (const char* name : {"index", "normal"}) {
+    auto b = rs::LoadBlueprint(name);
+    EXPECT_TRUE(b) << name << ": " << b.error().Message();
+  }
+}
+
 TEST(RovezoStage, BuildsTheSpaceInInsertionOrder) {
   Scale scale;
   rs::Blueprint b = Ground(400);

@@ -65,9 +65,19 @@ TEST(SpaceLineTest, GeometryTable) {
        Shape::Polygon({0, 15}, {{0, 0}, {7, 0}, {7, 5}, {13, 5}, {13, 0}, {20, 0}, {20, 8}, {0, 8}}), {0, 10},
        true, {0, -1}, 7.5 - 0.01},
       // A diamond whose top vertex lies on the ray at x 12: both edges meet
-      // there; the one facing the ray is reported first.
+      // there and face the ray alike, so it shows the hit at the vertex; the
+      // lopsided cases below show which edge comes first.
       {"through a vertex", Shape::Polygon({12, 16}, {{0, 0}, {2, 2}, {0, 4}, {-2, 2}}), {0, 4}, true,
        Vec{1, -1}.Unit(), 1 + 2.5 - 0.01},
+      // The same, lopsided, so the two edges at the vertex face the ray
+      // differently: the flat one (normal (-1, -3)) faces it more than the
+      // steep one (normal (4, -1)), whichever the points list first.
+      {"through a vertex, flat edge listed last", Shape::Polygon({12, 16}, {{0, 0}, {1, 4}, {-3, 1}}), {0, 4}, true,
+       Vec{-1, -3}.Unit(), 1 + 2.5 - 0.01},
+      {"through a vertex, flat edge listed first", Shape::Polygon({12, 16}, {{-3, 1}, {0, 0}, {1, 4}}), {0, 4},
+       true, Vec{-1, -3}.Unit(), 1 + 2.5 - 0.01},
+      {"through a vertex, counter-clockwise", Shape::Polygon({12, 16}, {{1, 4}, {0, 0}, {-3, 1}}), {0, 4}, true,
+       Vec{-1, -3}.Unit(), 1 + 2.5 - 0.01},
   };
   for (const auto& c : cases) {
     auto got = FirstHit(c.other, c.motion);
@@ -178,6 +188,101 @@ TEST(SpaceOverlap, TranslationPushesOutNearestFirstAndTouchingDoesNotCount) {
     return false;
   });
   EXPECT_EQ(got.size(), 1u);
+}
+
+// The runner-sized box against one block that overlaps it, in every way one
+// range can hold the other: the push-out is the least travel that leaves
+// them apart, and after it they no longer overlap.
+TEST(SpaceOverlap, PushOutLeavesTheShapesApartWhicheverRangeHoldsTheOther) {
+  struct Case {
+    const char* name;
+    Bounds me, other;
+    Vec want;
+  };
+  // The tall block spans y 0..100, so x is the way out unless said.
+  const Case cases[] = {
+      {"block on the right", {7.5, 40, 12.5, 47}, {12, 0, 15, 100}, {-0.5, 0}},
+      {"block on the left", {7.5, 40, 12.5, 47}, {5, 0, 8, 100}, {0.5, 0}},
+      {"runner inside, nearer the right", {7.5, 40, 12.5, 47}, {0, 0, 14, 100}, {6.5, 0}},
+      {"runner inside, nearer the left", {7.5, 40, 12.5, 47}, {6, 0, 20, 100}, {-6.5, 0}},
+      {"runner inside, sharing the left edge", {7.5, 40, 12.5, 47}, {7.5, 0, 20, 100}, {-5, 0}},
+      {"runner wider than the block, off centre", {74, 40, 79, 47}, {75, 0, 77, 100}, {3, 0}},
+      {"runner wider than the block, other side", {74, 40, 79, 47}, {76, 0, 78, 100}, {-3, 0}},
+      // Rising under a 3-wide obstacle: 3.5 down beats 4 sideways.
+      {"rising into a narrow block", {74, 40, 79, 47}, {75, 30, 78, 43.5}, {0, 3.5}},
+      {"falling onto a narrow block", {74, 40, 79, 47}, {75, 43.5, 78, 60}, {0, -3.5}},
+      {"block inside the runner", {74, 40, 79, 47}, {75, 42, 77, 46}, {3, 0}},
+  };
+  for (const auto& c : cases) {
+    Space s(200, 200, 10, 10);
+    auto me = s.Add(Shape::Rectangle({c.me.Left, c.me.Top}, {c.me.Width(), c.me.Height()}));
+    auto o = s.Add(Shape::Rectangle({c.other.Left, c.other.Top}, {c.other.Width(), c.other.Height()}));
+    std::vector<ShapeID> others{o};
+    std::vector<OverlapHit> got;
+    s.OverlapTest(me, others, [&](const OverlapHit& h) {
+      got.push_back(h);
+      return true;
+    });
+    ASSERT_EQ(got.size(), 1u) << c.name;
+    EXPECT_NEAR(got[0].Translation.x, c.want.x, 1e-9) << c.name;
+    EXPECT_NEAR(got[0].Translation.y, c.want.y, 1e-9) << c.name;
+    s.Move(me, got[0].Translation);
+    int still = 0;
+    s.OverlapTest(me, others, [&](const OverlapHit&) {
+      ++still;
+      return true;
+    });
+    EXPECT_EQ(still, 0) << c.name << ": still inside after the push-out";
+  }
+
+  // Centred on the block: either way out is as short; it must be taken whole.
+  for (Bounds other : {Bounds{75, 0, 78, 100}, Bounds{0, 43, 200, 44}}) {
+    Space s(200, 200, 10, 10);
+    auto me = s.Add(Shape::Rectangle({74, 40}, {5, 7}));
+    auto o = s.Add(Shape::Rectangle({other.Left, other.Top}, {other.Width(), other.Height()}));
+    std::vector<ShapeID> others{o};
+    std::optional<Vec> t;
+    s.OverlapTest(me, others, [&](const OverlapHit& h) {
+      t = h.Translation;
+      return true;
+    });
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->Length(), 4, 1e-9);
+    s.Move(me, *t);
+    int still = 0;
+    s.OverlapTest(me, others, [&](const OverlapHit&) {
+      ++still;
+      return true;
+    });
+    EXPECT_EQ(still, 0);
+  }
+
+  // Touching along an edge or at a corner is no overlap.
+  for (Bounds other : {Bounds{12.5, 0, 15, 100}, Bounds{0, 47, 20, 50}, Bounds{12.5, 47, 15, 50}}) {
+    Space s(200, 200, 10, 10);
+    auto me = s.Add(Shape::Rectangle({7.5, 40}, {5, 7}));
+    auto o = s.Add(Shape::Rectangle({other.Left, other.Top}, {other.Width(), other.Height()}));
+    std::vector<ShapeID> others{o};
+    int n = 0;
+    s.OverlapTest(me, others, [&](const OverlapHit&) {
+      ++n;
+      return true;
+    });
+    EXPECT_EQ(n, 0) << other.Left << " " << other.Top;
+  }
+  // Two triangles sharing a slanted edge: their boxes overlap, they touch.
+  {
+    Space s(200, 200, 10, 10);
+    auto me = s.Add(Shape::Polygon({50, 50}, {{0, 0}, {4, 0}, {0, 4}}));
+    auto o = s.Add(Shape::Polygon({50, 50}, {{4, 0}, {4, 4}, {0, 4}}));
+    std::vector<ShapeID> others{o};
+    int n = 0;
+    s.OverlapTest(me, others, [&](const OverlapHit&) {
+      ++n;
+      return true;
+    });
+    EXPECT_EQ(n, 0) << "touching along a slanted edge";
+  }
 }
 
 TEST(SpaceShape, RectangleCornersClockwiseFromTopLeftAndBoxes) {

@@ -158,7 +158,10 @@ engine::Result<void> Rovezo::updateFX() {
     if (auto r = play("rovezo_dead"); !r) return r;
   }
   const auto& slot = st.FXTick;
-  if (slot.Elapsed() == 0 && slot.Delta() == 0 && !slot.GetState().empty()) {
+  const bool again = fxStage == state.Stage && fxUpdate == st.Updates;
+  if (slot.Elapsed() == 0 && slot.Delta() == 0 && !slot.GetState().empty() && !again) {
+    fxStage = state.Stage;
+    fxUpdate = st.Updates;
     if (auto r = play(slot.GetState()); !r) return r;
   }
   return {};

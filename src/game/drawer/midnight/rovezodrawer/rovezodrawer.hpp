@@ -28,6 +28,8 @@ struct player {
   engine::Result<void> load();
 };
 
+struct TestPictures;
+
 class Rovezo {
  public:
   engine::Result<void> Update(const rs::Rovezo& copy);
@@ -41,6 +43,8 @@ class Rovezo {
 
  private:
   friend engine::Result<std::shared_ptr<Rovezo>> NewRovezo();
+  // Tests put pictures of their own in place of the loaded ones.
+  friend struct TestPictures;
   engine::Result<void> updateFX();
   engine::Result<void> play(const std::string& name);
   void updatePlayer();
@@ -61,6 +65,10 @@ class Rovezo {
   util::Animation paper;
   std::map<std::string, util::FX> fxMap;
   tick::Tick deathTick;
+  // The sound request played last: a stage that is not updated (the phone's
+  // menu is open) still shows it pending, and it must not play again.
+  std::shared_ptr<const rs::Stage> fxStage;
+  std::int64_t fxUpdate = -1;
   engine::Face font;
   std::vector<std::string> played;
 };

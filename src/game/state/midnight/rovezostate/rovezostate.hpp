@@ -64,6 +64,10 @@ inline constexpr int NEIGHBOURHOOD = 4;  // cells around the runner
 inline constexpr int CLEAR_TICKS = 170;  // goal to clear text
 inline constexpr int FLOWER_END = 124;
 inline constexpr int FINGER_END = 120;
+// What a stage file may hold, in units.
+inline constexpr int MAX_STAGE_HEIGHT = 100000;
+inline constexpr int MAX_SEGMENT = VIEW_WIDTH / 3;  // overhangs the right edge
+inline constexpr int MAX_OBJECT_OFFSET = 1000000;
 
 // ---------------------------------------------------------------- blueprint
 
@@ -181,6 +185,9 @@ class Stage {
   std::optional<PaperKey> CurrentFinger;
   tick::State KilledOrihaTick;  // the goal timer
   int ScrollY = 0;              // stage y of the view's top edge, units
+  // Updates run so far: while the phone holds the stage still, its last
+  // sound request stays pending, and this tells the drawer it has played it.
+  std::int64_t Updates = 0;
 
   engine::Result<void> LoadStageFromBlueprint(const Blueprint& b);
   void loadPlayer();

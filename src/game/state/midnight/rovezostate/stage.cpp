@@ -41,6 +41,18 @@ void BlueprintObject::Decode(const util::Json& j, util::JsonDecoder& d, const st
   d.Field(j, "Top", Top, where);
 }
 
+namespace {
+
+// A stage file's numbers go into int and pixel arithmetic: anything a stage
+// cannot hold is refused here rather than overflowing later.
+void InRange(util::JsonDecoder& d, const std::string& where, const char* field, int v, int lo, int hi) {
+  if (v < lo || v > hi) {
+    d.Fail(engine::Errorf("{}.{}: {} is outside {} to {}", where, field, v, lo, hi));
+  }
+}
+
+}  // namespace
+
 void Blueprint::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
   if (!d.Object(j, where)) return;
   d.Field(j, "Height", Height, where);
@@ -49,6 +61,30 @@ void Blueprint::Decode(const util::Json& j, util::JsonDecoder& d, const std::str
   d.Field(j, "Flowers", Flowers, where);
   d.Field(j, "Papers", Papers, where);
   d.Field(j, "Oriha", Oriha, where);
+  if (d.Error()) return;
+  InRange(d, where, "Height", Height, 0, MAX_STAGE_HEIGHT);
+  if (d.Error()) return;
+  // Blocks lie in the stage's columns (the last one overhangs the right
+  // edge) and between its bottom and top edges.
+  for (const auto* list : {&Platforms, &Obstacles}) {
+    const char* name = list == &Platforms ? "Platforms" : "Obstacles";
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const auto& b = (*list)[i];
+      const std::string at = where + "." + name + "[" + std::to_string(i) + "]";
+      InRange(d, at, "Segment", b.Segment, 0, MAX_SEGMENT);
+      InRange(d, at, "Top", b.Top, 0, Height);
+      InRange(d, at, "Bottom", b.Bottom, 0, Height);
+    }
+  }
+  // Objects may stand outside the stage (the title hides its giant far
+  // away), within a bound that keeps their boxes in range.
+  auto object = [&](const BlueprintObject& o, const std::string& at) {
+    InRange(d, at, "Left", o.Left, -MAX_OBJECT_OFFSET, MAX_OBJECT_OFFSET);
+    InRange(d, at, "Top", o.Top, -MAX_OBJECT_OFFSET, MAX_OBJECT_OFFSET);
+  };
+  for (std::size_t i = 0; i < Flowers.size(); ++i) object(Flowers[i], where + ".Flowers[" + std::to_string(i) + "]");
+  for (std::size_t i = 0; i < Papers.size(); ++i) object(Papers[i], where + ".Papers[" + std::to_string(i) + "]");
+  object(Oriha, where + ".Oriha");
 }
 
 engine::Result<Blueprint> DecodeBlueprint(std::string_view text, std::string_view name) {
@@ -141,6 +177,7 @@ engine::Result<std::shared_ptr<Stage>> newNormalStage() {
 // ---------------------------------------------------------------- tick
 
 engine::Result<void> Stage::update(const Controls& in) {
+  ++Updates;
   FXTick.Advance(1);
   KilledOrihaTick.Advance(1);
   updateFlower();
