@@ -88,10 +88,16 @@ TEST_F(DaySceneTest, GotoSavesAndChangesAfterTheFade) {
   ASSERT_TRUE(Step(daytest::Idle()));
   ClickAway();
   Steps(10, daytest::MouseAt(40, 40));
+  // A slot saved on the way leaves the day's own part in the live record.
+  ASSERT_TRUE(sm.SaveToSlot("2"));
+  ASSERT_TRUE(sm.SaveData.Letter.IsSaved);
   ClickAway();
   ASSERT_TRUE(scene->State().destination);
   for (int i = 0; i < 40 && sm.Current() == scene; ++i) ASSERT_TRUE(Step(daytest::MouseAt(40, 40)));
   ASSERT_NE(sm.Current(), scene);
+  // The next scene starts with nothing of the day to replay.
+  EXPECT_FALSE(sm.SaveData.Letter.IsSaved);
+  EXPECT_TRUE(sm.SaveData.Gives.empty());
   EXPECT_EQ(sm.SaveData.Progress.SceneName, "night");
   EXPECT_EQ(sm.SaveData.Progress.SceneID, "2");
   EXPECT_TRUE(sm.SaveData.Backlog.empty());
@@ -100,6 +106,7 @@ TEST_F(DaySceneTest, GotoSavesAndChangesAfterTheFade) {
   auto r = saved.Load("auto");
   ASSERT_TRUE(r) << r.error().Message();
   EXPECT_EQ(saved.Progress.SceneName, "night");
+  EXPECT_FALSE(saved.Letter.IsSaved);
 }
 
 TEST_F(DaySceneTest, PadCursorIsPublished) {

@@ -153,6 +153,19 @@ TEST_F(DayDrawerSounds, HoverSoundOnEachNewlyHoveredThing) {
   EXPECT_EQ(StepHearing(MouseAt(skip.first, skip.second)), Sounds{});
 }
 
+TEST_F(DayDrawerSounds, NoHoverSoundBehindTheExitQuestion) {
+  Start("skit,1\nm,First.\nm,Second.\n");
+  PassIntro();
+  const auto quit = Centre(game::layout::day::HeaderNavs().at("quit"));
+  const auto save = Centre(game::layout::day::HeaderNavs().at("save"));
+  const auto load = Centre(game::layout::day::HeaderNavs().at("load"));
+  EXPECT_EQ(StepHearing(MouseAt(quit.first, quit.second)), Sounds{"hover"});
+  Press(quit);
+  ASSERT_TRUE(st->ExitConfirm);
+  EXPECT_EQ(StepHearing(MouseAt(save.first, save.second)), Sounds{});
+  EXPECT_EQ(StepHearing(MouseAt(load.first, load.second)), Sounds{});
+}
+
 // ---------------------------------------------------------------- places
 
 TEST_F(DayDrawerTest, ResultWindowAndCutInSitWhereTheyBelong) {
@@ -262,14 +275,16 @@ TEST_F(DayDrawerTest, LineCompleteMarkerOnlyOnACompleteLine) {
 // moves every entry down by 80 day units, bringing older ones into view.
 TEST_F(DayDrawerTest, BacklogEntriesAndScrollDirection) {
   std::string script = "skit,1\n";
-  for (int i = 0; i < 12; ++i) script += "m,Line " + std::to_string(i) + ".\n";
+  for (int i = 0; i < 11; ++i) script += "m,Line " + std::to_string(i) + ".\n";
+  // The newest line is the only one that takes two rows.
+  script += "m,Line 11 is long enough to take two rows of the backlog when it is wrapped.\n";
   Start(script);
   PassIntro();
   for (int i = 0; i < 11; ++i) {
     Press({40, 40});
     Steps(20, MouseAt(40, 40));
   }
-  ASSERT_EQ(CurrentLine(*st), "Line 11.");
+  ASSERT_EQ(CurrentLine(*st).rfind("Line 11 is long", 0), 0u);
   // Tops of the runs of rows holding white text, bottom-most first.
   auto entryTops = [&] {
     const auto px = Shot();
@@ -295,11 +310,14 @@ TEST_F(DayDrawerTest, BacklogEntriesAndScrollDirection) {
   const int step = 25 * W() / 960 + lineHeight;  // one line's entry
   const auto at0 = entryTops();
   ASSERT_GE(at0.size(), 3u);
-  // The newest entry's text starts in its row at 405 day units.
-  EXPECT_GE(at0[0], 405 * W() / 960);
-  EXPECT_LT(at0[0], 405 * W() / 960 + lineHeight);
-  EXPECT_EQ(at0[0] - at0[1], step);
+  // The newest entry, of two rows, starts in its row at 405 day units; the
+  // one-row entries above it are one gap and one row apart.
+  ASSERT_GE(at0.size(), 4u);
+  EXPECT_GE(at0[1], 405 * W() / 960);
+  EXPECT_LT(at0[1], 405 * W() / 960 + lineHeight);
+  EXPECT_EQ(at0[0] - at0[1], lineHeight);
   EXPECT_EQ(at0[1] - at0[2], step);
+  EXPECT_EQ(at0[2] - at0[3], step);
 
   Step(wheel);
   ASSERT_EQ(st->BacklogScrollPosition.v, 80);
