@@ -390,4 +390,27 @@ TEST_F(DayDrawerTest, HeaderFaceBlinksSixteenTicksWhenKnown) {
   EXPECT_EQ(blinking, 16);
 }
 
+// The intro card shows its date from the card's fifth count until the click.
+TEST_F(DayDrawerTest, IntroDateFromTheFifthCountUntilTheClick) {
+  Start("skit,1\nm,First.\n");
+  auto whiteNearTheMiddle = [&] {
+    const auto px = Shot();
+    int n = 0;
+    for (int y = H() / 2 - 40; y < H() / 2 + 40; ++y) {
+      for (int x = W() / 2 - 300; x < W() / 2 + 300; ++x) n += px.At(x, y) == engine::Color{255, 255, 255, 255};
+    }
+    return n > 0;
+  };
+  for (int count = 1; count <= 6; ++count) {
+    Step(MouseAt(40, 40));
+    ASSERT_EQ(st->IntroTick.Elapsed(), count);
+    EXPECT_EQ(whiteNearTheMiddle(), count > 4) << count;
+  }
+  Step(MouseAt(40, 40, true));
+  Step(MouseAt(40, 40, false));
+  ASSERT_EQ(st->IntroTick.GetState(), "out");
+  ASSERT_TRUE(st->IsIntro);
+  EXPECT_FALSE(whiteNearTheMiddle());
+}
+
 }  // namespace
