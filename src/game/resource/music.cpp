@@ -1,6 +1,7 @@
 #include "game/resource/music.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "engine/fault.hpp"
@@ -123,11 +124,11 @@ engine::Result<void> MusicPlayer::CloseForChange() {
   return {};
 }
 
-engine::Result<void> MusicPlayer::SetMusic(const std::string& directory, const std::string& id) {
+engine::Result<void> MusicPlayer::SetMusic(const std::string& directory, const std::string& id, double startSeconds) {
   if (getMusicKey(directory, id) == current_) return {};
   if (auto r = CloseForChange(); !r) return r;
   dynamusic_.reset();
-  if (auto r = StartTrack(directory, id); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to play new music"));
+  if (auto r = StartTrack(directory, id, startSeconds); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to play new music"));
   return {};
 }
 
@@ -140,8 +141,9 @@ engine::Result<void> MusicPlayer::SetDynamusic(const std::string& directory, con
   return {};
 }
 
-engine::Result<void> MusicPlayer::StartTrack(const std::string& directory, const std::string& id) {
+engine::Result<void> MusicPlayer::StartTrack(const std::string& directory, const std::string& id, double startSeconds) {
   current_ = getMusicKey(directory, id);
+  startedAt_ = 0;
   auto stream = util::LoadStreamFromOGG(directory, id);
   if (!stream) return engine::Fail(stream.error());
   util::Music music = *stream;
@@ -149,6 +151,17 @@ engine::Result<void> MusicPlayer::StartTrack(const std::string& directory, const
   if (info.LoopEndsAt > 0) {
     LoopBytes b = LoopBytesOf(info);
     music = engine::audio::NewInfiniteLoopWithIntro(music, b.intro, b.loop);
+  }
+  if (startSeconds > 0) {
+    const auto frame = static_cast<std::int64_t>(std::llround(startSeconds * engine::audio::kSampleRate));
+    const std::int64_t length = music->Length();
+    if (length >= 0 && frame * engine::audio::kBytesPerFrame >= length) {
+      engine::Logf("music {} is shorter than {:.2f} s; it starts from the beginning", current_, startSeconds);
+    } else if (auto r = music->Seek(frame * engine::audio::kBytesPerFrame, engine::audio::Whence::Start); !r) {
+      engine::Logf("failed to start music {} at {:.2f} s: {}", current_, startSeconds, r.error().Message());
+    } else {
+      startedAt_ = startSeconds;
+    }
   }
   auto p = engine::audio::NewPlayer(music);
   if (!p) return engine::Fail(p.error());
@@ -163,6 +176,7 @@ engine::Result<void> MusicPlayer::StartSectioned(const std::string& directory, c
     return engine::Fail(engine::Errorf("unsupported music: {}/{}", directory, id));
   }
   current_ = getMusicKey(directory, id);
+  startedAt_ = 0;
   auto stream = util::LoadStreamFromOGG(directory, id);
   if (!stream) return engine::Fail(stream.error());
   const double bps = double(engine::audio::kSampleRate * engine::audio::kBytesPerFrame);

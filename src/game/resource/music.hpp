@@ -54,8 +54,9 @@ class MusicPlayer {
  public:
   // One tick: volume from the settings, mute ramps and the fade-out.
   engine::Result<void> Update();
-  // Starts the track at once; the current key again does nothing.
-  engine::Result<void> SetMusic(const std::string& directory, const std::string& id);
+  // Starts the track at once, startSeconds into it; the current key again
+  // does nothing.
+  engine::Result<void> SetMusic(const std::string& directory, const std::string& id, double startSeconds = 0);
   // The same for the sectioned night music (night/shore only).
   engine::Result<void> SetDynamusic(const std::string& directory, const std::string& id);
   // Stops a playing track at once and forgets its key.
@@ -70,15 +71,18 @@ class MusicPlayer {
   void SetDynamicSection(const std::string& name);
 
   const musicKey& CurrentKey() const { return current_; }
+  // Where the current track was started, in seconds.
+  double StartedAt() const { return startedAt_; }
   const engine::audio::Player& AudioPlayer() const { return player_; }
   int MuteDuration() const { return muteDuration_; }
 
  private:
   engine::Result<void> CloseForChange();
-  engine::Result<void> StartTrack(const std::string& directory, const std::string& id);
+  engine::Result<void> StartTrack(const std::string& directory, const std::string& id, double startSeconds);
   engine::Result<void> StartSectioned(const std::string& directory, const std::string& id);
 
   musicKey current_;
+  double startedAt_ = 0;
   engine::audio::Player player_;
   std::shared_ptr<util::dynamusic::Dynamusic> dynamusic_;
   tick::State fadeTick_;

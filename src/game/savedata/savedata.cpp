@@ -35,6 +35,7 @@ void Put(JsonWriter& w, const Progress& v);
 void Put(JsonWriter& w, const ItemEffect& v);
 void Put(JsonWriter& w, const Snapshot& v);
 void Put(JsonWriter& w, const Rovezo& v);
+void Put(JsonWriter& w, const DayLetter& v);
 
 std::string KeyText(const std::string& k) { return k; }
 std::string KeyText(int k) { return std::to_string(k); }
@@ -116,6 +117,14 @@ void Put(JsonWriter& w, const Snapshot& v) {
   w.EndObject();
 }
 
+void Put(JsonWriter& w, const DayLetter& v) {
+  w.BeginObject();
+  Field(w, "Effect", v.Effect);
+  Field(w, "Section", v.Section);
+  Field(w, "Elapsed", v.Elapsed);
+  w.EndObject();
+}
+
 void Put(JsonWriter& w, const Rovezo& v) {
   w.BeginObject();
   Field(w, "HighScore", v.HighScore);
@@ -150,6 +159,9 @@ std::string Encode(const Data& d) {
   Field(w, "Snapshot", d.Snapshot);
   Field(w, "Backlog", d.Backlog);
   Field(w, "EffectInQueue", d.EffectInQueue);
+  // Only a day saved part-way has these; other records keep their old form.
+  if (!d.Gives.empty()) Field(w, "Gives", d.Gives);
+  if (d.Letter.IsSaved) Field(w, "Letter", d.Letter);
   w.EndObject();
   std::string out = w.Take();
   out.push_back('\n');
@@ -193,6 +205,14 @@ void Snapshot::Decode(const util::Json& j, util::JsonDecoder& d, const std::stri
   d.Field(j, "KnownCharacters", KnownCharacters, where);
 }
 
+void DayLetter::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
+  if (!d.Object(j, where)) return;
+  IsSaved = true;
+  d.Field(j, "Effect", Effect, where);
+  d.Field(j, "Section", Section, where);
+  d.Field(j, "Elapsed", Elapsed, where);
+}
+
 void Rovezo::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where) {
   if (!d.Object(j, where)) return;
   d.Field(j, "HighScore", HighScore, where);
@@ -223,6 +243,8 @@ void Data::Decode(const util::Json& j, util::JsonDecoder& d, const std::string& 
   d.Field(j, "Snapshot", Snapshot, where);
   d.Field(j, "Backlog", Backlog, where);
   d.Field(j, "EffectInQueue", EffectInQueue, where);
+  d.Field(j, "Gives", Gives, where);
+  d.Field(j, "Letter", Letter, where);
 }
 
 engine::Result<void> Decode(std::string_view text, Data& data) { return util::DecodeJson(text, data, "Data"); }

@@ -80,6 +80,19 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
+// The letter effect of a day saved part-way, with the karaoke section timer:
+// the backlog alone would start a passage again from its first section.
+// Present in a file only for a day in progress.
+struct DayLetter {
+  bool IsSaved = false;  // the file holds it
+  std::string Effect;    // "karaoke", "phone" or empty
+  std::string Section;   // the karaoke section; empty when none
+  int Elapsed = 0;       // ticks into the section
+
+  void Decode(const util::Json& j, util::JsonDecoder& d, const std::string& where);
+  bool operator==(const DayLetter&) const = default;
+};
+
 struct Rovezo {
   int HighScore = 0;
   int Life = 0;
@@ -133,6 +146,11 @@ struct Data {
   savedata::Snapshot Snapshot;
   List<ScriptKey> Backlog;
   savedata::ItemEffect EffectInQueue;
+  // The effect each give of the backlog queued, in backlog order: a reaction
+  // label naming "other" does not tell which item was given. Written only
+  // when not empty.
+  List<ItemEffect> Gives;
+  savedata::DayLetter Letter;
 
   // Fills the record from the slot file ("1" to "30" or "auto").
   engine::Result<void> Load(std::string_view slot);

@@ -88,10 +88,16 @@ TEST_F(DaySceneTest, GotoSavesAndChangesAfterTheFade) {
   ASSERT_TRUE(Step(daytest::Idle()));
   ClickAway();
   Steps(10, daytest::MouseAt(40, 40));
+  // A slot saved on the way leaves the day's own part in the live record.
+  ASSERT_TRUE(sm.SaveToSlot("2"));
+  ASSERT_TRUE(sm.SaveData.Letter.IsSaved);
   ClickAway();
   ASSERT_TRUE(scene->State().destination);
   for (int i = 0; i < 40 && sm.Current() == scene; ++i) ASSERT_TRUE(Step(daytest::MouseAt(40, 40)));
   ASSERT_NE(sm.Current(), scene);
+  // The next scene starts with nothing of the day to replay.
+  EXPECT_FALSE(sm.SaveData.Letter.IsSaved);
+  EXPECT_TRUE(sm.SaveData.Gives.empty());
   EXPECT_EQ(sm.SaveData.Progress.SceneName, "night");
   EXPECT_EQ(sm.SaveData.Progress.SceneID, "2");
   EXPECT_TRUE(sm.SaveData.Backlog.empty());
@@ -100,19 +106,97 @@ TEST_F(DaySceneTest, GotoSavesAndChangesAfterTheFade) {
   auto r = saved.Load("auto");
   ASSERT_TRUE(r) << r.error().Message();
   EXPECT_EQ(saved.Progress.SceneName, "night");
+  EXPECT_FALSE(saved.Letter.IsSaved);
 }
 
 TEST_F(DaySceneTest, PadCursorIsPublished) {
-  auto* scene = Enter("skit,1\nselect\nzad,who\nlabel,1,taki\ntaki,hi\n");
+  auto* scene = Enter("skit,1\nm,first\nselect\nzad,who\nlabel,1,taki\ntaki,hi\n");
   ASSERT_TRUE(Step(daytest::Idle()));
   ClickAway();
   Steps(10, daytest::MouseAt(40, 40));
+  // Outside a branch the pad's cursor is hidden, and so is the published one.
+  game::scene::showUniqueCursorPosition = true;
+  Steps(1, daytest::Pad(0, 0));
+  Steps(2, daytest::Pad(1, 0));
+  EXPECT_FALSE(scene->State().isGamepadCursorVisible);
+  EXPECT_FALSE(game::scene::showUniqueCursorPosition);
+  EXPECT_EQ(game::scene::cursorX, 0);  // the hidden cursor points at the origin
+  EXPECT_EQ(game::scene::cursorY, 0);
+
+  // In a branch it is shown where the state has it.
+  ClickAway();
+  Steps(10, daytest::MouseAt(40, 40));
+  ASSERT_EQ(scene->State().Scripter.BranchState, 1);
   Steps(1, daytest::Pad(0, 0));
   Steps(2, daytest::Pad(1, 0));
   EXPECT_TRUE(scene->State().isGamepadCursorVisible);
   EXPECT_TRUE(game::scene::showUniqueCursorPosition);
   EXPECT_EQ(game::scene::cursorX, scene->State().gamepadCursorX);
   EXPECT_EQ(game::scene::cursorY, scene->State().gamepadCursorY);
+
+  // With the mouse the day leaves the published cursor alone.
+  game::scene::cursorX = 12345;
+  game::scene::cursorY = 678;
+  Steps(2, daytest::MouseAt(300, 300));
+  EXPECT_FALSE(scene->State().isGamepadCursorVisible);
+  EXPECT_TRUE(game::scene::showUniqueCursorPosition);
+  EXPECT_EQ(game::scene::cursorX, 12345);
+  EXPECT_EQ(game::scene::cursorY, 678);
+}
+
+// The header's save and load go through the system menu to the scene
+// manager, which writes and reads the slot.
+TEST_F(DaySceneTest, SystemMenuSavesAndLoadsTheDay) {
+  const std::string script = "skit,1\nknow,taki\nm,one\nm,two\nm,three\n";
+  auto* scene = Enter(script);
+  ASSERT_TRUE(Step(daytest::Idle()));
+  ClickAway();
+  Steps(10, daytest::MouseAt(40, 40));
+  ClickAway();
+  Steps(30, daytest::MouseAt(40, 40));
+  ASSERT_EQ(daytest::CurrentLine(scene->State()), "two");
+  auto click = [&](double x, double y) {
+    ASSERT_TRUE(Step(daytest::MouseAt(x, y, true)));
+    ASSERT_TRUE(Step(daytest::MouseAt(x, y, false)));
+    Steps(2, daytest::MouseAt(x, y));
+  };
+  // Slot 1's row of the menu, in screen pixels.
+  const double slotX = 480 * 2, slotY = 106 * 2;
+  const auto save = daytest::Centre(game::layout::day::HeaderNavs().at("save"));
+  click(save.first, save.second);
+  ASSERT_EQ(scene->State().MenuWindow.Mode, "save");
+  click(slotX, slotY);
+  game::savedata::Data saved;
+  auto r = saved.Load("1");
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(saved.Progress, (game::savedata::Progress{"day", "1", ""}));
+  EXPECT_EQ(saved.Backlog, scene->State().Scripter.Backlog);
+  EXPECT_EQ(saved.Snapshot.KnownCharacters, (std::vector<std::string>{"zad", "taki"}));
+  EXPECT_EQ(sm.Current(), scene);
+
+  // Back in the day, one line on, then load the slot again.
+  click(634 * 2, 484 * 2);  // the menu's close icon
+  ASSERT_EQ(scene->State().MenuWindow.Mode, "");
+  ClickAway();
+  Steps(30, daytest::MouseAt(40, 40));
+  ASSERT_EQ(daytest::CurrentLine(scene->State()), "three");
+  const auto load = daytest::Centre(game::layout::day::HeaderNavs().at("load"));
+  click(load.first, load.second);
+  ASSERT_EQ(scene->State().MenuWindow.Mode, "load");
+  ASSERT_TRUE(Step(daytest::MouseAt(slotX, slotY, true)));
+  ASSERT_TRUE(Step(daytest::MouseAt(slotX, slotY, false)));
+  // A day in progress asks first.
+  ASSERT_TRUE(scene->State().MenuWindow.Confirm);
+  Steps(2, daytest::MouseAt(300 * 2, 270 * 2));
+  ASSERT_TRUE(Step(daytest::MouseAt(300 * 2, 270 * 2, true)));
+  ASSERT_TRUE(Step(daytest::MouseAt(300 * 2, 270 * 2, false)));
+  auto* loaded = dynamic_cast<game::scene::Day*>(sm.Current());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded, scene);
+  loaded->Loader = Loader(script);
+  Steps(30, daytest::MouseAt(40, 40));
+  EXPECT_EQ(daytest::CurrentLine(loaded->State()), "two");
+  EXPECT_FALSE(loaded->State().IsIntro);
 }
 
 TEST_F(DaySceneTest, SlotFileRoundTripRebuildsTheDay) {

@@ -172,9 +172,20 @@ TEST(DayScripter, RunEndsAtGotoAndDeath) {
   EXPECT_EQ(d->Backlog, Keys(0, 1));
   d = Make("dead\nm,never\n");
   EXPECT_TRUE(d->Exec());
+  // At its end a script rests, whatever its last command.
   d = Make("m,only\n");
   EXPECT_FALSE(d->Exec());
-  EXPECT_EQ(FaultMessage([&] { d->Next(); }), "script day test has no command at position 1 (1 commands)");
+  EXPECT_TRUE(d->Next());
+  EXPECT_TRUE(d->Next());
+  EXPECT_EQ(d->Backlog, Keys(0, 0));
+  EXPECT_EQ(d->CurrentID(), 0);
+  d = Make("fx,a\nm,b\nfx,c\nfx,d\n");
+  EXPECT_FALSE(d->Exec());
+  EXPECT_TRUE(d->Next());
+  EXPECT_EQ(d->Backlog, Keys(0, 3));
+  EXPECT_TRUE(d->Next());
+  EXPECT_EQ(d->Backlog, Keys(0, 3));
+  EXPECT_EQ(d->CurrentID(), 1);
 }
 
 TEST(DayScripter, FlashLastsUntilTheNextRun) {

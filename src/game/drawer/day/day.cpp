@@ -5,6 +5,7 @@
 #include "game/fx/fx.hpp"
 #include "lib/assets.hpp"
 #include "game/util/fontutil/fontutil.hpp"
+#include "game/windowstate/sound.hpp"
 
 namespace game::drawer::day {
 
@@ -171,7 +172,7 @@ void Day::playUIFX(const state::day::Day& next) const {
       {next.GetHoveredSD(), &lastHoveredSD},
   };
   for (const auto& [now, before] : hovered) {
-    if (!now.empty() && now != *before) fx::Hover.Play();
+    if (!now.empty() && now != *before) windowstate::Play(fx::Hover);
   }
 }
 
@@ -179,9 +180,9 @@ void Day::playScriptFX() const {
   const std::string& name = state.FXTick.GetState();
   state.FXTick.Once(25, [&] {
     if (name == "swallow") {
-      swallowFX.Play();
+      windowstate::Play(swallowFX);
     } else if (name == "squeeze" || name == "squeeze_dorud") {
-      squeezeFX.Play();
+      windowstate::Play(squeezeFX);
     }
   });
 }

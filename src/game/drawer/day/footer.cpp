@@ -13,6 +13,7 @@
 #include "game/util/textwidth.hpp"
 #include "game/util/uitext.hpp"
 #include "game/util/wrap.hpp"
+#include "game/windowstate/sound.hpp"
 
 namespace game::drawer::day {
 
@@ -75,11 +76,11 @@ void Day::playVoice() {
     if (state.ShouldMessageFullyShown || state.IsBlackFramePlaying || state.HasMetaScreen() || state.IsIntro) return;
     if (state.LetterEffect == "karaoke") return;
     if (state.LetterEffect == "phone" && n % 2 == 0) return;
-    if (saying && last && last->SpeakerID != "oriha") survivorVoice.Play();
+    if (saying && last && last->SpeakerID != "oriha") windowstate::Play(survivorVoice);
   });
   voiceTick.Every(1, 4, [&](std::int64_t) {
     if (state.ShouldMessageFullyShown || state.IsSuspended() || state.IsBlackFramePlaying) return;
-    if (last && last->SpeakerID == "oriha") orihaVoice.Play();
+    if (last && last->SpeakerID == "oriha") windowstate::Play(orihaVoice);
   });
 }
 

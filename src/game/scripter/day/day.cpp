@@ -121,6 +121,8 @@ bool Day::Exec() {
 }
 
 bool Day::Next() {
+  // A script at its end rests there, whatever its last command was.
+  if (currentID_ + 1 >= program_.Size()) return true;
   ++currentID_;
   return Exec();
 }

@@ -26,6 +26,7 @@
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/input/input.hpp"
 #include "game/util/wrap.hpp"
+#include "game/windowstate/sound.hpp"
 
 namespace game::state::day {
 
@@ -166,9 +167,15 @@ engine::Result<void> Day::Load(const savedata::Data& record, bool restart) {
   }
   replayedGives = 0;
   replayEffect = savedGives == 0 ? EffectInQueue : savedata::ItemEffect{};
+  savedGiveList = record.Gives;
+  gives.clear();
   isReplaying = true;
   Scripter.Resume(restart);
   isReplaying = false;
+  savedGiveList.clear();
+  // A restart goes back to its cue; the letter as it was at the death does
+  // not belong there.
+  if (!restart) restoreLetter(record.Letter);
   // A death replayed by the restart would restart the day on every tick.
   if (restart && IsDead) {
     std::string at = "?";
@@ -196,6 +203,9 @@ void Day::Save(savedata::Data& record) const {
   record.Survivors = std::vector<savedata::Survivor>(Survivors);
   record.KnownCharacters = std::vector<std::string>(KnownCharacters);
   record.PlayerCharacter = PlayerCharacter;
+  // The next scene starts afresh: nothing of this day is to be replayed.
+  record.Gives.SetNull();
+  record.Letter = {};
 }
 
 void Day::QuickSave(savedata::Data& record) const {
@@ -203,6 +213,39 @@ void Day::QuickSave(savedata::Data& record) const {
   record.EffectInQueue = EffectInQueue;
   record.Snapshot.Survivors = std::vector<savedata::Survivor>(Survivors);
   record.Snapshot.KnownCharacters = std::vector<std::string>(KnownCharacters);
+  record.Gives = std::vector<savedata::ItemEffect>(gives);
+  record.Letter = {true, LetterEffect, karaokeTick.GetState(),
+                   static_cast<int>(std::clamp<std::int64_t>(karaokeTick.Elapsed(), 0, INT32_MAX))};
+}
+
+void Day::restoreLetter(const savedata::DayLetter& letter) {
+  if (!letter.IsSaved) return;  // an older slot: the replay's letter stands
+  if (letter.Effect != "karaoke" && letter.Effect != "phone" && !letter.Effect.empty()) {
+    engine::Logf("day {}: saved letter effect {} is not known; kept as replayed", Scripter.Name, letter.Effect);
+    return;
+  }
+  std::int64_t before = 0;  // ticks of the passage before the saved section
+  std::size_t section = karaokeCues.size();
+  for (std::size_t i = 0; i < karaokeCues.size(); ++i) {
+    if (karaokeCues[i] == letter.Section) {
+      section = i;
+      break;
+    }
+    before += static_cast<std::int64_t>(std::ceil(double(karaokeBars[i]) * KARAOKE_TICKS_PER_BAR));
+  }
+  if (!letter.Section.empty() && section == karaokeCues.size()) {
+    engine::Logf("day {}: saved karaoke section {} is not known; kept as replayed", Scripter.Name, letter.Section);
+    return;
+  }
+  LetterEffect = letter.Effect;
+  karaokeTick = tick::State{};
+  if (section == karaokeCues.size()) return;
+  const auto length = static_cast<std::int64_t>(std::ceil(double(karaokeBars[section]) * KARAOKE_TICKS_PER_BAR));
+  const std::int64_t elapsed = std::clamp<std::int64_t>(letter.Elapsed, 0, length);
+  karaokeTick.Change(letter.Section);
+  karaokeTick.Advance(elapsed);
+  // The song was handed over one tick after the passage began.
+  if (LetterEffect == "karaoke") musicStartTicks = std::max<std::int64_t>(before + elapsed - 1, 0);
 }
 
 // ---------------------------------------------------------------- script handlers
@@ -331,19 +374,20 @@ void Day::registerEvents() {
 // from the saved record for the last give of the saved backlog.
 void Day::replayGiveLabel(const script::Label& label) {
   if (label.Suboption.empty()) return;  // a select or judge label
-  ++replayedGives;
+  const auto index = static_cast<std::size_t>(replayedGives++);
   const bool faceNamed = label.Option != "other";
-  if (faceNamed && label.Suboption != "other") {
+  if (index < savedGiveList.size() && (!faceNamed || savedGiveList[index].Target == label.Option)) {
+    replayEffect = savedGiveList[index];
+  } else if (faceNamed && label.Suboption != "other") {
     replayEffect = {label.Option, itemRecord(label.Suboption).Effect.Appeal};
-    return;
+  } else if (replayedGives == savedGives && (!faceNamed || EffectInQueue.Target == label.Option)) {
+    replayEffect = EffectInQueue;  // a slot without its list of gives
+  } else {
+    replayEffect = {faceNamed ? label.Option : "", 0};
+    engine::Logf("day {}: the item given before label {} {} {} is not known on replay; its effect counts as 0",
+                 Scripter.Name, label.Name, label.Option, label.Suboption);
   }
-  if (replayedGives == savedGives && (!faceNamed || EffectInQueue.Target == label.Option)) {
-    replayEffect = EffectInQueue;
-    return;
-  }
-  replayEffect = {faceNamed ? label.Option : "", 0};
-  engine::Logf("day {}: the item given before label {} {} {} is not known on replay; its effect counts as 0",
-               Scripter.Name, label.Name, label.Option, label.Suboption);
+  gives.push_back(replayEffect);
 }
 
 std::int64_t Day::FlagCount(const std::string& name) const {
@@ -444,7 +488,8 @@ engine::Result<void> Day::updateMusic() {
   if (!newMusicRegistered) return {};
   auto& player = resource::CurrentMusicPlayer;
   if (music && (!music->Directory.empty() || !music->ID.empty())) {
-    if (auto r = player.SetMusic(music->Directory, music->ID); !r) {
+    const double start = double(std::exchange(musicStartTicks, 0)) / TICKS_PER_SECOND;
+    if (auto r = player.SetMusic(music->Directory, music->ID, start); !r) {
       return engine::Fail(engine::Errorf("failed to play music: {}", r.error().Message()));
     }
   } else if (player.AudioPlayer()) {
@@ -664,14 +709,14 @@ std::pair<bool, engine::Result<void>> Day::clickOnUI() {
     const auto nav = GetHoveredHeaderNav();
     if (!nav.empty()) {
       selectNav(nav);
-      fx::Select.Play();
+      windowstate::Play(fx::Select);
       return {true, {}};
     }
   }
   const auto icon = GetHoveredFooterIcon();
   if (icon == "skip") {
     IsSkipping = !IsSkipping;
-    fx::Select.Play();
+    windowstate::Play(fx::Select);
     return {true, {}};
   }
   if (icon == "backlog") {
@@ -680,7 +725,7 @@ std::pair<bool, engine::Result<void>> Day::clickOnUI() {
   }
   if (IsBacklogClosed()) {
     IsBacklogVisible = false;
-    fx::Cancel.Play();
+    windowstate::Play(fx::Cancel);
     return {true, {}};
   }
   return {false, {}};
@@ -694,13 +739,7 @@ void Day::selectNav(const layout::day::HeaderNav& nav) {
   }
 }
 
-void Day::advance() {
-  const auto size = static_cast<std::int64_t>(Scripter.Scripts().size());
-  const auto* cur = Scripter.Current();
-  // A script that ends on a line or an interrupt rests there.
-  if (cur != nullptr && Scripter.CurrentID() + 1 >= size) return;
-  Scripter.Next();
-}
+void Day::advance() { Scripter.Next(); }
 
 void Day::clickOnNormal() {
   if (!ShouldMessageFullyShown || destination || IsDead) {
@@ -805,7 +844,7 @@ std::int64_t Day::getMaxBacklogScrollPosition() const {
 void Day::enableBacklog() {
   IsBacklogVisible = true;
   BacklogScrollPosition = 0;
-  fx::Select.Play();
+  windowstate::Play(fx::Select);
 }
 
 void Day::updateBacklog() {
@@ -826,13 +865,13 @@ void Day::updateBacklog() {
   BacklogScrollPosition += dy;
   if (BacklogScrollPosition.v < 0) {
     IsBacklogVisible = false;
-    fx::Cancel.Play();
+    windowstate::Play(fx::Cancel);
   } else if (const auto max = getMaxBacklogScrollPosition(); BacklogScrollPosition.ToInt() > max) {
     BacklogScrollPosition = static_cast<std::int64_t>(double(max) / DayPixel::Scale());
   }
   if (IsBacklogVisible && util::input::IsBackJustReleased()) {
     IsBacklogVisible = false;
-    fx::Cancel.Play();
+    windowstate::Play(fx::Cancel);
   }
 }
 
@@ -848,13 +887,16 @@ void Day::updateInterrupt() {
     }
     if (InterruptTick.GetState() != in->Name) InterruptTick.Change(in->Name);
     if (in->Name == "shift") IsHeaderHidden = true;
+    const auto duration = interruptDuration(in->Name);
+    // The script went no further than this interrupt: it rests on its last frame.
+    if (InterruptTick.Elapsed() >= duration) return;
     InterruptTick.Advance(1);
-    if (InterruptTick.Elapsed() != interruptDuration(in->Name)) return;
+    if (InterruptTick.Elapsed() != duration) return;
     Slide = {};
-    InterruptTick = tick::State{};
     const auto before = Scripter.CurrentID();
     advance();
-    if (Scripter.CurrentID() == before) return;  // the script ends on this interrupt
+    if (Scripter.CurrentID() == before) return;
+    InterruptTick = tick::State{};
   }
 }
 
@@ -919,11 +961,11 @@ void Day::clickOnPick() {
     const auto option = GetHoveredConfirmOption();
     if (option == "no") {
       Pick = {};
-      fx::Cancel.Play();
+      windowstate::Play(fx::Cancel);
     } else if (option == "yes") {
       Pick.SubmitTick.Reset();
       Pick.IsConfirmed = true;
-      fx::Submit.Play();
+      windowstate::Play(fx::Submit);
     }
   }
 }
@@ -933,24 +975,24 @@ void Day::releaseOnPick() {
     const auto face = GetHoveredSD();
     if (!face.empty()) {
       Pick.SelectedFace = face;
-      fx::Select.Play();
+      windowstate::Play(fx::Select);
       Pick.IsConfirmed = itemRecord(Pick.SelectedItem).Effect.Appeal == 0;
       hoveredConfirmOption = "yes";
     } else {
       Pick.SelectedItem.clear();
-      fx::Cancel.Play();
+      windowstate::Play(fx::Cancel);
     }
   }
   if (IsDraggingToItem()) {
     const auto item = GetHoveredItem();
     if (!item.empty()) {
       Pick.SelectedItem = item;
-      fx::Select.Play();
+      windowstate::Play(fx::Select);
       Pick.IsConfirmed = itemRecord(item).Effect.Appeal == 0;
       hoveredConfirmOption = "yes";
     } else {
       Pick.SelectedFace.clear();
-      fx::Cancel.Play();
+      windowstate::Play(fx::Cancel);
     }
   }
 }
@@ -1001,6 +1043,7 @@ void Day::updatePick() {
       Pick.SubmitTick.Once(SUBMIT_DURATION, [&] { give = true; });
       if (!give) return;
       EffectInQueue = {Pick.SelectedFace, itemRecord(Pick.SelectedItem).Effect.Appeal};
+      gives.push_back(EffectInQueue);
       const auto face = Pick.SelectedFace;
       const auto item = Pick.SelectedItem;
       Pick = {};

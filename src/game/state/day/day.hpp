@@ -39,6 +39,7 @@ using constant::pixel::DayPixel;
 // the click that ends it.
 inline constexpr std::int64_t FADE_OUT_DURATION = 30;
 inline constexpr std::int64_t INTRO_OUT_DURATION = 5;
+inline constexpr double TICKS_PER_SECOND = 30.0;
 
 inline constexpr int LETTERS_PER_ROW_NORMAL = 56;
 inline constexpr int LETTERS_PER_ROW_OPEN = 44;
@@ -282,6 +283,18 @@ class Day {
   std::int64_t replayedGives = 0;
   std::int64_t savedGives = 0;
   savedata::ItemEffect replayEffect;
+  std::vector<savedata::ItemEffect> savedGiveList;
+  // Restores the letter effect and karaoke timer of a slot.
+  void restoreLetter(const savedata::DayLetter& letter);
+
+ public:
+  // The effect each give of the backlog queued, in backlog order.
+  std::vector<savedata::ItemEffect> gives;
+  // Where the next music hand-over starts its track, in ticks: a passage
+  // loaded part-way goes on with its song.
+  std::int64_t musicStartTicks = 0;
+
+ private:
   // The first Exec of a load has run.
   bool isInitialExecuted = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -15,95 +16,14 @@
 #include "lib/assets.hpp"
 #include "game/util/animation.hpp"
 #include "../../state/day/day_fixture.hpp"
+#include "day_drawer_fixture.hpp"
 
 namespace {
 
 using namespace daytest;
 using game::state::day::Day;
 namespace dd = game::drawer::day;
-
-// The state and the drawer stepped the way the scene steps them.
-class DayDrawerTest : public DayTest {
- protected:
-  void Start(const std::string& script) { Begin(LoadDay(script)); }
-  void Begin(std::unique_ptr<Day> s) {
-    st = std::move(s);
-    auto d = dd::NewDay(*st);
-    ASSERT_TRUE(d) << d.error().Message();
-    dr.emplace(std::move(*d));
-  }
-  void Step(const engine::RawInput& in = Idle()) {
-    engine::SetScriptedInput(in);
-    stepper.update = [&] {
-      const dd::Input hovered{st->GetHoveredSD(), st->GetHoveredItem()};
-      auto r = st->Update();
-      ASSERT_TRUE(r) << r.error().Message();
-      auto u = dr->Update(*st, hovered);
-      ASSERT_TRUE(u) << u.error().Message();
-    };
-    ASSERT_TRUE(engine::StepGame(stepper, false));
-  }
-  void Steps(int n, const engine::RawInput& in = Idle()) {
-    for (int i = 0; i < n; ++i) Step(in);
-  }
-  void Press(std::pair<double, double> p) {
-    Step(MouseAt(p.first, p.second, true));
-    Step(MouseAt(p.first, p.second, false));
-  }
-  // Past the intro card, with the first line typed out.
-  void PassIntro() {
-    Step();
-    Press({40, 40});
-    Steps(200, MouseAt(40, 40));
-  }
-  // Clicks on nothing until the line is the given one.
-  void ClickTo(const std::string& line) {
-    for (int i = 0; i < 40 && CurrentLine(*st) != line; ++i) {
-      Press({40, 40});
-      Steps(120, MouseAt(40, 40));
-    }
-    ASSERT_EQ(CurrentLine(*st), line);
-  }
-  engine::Pixmap Shot() {
-    auto screen = engine::Image::New(W(), H());
-    dr->Draw(screen);
-    return screen.ReadPixels();
-  }
-  static int W() { return game::settings::Width(game::settings::Current().Resolution); }
-  static int H() { return game::settings::Height(game::settings::Current().Resolution); }
-  // Screen point of a day-grid point.
-  static int S(double dayUnits) { return int(std::floor(dayUnits * W() / 960.0)); }
-
-  std::unique_ptr<Day> st;
-  std::optional<dd::Day> dr;
-};
-
-// The pixels of a picture or of every frame of a folder of the tree.
-std::vector<engine::Pixmap> Pictures(const std::string& path) {
-  std::vector<engine::Pixmap> out;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-    auto img = game::util::LoadImage(path);
-    EXPECT_TRUE(img) << path;
-    if (img) out.push_back(img->ReadPixels());
-    return out;
-  }
-  auto frames = game::util::ListFrames(path);
-  EXPECT_TRUE(frames) << path;
-  for (const auto& f : frames ? *frames : std::vector<std::string>{}) out.push_back(game::util::LoadImage(f)->ReadPixels());
-  return out;
-}
-
-// Whether the screen at (x, y) shows the picture's (or any frame's) pixel
-// at (px, py).
-::testing::AssertionResult Shows(const engine::Pixmap& screen, int x, int y, const std::string& path, int px, int py) {
-  const auto c = screen.At(x, y);
-  for (const auto& p : Pictures(path)) {
-    if (p.At(px, py) == c) return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << int(c.r) << "," << int(c.g) << ","
-                                       << int(c.b) << "," << int(c.a) << ", not " << path << " at (" << px << ","
-                                       << py << ")";
-}
+using namespace daydrawtest;
 
 const std::string kRoom =
     "skit,1\n"
@@ -364,10 +284,21 @@ TEST_F(DayDrawerTest, DayOnePlaysToItsNight) {
   ASSERT_TRUE(s->Load(record, false));
   Begin(std::move(s));
   PassIntro();
+  // At each stop, what the player must see on the frame.
   int frames = 0;
-  auto draw = [&] { Shot(), ++frames; };
+  auto draw = [&](const std::function<void(const engine::Pixmap&)>& check) {
+    check(Shot());
+    ++frames;
+  };
+  auto centreOf = [](const game::layout::day::Box& b) { return std::pair<int, int>{int(b.Cx().ToInt()), int(b.Cy().ToInt())}; };
+  auto halfOf = [](const game::layout::day::Box& b) { return std::pair<int, int>{int(b.Width().v / 2), int(b.Height().v / 2)}; };
   ClickTo("Whom should I talk to?");
-  draw();
+  draw([&](const engine::Pixmap& px) {
+    // Zizo can be talked to: her room picture is lit.
+    const auto b = game::resource::GetFace("zizo").Position;
+    EXPECT_TRUE(Shows(px, centreOf(b).first, centreOf(b).second, "images/room/sd/zizo_selected.png", halfOf(b).first,
+                      halfOf(b).second));
+  });
   Press(FaceCentre("zizo"));
   Steps(120, MouseAt(40, 40));
   ClickTo("Whom should I talk to?");
@@ -375,30 +306,51 @@ TEST_F(DayDrawerTest, DayOnePlaysToItsNight) {
   Steps(120, MouseAt(40, 40));
   ClickTo("Who should I give something to?");
   Steps(100, MouseAt(40, 40));
-  draw();
+  draw([&](const engine::Pixmap& px) {
+    // The items are live: the milk lies lit in its place.
+    const auto b = game::resource::GetItem("milk").Position;
+    EXPECT_TRUE(Shows(px, centreOf(b).first, centreOf(b).second, "images/room/items/milk_selected.png", halfOf(b).first,
+                      halfOf(b).second));
+  });
   const auto [ix, iy] = ItemCentre("milk");
   const auto [fx, fy] = FaceCentre("moko");
   Step(MouseAt(ix, iy));
   Step(MouseAt(ix, iy, true));
   Step(MouseAt((ix + fx) / 2, (iy + fy) / 2, true));
-  draw();
+  draw([&](const engine::Pixmap& px) {
+    // The milk follows the cursor by the point it was taken at (give or
+    // take the hover jitter of a few pixels).
+    const auto b = game::resource::GetItem("milk").Position;
+    const int cx = int((ix + fx) / 2), cy = int((iy + fy) / 2);
+    EXPECT_TRUE(Shows(px, cx + 10, cy + 10, "images/room/items/milk_selected.png", halfOf(b).first + 5,
+                      halfOf(b).second + 5));
+  });
   Step(MouseAt(fx, fy, true));
   Step(MouseAt(fx, fy, false));
   ASSERT_EQ(st->PickStatus(), 3);
-  draw();
+  draw([&](const engine::Pixmap& px) { EXPECT_TRUE(PictureAt(px, "images/ui/confirm.png", S(200), S(130), W() / 960)); });
   Press(Centre(game::layout::day::ConfirmOptions().at("yes")));
   Steps(60, MouseAt(40, 40));
   EXPECT_EQ(st->GetSurvivor("moko").first.Appeal, 60);
   // Moko is full, so the judge picks her.
   ClickTo("I will keep watch tonight. Sleep.");
-  draw();
+  draw([&](const engine::Pixmap& px) {
+    // No branch: the room pictures are gone, the background shows.
+    const auto b = game::resource::GetFace("zizo").Position;
+    EXPECT_TRUE(Shows(px, centreOf(b).first, centreOf(b).second, "images/room/background.png", int(b.Cx().v),
+                      int(b.Cy().v)));
+  });
   ClickTo("The lights go out one by one.");
   Press({40, 40});
   for (int i = 0; i < 40 && !st->Destination(); ++i) Step();
   ASSERT_TRUE(st->Destination());
   EXPECT_EQ(st->Destination()->SceneName, "night");
   EXPECT_EQ(st->Destination()->ID, "1");
-  draw();
+  draw([&](const engine::Pixmap& px) {
+    // The fade-out is complete.
+    EXPECT_EQ(px.At(S(100), S(200)), (engine::Color{0, 0, 0, 255}));
+    EXPECT_EQ(px.At(S(480), S(470)), (engine::Color{0, 0, 0, 255}));
+  });
   EXPECT_EQ(frames, 6);
   EXPECT_TRUE(std::find(st->KnownCharacters.begin(), st->KnownCharacters.end(), "dovu") != st->KnownCharacters.end());
 }

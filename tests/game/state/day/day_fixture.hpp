@@ -49,6 +49,52 @@ inline std::string CurrentLine(const Day& d) {
   return "<other>";
 }
 
+// Every field that the replay of a backlog must rebuild, side by side.
+inline void ExpectSameDay(const Day& a, const Day& b) {
+  EXPECT_EQ(a.ID, b.ID);
+  EXPECT_EQ(a.ScriptName, b.ScriptName);
+  EXPECT_EQ(a.Survivors, b.Survivors);
+  EXPECT_EQ(a.Inventory, b.Inventory);
+  EXPECT_EQ(a.KnownCharacters, b.KnownCharacters);
+  EXPECT_EQ(a.HiddenCharacters, b.HiddenCharacters);
+  EXPECT_EQ(a.KilledCharas, b.KilledCharas);
+  EXPECT_EQ(a.flagMap, b.flagMap);
+  EXPECT_EQ(a.EffectInQueue, b.EffectInQueue);
+  EXPECT_EQ(a.BG.Name, b.BG.Name);
+  EXPECT_EQ(a.Show.Characters.size(), b.Show.Characters.size());
+  for (std::size_t i = 0; i < std::min(a.Show.Characters.size(), b.Show.Characters.size()); ++i) {
+    EXPECT_EQ(a.Show.Characters[i].Character, b.Show.Characters[i].Character);
+    EXPECT_EQ(a.Show.Characters[i].Expression, b.Show.Characters[i].Expression);
+  }
+  EXPECT_EQ(a.CutIn, b.CutIn);
+  EXPECT_EQ(a.LetterEffect, b.LetterEffect);
+  EXPECT_EQ(a.karaokeTick.GetState(), b.karaokeTick.GetState());
+  EXPECT_EQ(a.karaokeTick.Elapsed(), b.karaokeTick.Elapsed());
+  EXPECT_EQ(a.gives, b.gives);
+  EXPECT_EQ(a.IsOpen, b.IsOpen);
+  EXPECT_EQ(a.OpenPose, b.OpenPose);
+  EXPECT_EQ(a.Prey, b.Prey);
+  EXPECT_EQ(a.PlayerCharacter, b.PlayerCharacter);
+  EXPECT_EQ(a.Chapter, b.Chapter);
+  EXPECT_EQ(a.Pick, b.Pick);
+  EXPECT_EQ(a.IsDead, b.IsDead);
+  EXPECT_EQ(a.ShownMsg, b.ShownMsg);
+  EXPECT_EQ(a.ShouldMessageFullyShown, b.ShouldMessageFullyShown);
+  EXPECT_EQ(a.backlogHeight, b.backlogHeight);
+  ASSERT_EQ(a.music.has_value(), b.music.has_value());
+  if (a.music) {
+    EXPECT_EQ(a.music->Directory, b.music->Directory);
+    EXPECT_EQ(a.music->ID, b.music->ID);
+  }
+  EXPECT_EQ(a.Scripter.Backlog, b.Scripter.Backlog);
+  EXPECT_EQ(a.Scripter.CurrentID(), b.Scripter.CurrentID());
+  EXPECT_EQ(a.Scripter.BranchState, b.Scripter.BranchState);
+  EXPECT_EQ(a.Scripter.CurrentSkitID, b.Scripter.CurrentSkitID);
+  EXPECT_EQ(a.Scripter.TalkedCharas, b.Scripter.TalkedCharas);
+  EXPECT_EQ(a.Scripter.PickOption, b.Scripter.PickOption);
+  EXPECT_EQ(CurrentLine(a), CurrentLine(b));
+}
+
 class DayTest : public storytest::StoryTest {
  protected:
   void SetUp() override {
@@ -113,6 +159,18 @@ class DayTest : public storytest::StoryTest {
       ClickAway(d);
       Ticks(d, 200, MouseAt(40, 40));
     }
+  }
+
+  // Drags an item onto a survivor with the mouse and lets go: the
+  // confirmation (status 3) or, for an item without Appeal, the give (4).
+  void GiveByMouseTo(Day& d, const std::string& item, const std::string& face) {
+    const auto [ix, iy] = ItemCentre(item);
+    const auto [fx, fy] = FaceCentre(face);
+    Tick(d, MouseAt(ix, iy));
+    Tick(d, MouseAt(ix, iy, true));
+    Tick(d, MouseAt((ix + fx) / 2, (iy + fy) / 2, true));
+    Tick(d, MouseAt(fx, fy, true));
+    Tick(d, MouseAt(fx, fy, false));
   }
 
   // Gives an item to a survivor with the mouse: press on the item, drag

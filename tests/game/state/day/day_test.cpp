@@ -197,6 +197,31 @@ TEST_F(DayTest, HeaderHoverOrBacklogDiscardsAChoice) {
   Tick(*d, MouseAt(sx, sy, true));
   EXPECT_EQ(d->PickStatus(), 1);
   EXPECT_EQ(d->DragAndDrop.Item, "");
+
+  // Taken again; then the backlog opens (the wheel) during the drag.
+  Tick(*d, MouseAt(ix, iy, false));
+  Tick(*d, MouseAt(ix, iy));
+  Tick(*d, MouseAt(ix, iy, true));
+  ASSERT_EQ(d->PickStatus(), 2);
+  auto wheel = MouseAt(ix, iy, true);
+  wheel.wheel_y = 1;
+  Tick(*d, wheel);
+  ASSERT_TRUE(d->IsBacklogVisible);
+  Tick(*d, MouseAt(ix, iy, true));
+  EXPECT_EQ(d->PickStatus(), 1);
+  EXPECT_EQ(d->DragAndDrop.Item, "");
+
+  // Given and confirmed, waiting for the give: the header still discards it.
+  Tick(*d, storytest::Wheel(-1));
+  ASSERT_FALSE(d->IsBacklogVisible);
+  Tick(*d, MouseAt(ix, iy, false));
+  GiveByMouseTo(*d, "tissue", "taki");
+  ASSERT_EQ(d->PickStatus(), 4);
+  Tick(*d, MouseAt(sx, sy));
+  EXPECT_EQ(d->PickStatus(), 1);
+  Ticks(*d, 60, MouseAt(40, 40));
+  EXPECT_EQ(d->PickStatus(), 1);
+  EXPECT_EQ(d->Scripter.BranchState, 2);  // the give never ran
 }
 
 TEST_F(DayTest, GiveByGamepad) {
@@ -357,49 +382,6 @@ const std::string kTwoGives =
     "label,2,other,other\n"
     "m,Nothing\n"
     "jump,back\n";
-
-// Every field that the replay of a backlog must rebuild, side by side.
-void ExpectSameDay(const Day& a, const Day& b) {
-  EXPECT_EQ(a.ID, b.ID);
-  EXPECT_EQ(a.ScriptName, b.ScriptName);
-  EXPECT_EQ(a.Survivors, b.Survivors);
-  EXPECT_EQ(a.Inventory, b.Inventory);
-  EXPECT_EQ(a.KnownCharacters, b.KnownCharacters);
-  EXPECT_EQ(a.HiddenCharacters, b.HiddenCharacters);
-  EXPECT_EQ(a.KilledCharas, b.KilledCharas);
-  EXPECT_EQ(a.flagMap, b.flagMap);
-  EXPECT_EQ(a.EffectInQueue, b.EffectInQueue);
-  EXPECT_EQ(a.BG.Name, b.BG.Name);
-  EXPECT_EQ(a.Show.Characters.size(), b.Show.Characters.size());
-  for (std::size_t i = 0; i < std::min(a.Show.Characters.size(), b.Show.Characters.size()); ++i) {
-    EXPECT_EQ(a.Show.Characters[i].Character, b.Show.Characters[i].Character);
-    EXPECT_EQ(a.Show.Characters[i].Expression, b.Show.Characters[i].Expression);
-  }
-  EXPECT_EQ(a.CutIn, b.CutIn);
-  EXPECT_EQ(a.LetterEffect, b.LetterEffect);
-  EXPECT_EQ(a.IsOpen, b.IsOpen);
-  EXPECT_EQ(a.OpenPose, b.OpenPose);
-  EXPECT_EQ(a.Prey, b.Prey);
-  EXPECT_EQ(a.PlayerCharacter, b.PlayerCharacter);
-  EXPECT_EQ(a.Chapter, b.Chapter);
-  EXPECT_EQ(a.Pick, b.Pick);
-  EXPECT_EQ(a.IsDead, b.IsDead);
-  EXPECT_EQ(a.ShownMsg, b.ShownMsg);
-  EXPECT_EQ(a.ShouldMessageFullyShown, b.ShouldMessageFullyShown);
-  EXPECT_EQ(a.backlogHeight, b.backlogHeight);
-  ASSERT_EQ(a.music.has_value(), b.music.has_value());
-  if (a.music) {
-    EXPECT_EQ(a.music->Directory, b.music->Directory);
-    EXPECT_EQ(a.music->ID, b.music->ID);
-  }
-  EXPECT_EQ(a.Scripter.Backlog, b.Scripter.Backlog);
-  EXPECT_EQ(a.Scripter.CurrentID(), b.Scripter.CurrentID());
-  EXPECT_EQ(a.Scripter.BranchState, b.Scripter.BranchState);
-  EXPECT_EQ(a.Scripter.CurrentSkitID, b.Scripter.CurrentSkitID);
-  EXPECT_EQ(a.Scripter.TalkedCharas, b.Scripter.TalkedCharas);
-  EXPECT_EQ(a.Scripter.PickOption, b.Scripter.PickOption);
-  EXPECT_EQ(CurrentLine(a), CurrentLine(b));
-}
 
 TEST_F(DayTest, SlotLoadRebuildsTheSameStateAfterTwoGives) {
   auto live = LoadDay(kTwoGives);
