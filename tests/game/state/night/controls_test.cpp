@@ -288,6 +288,47 @@ TEST_F(NightControls, RetryAndQuitFromThePause) {
   EXPECT_TRUE(s.ShouldRestart);
 }
 
+// The question window lies inside the start and resume area; between its two
+// answers a click hits neither.
+TEST_F(NightControls, AClickThatMissesBothAnswersLeavesTheQuitQuestionOpen) {
+  const double missX = px(480), missY = px(270);
+  for (bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "pause screen" : "intro screen");
+    Night s;
+    LoadNight(s, kLines);
+    if (paused) {
+      StartNight(s);
+      Tick(s, storytest::KeyHeld(engine::Key::Escape));
+      Tick(s);
+      ASSERT_TRUE(s.IsPaused);
+    } else {
+      Tick(s);
+    }
+    Click(s, px(675), px(480));
+    ASSERT_TRUE(s.ExitConfirm.has_value());
+    const int selects = selectSounds;
+    const auto whisper = s.Whisper;
+    Tick(s, MouseAt(missX, missY));
+    Click(s, missX, missY);
+    Tick(s, MouseAt(missX, missY));
+    // Not resumed, not started, not asked again: the click reached nothing.
+    ASSERT_TRUE(s.ExitConfirm.has_value());
+    EXPECT_EQ(s.ExitConfirm->Value, "");
+    EXPECT_GT(s.ExitConfirm->tick.Elapsed(), 3);  // the same window, not a new one
+    EXPECT_EQ(selectSounds, selects);
+    EXPECT_EQ(s.IsPaused, paused);
+    EXPECT_EQ(s.IsIntro, !paused);
+    if (!paused) EXPECT_NE(s.IntroTick.GetState(), "fading");
+    EXPECT_EQ(s.Whisper, whisper);
+    // The pause action answers the question, and only the question.
+    Tick(s, storytest::KeyHeld(engine::Key::Escape));
+    Tick(s);
+    EXPECT_FALSE(s.ExitConfirm.has_value());
+    EXPECT_EQ(s.IsPaused, paused);
+    EXPECT_FALSE(s.Destination.has_value());
+  }
+}
+
 TEST_F(NightControls, ADyingNightTakesNoSkipOrPause) {
   Night s;
   LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,x\ndead\n");
