@@ -438,7 +438,7 @@ TEST_F(NightDrawTest, TheDeskSlidesInAndOutOfPlace) {
     ASSERT_GT(Differ(low, high, 0, 0, 1920, 1080, 8), 100000);
   }
   // The cake's tick, by picture, at which a frame is checked.
-  const std::vector<std::int64_t> samples = {1, 2, 15, 29, 30, 31, 45, 59, 60, 61, 80};
+  const std::vector<std::int64_t> samples = {1, 2, 15, 29, 30, 31, 45, 50, 55, 59, 60, 61, 80};
   std::map<std::string, int> checked;
   std::string last = s.Scripter.Cake;
   int phase = 0;
@@ -460,10 +460,10 @@ TEST_F(NightDrawTest, TheDeskSlidesInAndOutOfPlace) {
   }
   // The high desk entering, the high desk leaving then the low one, the high
   // desk entering again.
-  EXPECT_EQ(checked["0desk-up"], 11);
+  EXPECT_EQ(checked["0desk-up"], 13);
   EXPECT_EQ(checked["1desk-up"], 4);
   EXPECT_GE(checked["1desk-down"], 5);
-  EXPECT_EQ(checked["2desk-up"], 11);
+  EXPECT_EQ(checked["2desk-up"], 13);
 }
 
 TEST_F(NightDrawTest, EveryLineMarksItsOwnFloatOut) {
@@ -519,10 +519,13 @@ TEST_F(NightDrawTest, WordsDarkenAndSinkAsTheTimeRunsOut) {
 
 TEST_F(NightDrawTest, PausedThePictureStandsStillAndSkippingItRunsFourTimesAsFast) {
   Night s;
-  LoadNight(s, "skit,1\ncake,desk-up\naction,\ns,normal,Hi.\ncake,desk-down\naction,\ns,normal,Low and slow.\n"
-               "goto,midnight,today\n");
+  LoadNight(s, "skit,1\ncake,desk-up\naction,\ns,normal,A rather long line that keeps her talking\ncake,desk-down\naction,\n"
+               "s,normal,Low and slow.\ngoto,midnight,today\n");
   Start(s);
-  ASSERT_TRUE(TickUntil(s, [&] { return s.CakeTick.Elapsed() >= 10; }));
+  // Paused while she talks, so the moving mouth would show.
+  ASSERT_TRUE(TickUntil(s, [&] {
+    return s.CakeTick.Elapsed() >= 10 && s.GetExpressionVariant() == game::state::night::ExpressionVocal;
+  }));
   Tick(s, storytest::KeyHeld(engine::Key::Escape));
   Tick(s);
   ASSERT_TRUE(s.IsPaused);
@@ -590,13 +593,17 @@ TEST_F(NightDrawTest, TheIntroBarsSlideAwayAndThePromptBlinks) {
   const auto black = [](engine::Color c) { return c.r == 0 && c.g == 0 && c.b == 0; };
   // The prompt in the middle: shown from the state's tick 240 in every
   // other minute's half (60 ticks), gone once the fading starts.
-  const std::map<std::int64_t, bool> prompt = {{239, false}, {240, true}, {299, true}, {300, false}, {359, false}, {360, true}};
+  const std::map<std::int64_t, bool> prompt = {{120, false}, {179, false}, {239, false}, {240, true},
+                                               {299, true},  {300, false}, {359, false}, {360, true}};
   while (s.Tick.Elapsed() < 361) {
     const std::int64_t t = s.Tick.Elapsed();
     if (auto it = prompt.find(t); it != prompt.end()) {
       SCOPED_TRACE(testing::Message() << "tick " << t);
       const auto plain = Picture(*drawer, DeskLift(s, drawer->ActualCake())).ReadPixels();
-      EXPECT_EQ(Differ(Shot(), plain, 600, 500, 1320, 580) > 0, it->second);
+      const auto px = Shot();
+      EXPECT_EQ(Differ(px, plain, 600, 500, 1320, 580) > 0, it->second);
+      // No header icons on the intro: their corner is the black bar's.
+      EXPECT_EQ(Count(px, 1760, 10, 1910, 80, [&](engine::Color c) { return !black(c); }), 0);
     }
     Tick(s);
   }
@@ -747,5 +754,121 @@ TEST_F(NightDrawTest, WhisperGlyphsDropOneAfterAnother) {
   px = Shot();
   EXPECT_LT(topWhite(px, 84, 108), 0);
   EXPECT_GE(topWhite(px, 108, 132), 0);
+}
+
+// The skip icon's lit picture runs only while skipping: hovered, it stands.
+TEST_F(NightDrawTest, TheSkipIconRunsOnlyWhileSkipping) {
+  Night s;
+  LoadNight(s, "skit,1\ncake,desk-down\naction,\nwait,normal,3\ngoto,midnight,today\n");
+  Start(s);
+  const double ix = 1796, iy = 48;
+  const int frame = drawer->SkipActive().CurrentID();
+  for (int i = 0; i < 12; ++i) Tick(s, MouseAt(ix, iy));
+  ASSERT_TRUE(s.IsSkipButtonHovered());
+  ASSERT_FALSE(s.IsSkipping);
+  EXPECT_EQ(drawer->SkipActive().CurrentID(), frame);
+  for (int i = 0; i < 4; ++i) Tick(s, MouseAt(ix, iy, true));
+  ASSERT_TRUE(s.IsSkipping);
+  EXPECT_NE(drawer->SkipActive().CurrentID(), frame);
+}
+
+TEST_F(NightDrawTest, AnswersAndEarringsBecomeThePicturesActions) {
+  record.ObjectMap[{"jewelrybox", "b"}] = 1;
+  Night s;
+  LoadNight(s, "skit,1\ncake,shore-down\naction,\nwait,normal,3\ngoto,midnight,today\n");
+  Start(s);
+  struct Case {
+    std::string answer;
+    std::vector<std::string> actions;  // the script's
+    std::vector<std::string> want;     // the answer's and the earring's, in that order
+  };
+  const std::vector<Case> cases = {
+      {"no", {"default"}, {"ans-no"}},
+      {"sorry", {"default"}, {"ans-no"}},
+      {"yes", {"default"}, {"ans-yes"}},
+      {"naruhodo", {"default"}, {"ans-yes"}},
+      {"of_course", {"default"}, {"ans-yes"}},
+      {"thanks", {"default"}, {""}},
+      {"", {"default"}, {""}},
+      {"", {"default", "earring"}, {"", "earring_side_b"}},
+      {"", {"default", "front", "earring"}, {"", "earring_front_b"}},
+      {"sorry", {"default", "earring", "front"}, {"ans-no", "earring_front_b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer + " with " + std::to_string(c.actions.size()) + " actions");
+    Night copy = s;
+    copy.Answer.ID = c.answer;
+    copy.Scripter.Actions = c.actions;
+    ASSERT_TRUE(drawer->Update(copy));
+    const auto& got = drawer->CakeActions();
+    // The script's actions, the expression, then these.
+    ASSERT_EQ(got.size(), c.actions.size() + 1 + c.want.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + std::ptrdiff_t(c.actions.size())), c.actions);
+    EXPECT_EQ(got[c.actions.size()].rfind("exp_", 0), 0u) << got[c.actions.size()];
+    EXPECT_EQ(std::vector<std::string>(got.end() - std::ptrdiff_t(c.want.size()), got.end()), c.want);
+  }
+}
+
+// While skipping, five lines of random row, height (0 to 2 night units) and
+// level cross the whole picture.
+TEST_F(NightDrawTest, SkippingDrawsNoiseLinesAcrossThePicture) {
+  Night s;
+  LoadNight(s, "skit,1\ncake,desk-down\naction,\nwait,normal,9\ngoto,midnight,today\n");
+  Start(s);
+  int framesWithLines = 0;
+  for (int i = 0; i < 12; ++i) {
+    Tick(s, storytest::KeyHeld(engine::Key::S));
+    ASSERT_TRUE(s.IsSkipping);
+    const auto shown = Shot(), plain = Picture(*drawer, DeskLift(s, drawer->ActualCake())).ReadPixels();
+    int rows = 0;
+    for (int y = 100; y < 1080; ++y) {
+      const int n = Differ(shown, plain, 0, y, 1700, y + 1, 1);
+      if (n == 0) continue;
+      ++rows;
+      EXPECT_GT(n, 1500) << "row " << y << " is crossed only in part";
+    }
+    EXPECT_LE(rows, 5 * 2 * 6);
+    if (rows > 0) ++framesWithLines;
+  }
+  EXPECT_GE(framesWithLines, 6);
+  // Not skipping: no lines.
+  Tick(s);
+  Tick(s);
+  ASSERT_FALSE(s.IsSkipping);
+  EXPECT_EQ(Differ(Shot(), Picture(*drawer, DeskLift(s, drawer->ActualCake())).ReadPixels(), 0, 100, 1700, 1080, 1), 0);
+}
+
+TEST_F(NightDrawTest, TheVoiceBlipsOnNewLettersOnly) {
+  engine::audio::MixForTest(nullptr, 0);  // every voice stays alive: one per play
+  Night s;
+  LoadNight(s, "skit,1\ncake,desk-down\naction,\ns,normal,Go.\ns,normal,On we go.\nwait,normal,1\ngoto,midnight,today\n");
+  Start(s);
+  int letters = 0, emptied = 0;
+  std::size_t voices = 0;
+  for (int i = 0; i < 1000 && !s.Destination; ++i) {
+    const std::string before = drawer->LastShownMsg();
+    const std::size_t live = engine::audio::LivePlayerCount();
+    Tick(s);
+    if (drawer->LastShownMsg() != before) ++(drawer->LastShownMsg().empty() ? emptied : letters);
+    voices += engine::audio::LivePlayerCount() - live;
+  }
+  ASSERT_TRUE(s.Destination.has_value());
+  EXPECT_EQ(emptied, 2);  // each new line starts empty
+  EXPECT_GE(letters, 8);
+  EXPECT_EQ(voices, std::size_t(letters));
+}
+
+TEST_F(NightDrawTest, ANopAnswerHasNoWord) {
+  Night s;
+  LoadNight(s, "skit,1\ncake,desk-down\naction,\nq,yes,yes|nop\ns,normal,Say it or not.\nlabel,1,yes\ns,normal,ok\n"
+               "label,1,nop\ns,normal,fine\ngoto,midnight,today\n");
+  Start(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() >= 25; }));
+  ASSERT_EQ(s.Scripter.Candidates.size(), 2u);
+  ASSERT_EQ(s.Scripter.Candidates[1].ID, "nop");
+  ASSERT_EQ(drawer->CandidateEffects().size(), 2u);
+  double cx = 0, cy = 0;
+  EXPECT_TRUE(drawer->CandidatePlace(0, &cx, &cy));
+  EXPECT_FALSE(drawer->CandidatePlace(1, &cx, &cy));
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "game/savedata/global/global.hpp"
@@ -304,6 +305,35 @@ TEST_F(NightRules, LettersFloatInWithFreeSpaces) {
   EXPECT_EQ(shown[9], "So,");
   EXPECT_EQ(shown[12], "So, h");
   EXPECT_EQ(s.GetExpressionVariant(), sn::ExpressionVocal);
+}
+
+// A wrapped line: its breaks cost no time, like its spaces. After n letter
+// times the text shows its first n code points and as many more as there
+// are spaces and breaks among those n.
+TEST_F(NightRules, LineBreaksComeWithTheLetterAfterThem) {
+  Night s;
+  const std::string line = "Words that run on and on until the line has to break in two or more places here.";
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,\"" + line + "\"\ns,normal,end\ngoto,midnight,today\n");
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.FullMsg.find('\n') != std::string::npos; }));
+  const std::u32string text = game::util::DecodeUTF8(s.Whisper.FullMsg);
+  std::u32string last;
+  std::size_t n = 0;
+  bool brokeWithALetter = false;
+  while (s.Whisper.Status == sn::FloatingIn) {
+    Tick(s);
+    const std::u32string& shown = s.Whisper.ShownMsg;
+    if (shown == last) continue;
+    ++n;
+    const auto free = std::count_if(text.begin(), text.begin() + std::ptrdiff_t(std::min(n, text.size())),
+                                    [](char32_t c) { return c == U' ' || c == U'\n'; });
+    const std::size_t want = std::min(text.size(), n + std::size_t(free));
+    ASSERT_EQ(game::util::EncodeUTF8(shown), game::util::EncodeUTF8(text.substr(0, want))) << "after " << n << " letters";
+    if (shown.size() >= 2 && shown[shown.size() - 2] == U'\n') brokeWithALetter = true;
+    last = shown;
+  }
+  EXPECT_TRUE(brokeWithALetter);
+  EXPECT_EQ(game::util::EncodeUTF8(last), s.Whisper.FullMsg);
 }
 
 TEST_F(NightRules, TheMouthShutsOnAPauseMarkOrAfterFortyTicks) {
@@ -626,6 +656,16 @@ TEST_F(NightTest, TheMusicFadesOutInTheTickAfterTheDeath) {
   EXPECT_EQ(s.FXTick.GetState(), "night_dying");
   runPlayer();
   EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(NightTest, OnlyTheShorePairStartsTheAmbience) {
+  ASSERT_TRUE(game::resource::LoadAllMusics());
+  auto& player = game::resource::CurrentMusicPlayer;
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\nplay,night,casual\ndplay,night,casual\ndplay,day,shore\ncake,desk-up\n"
+               "s,normal,waves\ngoto,midnight,today\n");
+  Tick(s);
+  EXPECT_EQ(player.CurrentKey(), "night.casual");
 }
 
 TEST_F(NightTest, TheShoreAmbiencePlaysUnderTheIntroAndTheSectionedMusicAfter) {
