@@ -493,6 +493,7 @@ TEST_F(NightDrawTest, WordsDarkenAndSinkAsTheTimeRunsOut) {
   Start(s);
   ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() == 30; }));
   ASSERT_EQ(s.Whisper.Status, FloatingIn);
+  ASSERT_EQ(s.CandidatePositions.size(), 3u);
   const auto& box = s.CandidatePositions[0].Box;
   Tick(s, MouseAt(box.Cx(), box.Cy()));
   ASSERT_EQ(s.GetHoveredCandidate(), "yes");
@@ -577,6 +578,7 @@ TEST_F(NightDrawTest, EachHoverSoundsOnceOnArrival) {
   EXPECT_EQ(at(5, 540), 0u);
   // An answer word: on arrival, then the choice sounds Submit.
   ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == FullyVisible; }, 3000, MouseAt(5, 540)));
+  ASSERT_EQ(s.CandidatePositions.size(), 3u);
   const auto& box = s.CandidatePositions[0].Box;
   EXPECT_EQ(at(box.Cx(), box.Cy()), 1u);
   EXPECT_EQ(at(box.Cx(), box.Cy()), 0u);
@@ -763,7 +765,7 @@ TEST_F(NightDrawTest, TheSkipIconRunsOnlyWhileSkipping) {
   Start(s);
   const double ix = 1796, iy = 48;
   const int frame = drawer->SkipActive().CurrentID();
-  for (int i = 0; i < 12; ++i) Tick(s, MouseAt(ix, iy));
+  for (int i = 0; i < 5; ++i) Tick(s, MouseAt(ix, iy));  // longer than a frame, shorter than a round
   ASSERT_TRUE(s.IsSkipButtonHovered());
   ASSERT_FALSE(s.IsSkipping);
   EXPECT_EQ(drawer->SkipActive().CurrentID(), frame);

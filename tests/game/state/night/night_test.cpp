@@ -259,6 +259,45 @@ TEST_F(NightRules, DyingLastsSeventyTicksThenTheGameOverCountsTheDeath) {
   EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths + 1);
 }
 
+// The death timer counts the living ticks without a name. A death in the
+// very tick that count reaches 70 still dies for 70 ticks: the music fades,
+// the dying sound is asked for, and the death is counted only at the game
+// over. Rows of one tick each move the death onto that tick.
+TEST_F(NightRules, ADeathOnTheSeventiethLivingTickStillDies) {
+  const auto script = [](int rows) {
+    std::string text = "test_ignore,0,0\nskit,1\ncake,desk-up\nwait,normal,2\n";
+    for (int i = 0; i < rows; ++i) text += "s,normal,\n";
+    return text + "dead\n";
+  };
+  bool found = false;
+  for (int rows = 0; rows < 12 && !found; ++rows) {
+    Night s;
+    LoadNight(s, script(rows));
+    StartNight(s);
+    std::int64_t living = 0;
+    while (s.Death.Status == sn::DeathStatusAlive && living < 200) {
+      Tick(s);
+      ++living;
+    }
+    if (living != 70) continue;
+    found = true;
+    SCOPED_TRACE(rows);
+    const int deaths = game::savedata::global::Get().NightDeathCount;
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusDying);
+    Tick(s);
+    EXPECT_EQ(s.FXTick.GetState(), "night_dying");
+    int dying = 1;
+    while (s.Death.Status == sn::DeathStatusDying && dying < 200) {
+      EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths);
+      Tick(s);
+      ++dying;
+    }
+    EXPECT_EQ(dying, 70);
+    EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths + 1);
+  }
+  ASSERT_TRUE(found) << "no script put the death on the living tick 70";
+}
+
 TEST_F(NightRules, FloatOutDurationCountsBytes) {
   struct Case {
     std::string line;
@@ -391,6 +430,7 @@ TEST_F(NightRules, OldBoxesNeverPairWithCandidatesPastTheirCount) {
   LoadNight(s, kQuestion);
   StartNight(s);
   ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() >= 1; }));
+  ASSERT_EQ(s.CandidatePositions.size(), 3u);
   // The next line's candidates, more of them than there are boxes.
   s.Scripter.Candidates = {{"good", true}, {"why", true}, {"ok", true}, {"thanks", true}};
   const auto& b = s.CandidatePositions[1].Box;
