@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/random.hpp"
@@ -131,6 +132,26 @@ TEST_F(NightBoxes, BoxesLieAroundTheirCentres) {
     EXPECT_GE(boxes[i].Radian(), 0);
     EXPECT_LT(boxes[i].Radian(), 2 * M_PI);
   }
+}
+
+// Each box lies within half its picture's random range of its centre, on
+// each axis by that axis's range: shore-up's is 80 wide and 60 high.
+TEST_F(NightBoxes, TheRandomRangeIsItsOwnOnEachAxis) {
+  engine::random::Seed(5);
+  const double centres[3][2] = {{320, 360}, {160, 300}, {240, 440}};
+  double farX = 0, farY = 0;  // day units
+  for (int n = 0; n < 200; ++n) {
+    auto boxes = NewCandidates("shore-up", {{"yes", true}}, 2);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      farX = std::max(farX, std::abs(boxes[i].Box.Cx() / 2 - centres[i][0]));
+      farY = std::max(farY, std::abs(boxes[i].Box.Cy() / 2 - centres[i][1]));
+    }
+  }
+  EXPECT_LE(farX, 40.0);
+  EXPECT_GT(farX, 36.0);
+  EXPECT_LE(farY, 30.0);
+  EXPECT_GT(farY, 26.0);
 }
 
 TEST_F(NightBoxes, DriftTurnsEveryThreeTicksAndMovesAFixedStep) {

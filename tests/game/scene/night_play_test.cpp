@@ -76,11 +76,16 @@ class NightPlay : public nighttest::NightTest, public ::testing::WithParamInterf
 
 TEST_P(NightPlay, EveryNightPlaysToItsMidnight) {
   const bool pad = GetParam();
-  for (const auto& start : Starts()) {
+  const auto starts = Starts();
+  ASSERT_GT(starts.size(), 1u);  // the first night and the night start points
+  std::size_t played = 0;
+  for (const auto& start : starts) {
     SCOPED_TRACE(start.name);
     const std::string script = start.entry.Variant.empty() ? start.entry.ID : start.entry.Variant;
+    // A missing script is a failure of its own night, not a reason to skip the others.
     if (!lib::Exists(lib::FsPath("scripts/prod/en/night_" + script + ".csv"))) {
-      GTEST_SKIP() << "no night script night_" << script << " in the asset tree";
+      ADD_FAILURE() << "no night script night_" << script << " in the asset tree";
+      continue;
     }
     auto [data, loaded] = game::savedata::New(start.entry.InitialData);
     ASSERT_TRUE(loaded) << loaded.error().Message();
@@ -124,7 +129,9 @@ TEST_P(NightPlay, EveryNightPlaysToItsMidnight) {
     ASSERT_FALSE(StillNight()) << "still at " << scene->State().Whisper.FullMsg;
     EXPECT_EQ(sm.SaveData.Progress.SceneName, "midnight");
     EXPECT_EQ(sm.SaveData.Progress.SceneID, start.entry.ID);
+    ++played;
   }
+  EXPECT_EQ(played, starts.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseAndPad, NightPlay, ::testing::Values(false, true),

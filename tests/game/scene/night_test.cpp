@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "game/layout/day/day.hpp"
 #include "game/savedata/global/global.hpp"
+#include "game/savedata/savedata.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "../state/night/night_fixture.hpp"
+#include "play_points.hpp"
 #include "scene_driver.hpp"
 
 namespace {
@@ -56,6 +61,20 @@ class NightSceneTest : public nighttest::NightTest {
     Step(MouseAt(x, y, false));
   }
   bool StillNight() { return dynamic_cast<game::scene::Night*>(sm.Current()) == scene; }
+  // Day units to screen pixels at 1920x1080.
+  static double px(double day) { return day * 2; }
+  void ClickAtCentre(const game::layout::day::Box& box) {
+    auto [x, y] = playpoints::Centre(box);
+    Step(MouseAt(x, y));
+    ClickAt(x, y);
+  }
+  // A slot file as the game writes it, read back.
+  static game::savedata::Data ReadSlot(const std::string& slot) {
+    game::savedata::Data d;
+    auto r = d.Load(slot);
+    EXPECT_TRUE(r) << r.error().Message();
+    return d;
+  }
   void StartNight() {
     Step();
     Step();
@@ -150,6 +169,67 @@ TEST_F(NightSceneTest, QuittingWritesTheObjectsAndGoesToTheTitle) {
   ASSERT_FALSE(StillNight());
   EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"title", "", ""}));
   EXPECT_EQ((sm.SaveData.ObjectMap[{"jewelrybox", "a"}]), 3);
+}
+
+TEST_F(NightSceneTest, TheIntroMenuSavesIntoASlotAndAsksBeforeWritingOverIt) {
+  namespace fs = std::filesystem;
+  Enter("2", "test_ignore,0,0\nskit,1\ncake,desk-up\nobject,add,jewelrybox,a\ns,normal,A long line to wait on.\n");
+  Step();
+  Step();
+  ClickAt(px(285), px(480));  // "save"
+  ASSERT_EQ(scene->State().Menu.Mode, "save");
+  const auto slot1 = game::layout::day::MenuSlots()[0];
+  ClickAtCentre(slot1);
+  ASSERT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "1.json"));
+  {
+    auto saved = ReadSlot("1");
+    EXPECT_EQ(saved.Progress, (game::savedata::Progress{"night", "2", ""}));
+    // The night's own objects go with it, this attempt's included.
+    EXPECT_EQ((saved.ObjectMap[{"jewelrybox", "a"}]), 2);
+  }
+  ASSERT_TRUE(StillNight());
+  EXPECT_EQ(scene->State().Menu.Mode, "save");
+
+  // Over a used slot the menu asks first; nothing is written until "yes".
+  sm.SaveData.Chapter = "chapter3";
+  ClickAtCentre(slot1);
+  ASSERT_TRUE(scene->State().Menu.Confirm.has_value());
+  EXPECT_EQ(scene->State().Menu.Confirm->ID, "overwrite-save");
+  EXPECT_NE(ReadSlot("1").Chapter, "chapter3");
+  ClickAtCentre(game::layout::day::ConfirmOptions().at("yes"));
+  EXPECT_FALSE(scene->State().Menu.Confirm.has_value());
+  EXPECT_EQ(ReadSlot("1").Chapter, "chapter3");
+  EXPECT_TRUE(StillNight());
+}
+
+TEST_F(NightSceneTest, ThePauseMenuAsksBeforeLoadingOverTheNight) {
+  {
+    auto [data, made] = game::savedata::New("initial");
+    ASSERT_TRUE(made);
+    data.Progress = {"night", "5", ""};
+    data.Chapter = "chapter5";
+    ASSERT_TRUE(data.Save("3"));
+  }
+  Enter("2", "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,A long line to wait on.\ns,normal,more\n");
+  StartNight();
+  Step(storytest::KeyHeld(engine::Key::Escape));
+  Step();
+  ASSERT_TRUE(scene->State().IsPaused);
+  ClickAt(px(415), px(480));  // "load"
+  ASSERT_EQ(scene->State().Menu.Mode, "load");
+  ClickAtCentre(game::layout::day::MenuSlots()[2]);
+  // The running night is not dropped on a single click.
+  ASSERT_TRUE(StillNight());
+  ASSERT_TRUE(scene->State().Menu.Confirm.has_value());
+  EXPECT_EQ(scene->State().Menu.Confirm->ID, "overwrite-load");
+  EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"night", "2", ""}));
+  ClickAtCentre(game::layout::day::ConfirmOptions().at("yes"));
+  ASSERT_FALSE(StillNight());
+  EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"night", "5", ""}));
+  EXPECT_EQ(sm.SaveData.Chapter, "chapter5");
+  auto* loaded = dynamic_cast<game::scene::Night*>(sm.Current());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->ID, "5");
 }
 
 TEST_F(NightSceneTest, TheCursorIsPublishedEveryTick) {

@@ -51,6 +51,10 @@ class Night {
   }
   const util::Animation& SkipActive() const { return skipButton.active; }
   const util::Animation& DeathMask() const { return deathMask; }
+  const util::Animation& DeathBG() const { return deathBG; }
+  const util::Animation& ResetButtonEffect() const { return resetButtonEffect; }
+  const engine::Image& DeathQuote() const { return deathQuote; }
+  const engine::Image& Discarded() const { return discarded; }
 
   // Where candidate i stands this frame (without the hover jitter) in screen
   // pixels, and its colour; false when it is not drawn.

@@ -144,8 +144,10 @@ engine::Result<void> Night::Update() {
   FXTick.Advance(1);
   if (Scripter.CurrentID() == 0) executeScript();
   if (ExitConfirm) {
-    // The input that answers the window does nothing else in this tick.
-    if (handleExitConfirm()) return {};
+    // The open question takes every input: a click that misses both answers
+    // must not reach the screen beneath it.
+    handleExitConfirm();
+    return {};
   }
   updateControl();
   if (util::DebugSkipToNextScene()) Destination = Scripter.DefaultDestination();
@@ -478,18 +480,14 @@ void Night::updateControl() {
   }
 }
 
-bool Night::handleExitConfirm() {
+void Night::handleExitConfirm() {
   ExitConfirm->Update();
   if (ExitConfirm->Value == "yes") {
     ExitConfirm.reset();
     Destination = script::GoTo{"title", "", ""};
-    return true;
-  }
-  if (ExitConfirm->Value == "no") {
+  } else if (ExitConfirm->Value == "no") {
     ExitConfirm.reset();
-    return true;
   }
-  return false;
 }
 
 engine::Result<void> Night::updateIntro() {

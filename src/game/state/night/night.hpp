@@ -179,8 +179,7 @@ class Night {
   // Controls, intro and pause.
   void updateControl();
   void updateGamepadCursor();
-  // True in the tick the window is answered.
-  bool handleExitConfirm();
+  void handleExitConfirm();
   engine::Result<void> updateIntro();
   engine::Result<void> updateHoveredIntroNav();
   engine::Result<void> updatePause();

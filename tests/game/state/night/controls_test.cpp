@@ -288,6 +288,142 @@ TEST_F(NightControls, RetryAndQuitFromThePause) {
   EXPECT_TRUE(s.ShouldRestart);
 }
 
+// The question window lies inside the start and resume area; between its two
+// answers a click hits neither.
+TEST_F(NightControls, AClickThatMissesBothAnswersLeavesTheQuitQuestionOpen) {
+  const double missX = px(480), missY = px(270);
+  for (bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "pause screen" : "intro screen");
+    Night s;
+    LoadNight(s, kLines);
+    if (paused) {
+      StartNight(s);
+      Tick(s, storytest::KeyHeld(engine::Key::Escape));
+      Tick(s);
+      ASSERT_TRUE(s.IsPaused);
+    } else {
+      Tick(s);
+    }
+    Click(s, px(675), px(480));
+    ASSERT_TRUE(s.ExitConfirm.has_value());
+    const int selects = selectSounds;
+    const auto whisper = s.Whisper;
+    Tick(s, MouseAt(missX, missY));
+    Click(s, missX, missY);
+    Tick(s, MouseAt(missX, missY));
+    // Not resumed, not started, not asked again: the click reached nothing.
+    ASSERT_TRUE(s.ExitConfirm.has_value());
+    EXPECT_EQ(s.ExitConfirm->Value, "");
+    EXPECT_GT(s.ExitConfirm->tick.Elapsed(), 3);  // the same window, not a new one
+    EXPECT_EQ(selectSounds, selects);
+    EXPECT_EQ(s.IsPaused, paused);
+    EXPECT_EQ(s.IsIntro, !paused);
+    if (!paused) EXPECT_NE(s.IntroTick.GetState(), "fading");
+    EXPECT_EQ(s.Whisper, whisper);
+    // The pause action answers the question, and only the question.
+    Tick(s, storytest::KeyHeld(engine::Key::Escape));
+    Tick(s);
+    EXPECT_FALSE(s.ExitConfirm.has_value());
+    EXPECT_EQ(s.IsPaused, paused);
+    EXPECT_FALSE(s.Destination.has_value());
+  }
+}
+
+TEST_F(NightControls, TheIntroTakesNoSkipOrPause) {
+  Night s;
+  LoadNight(s, kLines);
+  Tick(s);
+  EXPECT_FALSE(s.IsControllable());
+  Tick(s, storytest::KeyHeld(engine::Key::S));
+  Tick(s, storytest::KeyHeld(engine::Key::S));
+  EXPECT_FALSE(s.IsSkipping);
+  EXPECT_EQ(skipSounds, 0);
+  Tick(s, storytest::KeyHeld(engine::Key::Space));
+  Tick(s);
+  EXPECT_FALSE(s.IsPaused);
+  EXPECT_TRUE(s.IsIntro);
+  StartNight(s);
+  EXPECT_TRUE(s.IsControllable());
+}
+
+TEST_F(NightControls, PauseEndsByPauseOrBackButNotUnderTheMenu) {
+  struct Case {
+    std::string name;
+    engine::Key key;
+    bool menu;  // the load menu is open
+    bool stillPaused;
+  };
+  const std::vector<Case> cases = {
+      {"pause key", engine::Key::Space, false, false},
+      {"back key", engine::Key::Backspace, false, false},
+      {"pause key under the menu", engine::Key::Space, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Night s;
+    LoadNight(s, kLines);
+    StartNight(s);
+    Tick(s, storytest::KeyHeld(engine::Key::Escape));
+    Tick(s);
+    ASSERT_TRUE(s.IsPaused);
+    Tick(s);
+    EXPECT_FALSE(s.IsGamepadCursorVisible());  // hidden while paused
+    if (c.menu) {
+      Click(s, px(415), px(480));
+      ASSERT_EQ(s.Menu.Mode, "load");
+      Tick(s);
+    }
+    Tick(s, storytest::KeyHeld(c.key));
+    Tick(s);
+    EXPECT_EQ(s.IsPaused, c.stillPaused);
+    EXPECT_EQ(s.Menu.Mode.empty(), !c.menu);
+  }
+}
+
+TEST_F(NightControls, TheIconsAreDeadUnderTheMenuAndThePauseIconTakesOnlyAPress) {
+  Night s;
+  LoadNight(s, kLines);
+  StartNight(s);
+  // Pressed elsewhere and dragged onto the icon: no pause.
+  Tick(s, MouseAt(960, 540, true));
+  Tick(s, MouseAt(px(936), px(24), true));
+  Tick(s, MouseAt(px(936), px(24), true));
+  EXPECT_FALSE(s.IsPaused);
+  EXPECT_TRUE(s.IsPauseButtonHovered());
+  Tick(s, MouseAt(px(936), px(24)));
+  Tick(s, MouseAt(px(936), px(24), true));
+  ASSERT_TRUE(s.IsPaused);
+  Tick(s, MouseAt(px(936), px(24)));
+  const int selects = selectSounds;
+  Click(s, px(545), px(480));  // "settings"
+  ASSERT_EQ(s.Menu.Mode, "settings");
+  EXPECT_EQ(selectSounds, selects + 1);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{px(936), px(24)}, {px(898), px(24)}}) {
+    engine::SetScriptedInput(MouseAt(x, y));
+    stepper.update = [&] {
+      EXPECT_FALSE(s.IsPauseButtonHovered());
+      EXPECT_FALSE(s.IsSkipButtonHovered());
+    };
+    ASSERT_TRUE(engine::StepGame(stepper, false));
+  }
+}
+
+TEST_F(NightControls, AClickThatClosesTheIntroMenuDoesNothingElse) {
+  Night s;
+  LoadNight(s, kLines);
+  Tick(s);
+  Click(s, px(545), px(480));  // "settings"
+  ASSERT_EQ(s.Menu.Mode, "settings");
+  Tick(s);
+  // Outside the menu box, inside the start area.
+  Tick(s, MouseAt(px(100), px(270)));
+  Click(s, px(100), px(270));
+  EXPECT_TRUE(s.Menu.Mode.empty());
+  EXPECT_NE(s.IntroTick.GetState(), "fading");
+  Tick(s);
+  EXPECT_TRUE(s.Menu.Mode.empty());
+}
+
 TEST_F(NightControls, ADyingNightTakesNoSkipOrPause) {
   Night s;
   LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,x\ndead\n");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "game/savedata/global/global.hpp"
 #include "game/resource/music.hpp"
 #include "game/util/textwidth.hpp"
@@ -119,6 +122,112 @@ TEST_F(NightRules, EachOffenceIsScoldedOnceThenKills) {
   }
 }
 
+// One line can give several offences at once; the one judged is the first of
+// wrong answer, silence, early and noisy.
+TEST_F(NightRules, TheFirstOffenceInOrderIsTheOneJudged) {
+  const std::string yesOnly =
+      "test_ignore,0,0\nskit,1\ncake,desk-up\n"
+      "allow,yes|no,yes\ns,normal,One line here.\nallow,yes|no,yes\ns,normal,Two lines here.\n"
+      "allow,yes|no,yes\ns,normal,Three lines.\nallow,yes|no,yes\ns,normal,Four lines here.\ns,normal,end\n";
+  struct Case {
+    std::string name;
+    std::string script;
+    std::vector<std::pair<Play, std::string>> plays;  // line by line
+    std::string reason;
+    std::string interlude;
+  };
+  const std::vector<Case> cases = {
+      {"wrong and early", kQuestion, {{Play::Early, "no"}}, "wrong_answer", "Wrong!"},
+      {"right but early", kQuestion, {{Play::Early, "yes"}}, "early", "Too soon!"},
+      {"early and noisy", kChatter, {{Play::Timely, "yes"}, {Play::Timely, "no"}, {Play::Early, "yes"}}, "early", "Too soon!"},
+      {"wrong and noisy", yesOnly, {{Play::Timely, "yes"}, {Play::Timely, "yes"}, {Play::Timely, "no"}}, "wrong_answer", "Wrong!"},
+      {"noisy", yesOnly, {{Play::Timely, "yes"}, {Play::Timely, "yes"}, {Play::Timely, "yes"}}, "noisy", "Hush!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Night s;
+    LoadNight(s, c.script);
+    StartNight(s);
+    for (std::size_t i = 0; i < c.plays.size(); ++i) {
+      EXPECT_TRUE(s.Scolds.empty()) << "before line " << i;
+      ASSERT_TRUE(PlayLine(s, c.plays[i].first, c.plays[i].second)) << "line " << i;
+    }
+    EXPECT_EQ(s.Scolds, (game::savedata::Scolds{{{c.reason, 0}}}));
+    EXPECT_EQ(Line(s), c.interlude);
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusAlive);
+  }
+}
+
+TEST_F(NightRules, WhereTwoBoxesOverlapTheEarlierOneTakesTheCursor) {
+  Night s;
+  LoadNight(s, kQuestion);
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() >= 1; }));
+  ASSERT_EQ(s.CandidatePositions.size(), 3u);
+  s.Scripter.Candidates = {{"yes", true}, {"no", true}, {"nop", true}};
+  s.CandidatePositions[0].Box = {100, 100, 300, 200};
+  s.CandidatePositions[1].Box = {200, 150, 400, 250};
+  s.CandidatePositions[2].Box = {0, 0, 1920, 1080};  // "nop": never under the cursor
+  struct Case {
+    double x, y;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {250, 175, "yes"}, {200, 150, "yes"}, {300, 200, "yes"},  // the overlap, its corners included
+      {350, 225, "no"},  {301, 200, "no"},  {150, 120, "yes"},  {50, 50, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    engine::SetScriptedInput(storytest::MouseAt(c.x, c.y));
+    stepper.update = [&] { EXPECT_EQ(s.GetHoveredCandidate(), c.want); };
+    ASSERT_TRUE(engine::StepGame(stepper, false));
+  }
+}
+
+TEST_F(NightRules, TheMouthShutsWhileTheLineFloatsOut) {
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\nallow,yes|no,yes|no\ns,normal,Tell me about it\ns,normal,end\n");
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+  // Still talking: the line ends on a letter and has been whole for a moment.
+  EXPECT_EQ(s.GetExpressionVariant(), sn::ExpressionVocal);
+  ASSERT_TRUE(ClickCandidate(s, "yes"));
+  ASSERT_EQ(s.Answer.ID, "yes");
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FloatingOut; }, 5));
+  int ticks = 0;
+  while (s.Whisper.Status == sn::FloatingOut && ticks < 200) {
+    EXPECT_EQ(s.GetExpressionVariant(), sn::ExpressionShut) << "floating out, tick " << ticks;
+    Tick(s);
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 20);
+  EXPECT_EQ(Line(s), "end");
+}
+
+// The death timer counts the living ticks too; only the dying phase's own
+// count ends it, wherever the living count stood at the death.
+TEST_F(NightRules, TheDyingPhaseLastsSeventyTicksFromAnyLivingCount) {
+  for (int living : {0, 1, 68, 69, 70, 139, 200}) {
+    SCOPED_TRACE(living);
+    sn::Death d;
+    for (int i = 0; i < living; ++i) d.update();
+    d.Status = sn::DeathStatusDying;  // as the death does, before the timer's update
+    d.update();                       // the tick of the death
+    EXPECT_EQ(d.Status, sn::DeathStatusDying);
+    EXPECT_EQ(d.Tick.GetState(), "dying");
+    EXPECT_EQ(d.Tick.Elapsed(), 0);
+    int dying = 0;
+    while (d.Status == sn::DeathStatusDying && dying < 300) {
+      d.update();
+      ++dying;
+    }
+    EXPECT_EQ(dying, 70);
+    EXPECT_EQ(d.Status, sn::DeathStatusGameover);
+    EXPECT_EQ(d.Tick.GetState(), "gameover");
+    EXPECT_EQ(d.Tick.Elapsed(), 0);
+  }
+}
+
 TEST_F(NightRules, DyingLastsSeventyTicksThenTheGameOverCountsTheDeath) {
   Night s;
   LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\ns,normal,Hello.\ndead\n");
@@ -148,6 +257,45 @@ TEST_F(NightRules, DyingLastsSeventyTicksThenTheGameOverCountsTheDeath) {
   Click(s, 960, 810);
   EXPECT_TRUE(s.ShouldRestart);
   EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths + 1);
+}
+
+// The death timer counts the living ticks without a name. A death in the
+// very tick that count reaches 70 still dies for 70 ticks: the music fades,
+// the dying sound is asked for, and the death is counted only at the game
+// over. Rows of one tick each move the death onto that tick.
+TEST_F(NightRules, ADeathOnTheSeventiethLivingTickStillDies) {
+  const auto script = [](int rows) {
+    std::string text = "test_ignore,0,0\nskit,1\ncake,desk-up\nwait,normal,2\n";
+    for (int i = 0; i < rows; ++i) text += "s,normal,\n";
+    return text + "dead\n";
+  };
+  bool found = false;
+  for (int rows = 0; rows < 12 && !found; ++rows) {
+    Night s;
+    LoadNight(s, script(rows));
+    StartNight(s);
+    std::int64_t living = 0;
+    while (s.Death.Status == sn::DeathStatusAlive && living < 200) {
+      Tick(s);
+      ++living;
+    }
+    if (living != 70) continue;
+    found = true;
+    SCOPED_TRACE(rows);
+    const int deaths = game::savedata::global::Get().NightDeathCount;
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusDying);
+    Tick(s);
+    EXPECT_EQ(s.FXTick.GetState(), "night_dying");
+    int dying = 1;
+    while (s.Death.Status == sn::DeathStatusDying && dying < 200) {
+      EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths);
+      Tick(s);
+      ++dying;
+    }
+    EXPECT_EQ(dying, 70);
+    EXPECT_EQ(game::savedata::global::Get().NightDeathCount, deaths + 1);
+  }
+  ASSERT_TRUE(found) << "no script put the death on the living tick 70";
 }
 
 TEST_F(NightRules, FloatOutDurationCountsBytes) {
@@ -196,6 +344,35 @@ TEST_F(NightRules, LettersFloatInWithFreeSpaces) {
   EXPECT_EQ(shown[9], "So,");
   EXPECT_EQ(shown[12], "So, h");
   EXPECT_EQ(s.GetExpressionVariant(), sn::ExpressionVocal);
+}
+
+// A wrapped line: its breaks cost no time, like its spaces. After n letter
+// times the text shows its first n code points and as many more as there
+// are spaces and breaks among those n.
+TEST_F(NightRules, LineBreaksComeWithTheLetterAfterThem) {
+  Night s;
+  const std::string line = "Words that run on and on until the line has to break in two or more places here.";
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,\"" + line + "\"\ns,normal,end\ngoto,midnight,today\n");
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.FullMsg.find('\n') != std::string::npos; }));
+  const std::u32string text = game::util::DecodeUTF8(s.Whisper.FullMsg);
+  std::u32string last;
+  std::size_t n = 0;
+  bool brokeWithALetter = false;
+  while (s.Whisper.Status == sn::FloatingIn) {
+    Tick(s);
+    const std::u32string& shown = s.Whisper.ShownMsg;
+    if (shown == last) continue;
+    ++n;
+    const auto free = std::count_if(text.begin(), text.begin() + std::ptrdiff_t(std::min(n, text.size())),
+                                    [](char32_t c) { return c == U' ' || c == U'\n'; });
+    const std::size_t want = std::min(text.size(), n + std::size_t(free));
+    ASSERT_EQ(game::util::EncodeUTF8(shown), game::util::EncodeUTF8(text.substr(0, want))) << "after " << n << " letters";
+    if (shown.size() >= 2 && shown[shown.size() - 2] == U'\n') brokeWithALetter = true;
+    last = shown;
+  }
+  EXPECT_TRUE(brokeWithALetter);
+  EXPECT_EQ(game::util::EncodeUTF8(last), s.Whisper.FullMsg);
 }
 
 TEST_F(NightRules, TheMouthShutsOnAPauseMarkOrAfterFortyTicks) {
@@ -253,6 +430,7 @@ TEST_F(NightRules, OldBoxesNeverPairWithCandidatesPastTheirCount) {
   LoadNight(s, kQuestion);
   StartNight(s);
   ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() >= 1; }));
+  ASSERT_EQ(s.CandidatePositions.size(), 3u);
   // The next line's candidates, more of them than there are boxes.
   s.Scripter.Candidates = {{"good", true}, {"why", true}, {"ok", true}, {"thanks", true}};
   const auto& b = s.CandidatePositions[1].Box;
@@ -264,6 +442,137 @@ TEST_F(NightRules, OldBoxesNeverPairWithCandidatesPastTheirCount) {
     EXPECT_EQ(s.GetHoveredCandidate(), "");
   };
   ASSERT_TRUE(engine::StepGame(stepper, false));
+}
+
+TEST_F(NightRules, AClickOnNoBoxKeepsTheAnswer) {
+  Night s;
+  LoadNight(s, kQuestion);
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+  ASSERT_TRUE(ClickCandidate(s, "yes"));
+  ASSERT_EQ(s.Answer.ID, "yes");
+  const auto timing = s.Answer.Timing;
+  Click(s, 5, 1075);
+  EXPECT_EQ(s.Answer.ID, "yes");
+  EXPECT_EQ(s.Answer.Timing, timing);
+}
+
+// Ticks spent in each status, line by line, at speed 1: a whole line stays
+// until its count passes the limit, then floats out for the limit; a wait of
+// w ticks ends w+1 ticks after it was built.
+TEST_F(NightRules, EachStatusLastsItsTime) {
+  Night s;
+  // "Hello." takes 6 bytes and no candidates: a limit of 36 ticks.
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,Hello.\nwait,normal,1\ns,normal,end\n");
+  StartNight(s);
+  std::map<std::pair<std::string, sn::WhisperStatus>, int> ticks;
+  for (int i = 0; i < 400 && s.Whisper.FullMsg != "end"; ++i) {
+    Tick(s);
+    ++ticks[{s.Whisper.FullMsg, s.Whisper.Status}];
+  }
+  ASSERT_EQ(s.Whisper.FullMsg, "end");
+  EXPECT_EQ((ticks[{"Hello.", sn::FullyVisible}]), 37);
+  EXPECT_EQ((ticks[{"Hello.", sn::FloatingOut}]), 36);
+  EXPECT_EQ((ticks[{"", sn::NoText}]), 31);
+}
+
+TEST_F(NightRules, UndeadWaitsOnlyWhereAQuestionWaits) {
+  struct Case {
+    std::string rows;
+    bool waits;
+  };
+  for (const Case& c : {Case{"undead\ns,normal,Hello.\n", false}, Case{"undead\nq,yes,yes\ns,normal,Hello.\n", true},
+                        Case{"q,yes,yes\ns,normal,Hello.\n", false}}) {
+    SCOPED_TRACE(c.rows);
+    Night s;
+    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\n" + c.rows + "s,normal,end\ngoto,midnight,today\n");
+    StartNight(s);
+    ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+    // The limit of "Hello." is 36 ticks.
+    for (int i = 0; i < 60; ++i) Tick(s);
+    EXPECT_EQ(s.Whisper.Status == sn::FullyVisible && s.Whisper.FullMsg == "Hello.", c.waits);
+  }
+}
+
+TEST_F(NightRules, TheConditionsReadTheRecordAsLoaded) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, bool>> survivors;
+    game::savedata::ObjectMap objects;
+    int size;  // 3 when "survived,zad" holds, 2 otherwise; 4 when "has_object,cup" holds
+  };
+  const std::vector<Case> cases = {
+      {"present", {{"zad", true}}, {}, 3},
+      {"absent", {{"zad", false}}, {}, 2},
+      {"a later entry wins", {{"zad", true}, {"zad", false}}, {}, 2},
+      {"a later entry wins again", {{"zad", false}, {"zad", true}}, {}, 3},
+      {"owned", {}, {{{"cup", ""}, 1}}, 4},
+      {"owned none", {}, {{{"cup", ""}, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<game::savedata::Survivor> list;
+    for (const auto& [id, present] : c.survivors) {
+      game::savedata::Survivor v;
+      v.ID = id;
+      v.IsPresent = present;
+      list.push_back(v);
+    }
+    record.Survivors = list;
+    record.ObjectMap = c.objects;
+    Night s;
+    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-up\nif,1,survived,zad\nsize,1\nend,1\n"
+                 "if,2,has_object,cup,\nsize,2\nend,2\ns,normal,line\ns,normal,end\n");
+    Tick(s);
+    EXPECT_EQ(s.CandidateSize, c.size);
+  }
+}
+
+TEST_F(NightRules, NoLineIsJudgedAfterADeath) {
+  struct Case {
+    std::string name;
+    std::string script;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      // Silent twice: a scold, then a death, which turns the desk up.
+      {"judged", "test_ignore,0,0\nskit,1\ncake,desk-down\nq,yes,yes\ns,normal,Go.\nlabel,1,yes\ns,normal,fine\n"
+                 "s,normal,never\n", "silent"},
+      // The dead row leaves its line to be whispered again, to its end.
+      {"dead row", "test_ignore,0,0\nskit,1\ncake,desk-down\ns,normal,Go.\ndead\ns,normal,never\n", "wrong_answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Night s;
+    LoadNight(s, c.script);
+    StartNight(s);
+    for (int line = 0; line < 4 && s.Death.Status == sn::DeathStatusAlive; ++line) PlayLine(s, Play::Silent);
+    ASSERT_EQ(s.Death.Status, sn::DeathStatusDying);
+    EXPECT_EQ(s.Death.Reason, c.reason);
+    EXPECT_EQ(s.Scripter.Cake, "desk-up");
+    const auto scolds = s.Scolds;
+    EXPECT_EQ(Line(s), "Go.");
+    bool ended = false;
+    for (int i = 0; i < 300; ++i) {
+      Tick(s);
+      ASSERT_EQ(Line(s), "Go.") << "tick " << i;
+      if (s.Whisper.Status == sn::FloatingOut && s.Whisper.StageTick.Elapsed() >= s.FloatOutDuration()) ended = true;
+    }
+    EXPECT_TRUE(ended);  // its time ran out, with nothing judged
+    EXPECT_EQ(s.Scolds, scolds);
+    EXPECT_EQ(s.Death.Reason, c.reason);
+    EXPECT_EQ(s.Death.Status, sn::DeathStatusGameover);
+  }
+}
+
+TEST_F(NightRules, LettersTakeThreeTicksInEnglishAndFiveElsewhere) {
+  Night s;
+  for (const auto& [lang, want] : std::vector<std::pair<std::string, int>>{{"en", 3}, {"ja", 5}, {"ko", 5}, {"zh-cn", 5}}) {
+    SCOPED_TRACE(lang);
+    game::settings::Current().Lang = lang;
+    EXPECT_EQ(s.FloatInTicksPerLetter(), want);
+  }
+  game::settings::Current().Lang = "en";
 }
 
 TEST_F(NightRules, WaitsOfZeroTicksEnd) {
@@ -368,6 +677,36 @@ namespace {
 
 using nighttest::NightTest;
 namespace sn = game::state::night;
+
+TEST_F(NightTest, TheMusicFadesOutInTheTickAfterTheDeath) {
+  ASSERT_TRUE(game::resource::LoadAllMusics());
+  auto& player = game::resource::CurrentMusicPlayer;
+  // The fade takes 60 ticks of the player; 61 show whether it ran.
+  const auto runPlayer = [&] {
+    for (int i = 0; i < 61; ++i) ASSERT_TRUE(player.Update());
+  };
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\nplay,night,casual\ncake,desk-up\ns,normal,Go.\ndead\n");
+  StartNight(s);
+  ASSERT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(TickUntil(s, [&] { return s.IsDying(); }));
+  runPlayer();
+  EXPECT_TRUE(player.IsPlaying());  // not in the tick of the death
+  Tick(s);
+  EXPECT_EQ(s.FXTick.GetState(), "night_dying");
+  runPlayer();
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(NightTest, OnlyTheShorePairStartsTheAmbience) {
+  ASSERT_TRUE(game::resource::LoadAllMusics());
+  auto& player = game::resource::CurrentMusicPlayer;
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\nplay,night,casual\ndplay,night,casual\ndplay,day,shore\ncake,desk-up\n"
+               "s,normal,waves\ngoto,midnight,today\n");
+  Tick(s);
+  EXPECT_EQ(player.CurrentKey(), "night.casual");
+}
 
 TEST_F(NightTest, TheShoreAmbiencePlaysUnderTheIntroAndTheSectionedMusicAfter) {
   ASSERT_TRUE(game::resource::LoadAllMusics());
