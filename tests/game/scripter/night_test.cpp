@@ -233,6 +233,21 @@ TEST(NightScripter, JumpsAndDeath) {
   EXPECT_NE(log.find("no skit nowhere in script night test"), std::string::npos) << log;
 }
 
+// A script whose last row is a whispered line rests on it: the step past it
+// ends the script instead of asking for a row that is not there.
+TEST(NightScripter, AScriptEndingOnALineRestsThere) {
+  for (const char* text : {"test_ignore,0,0\ns,,last\n", "test_ignore,0,0\ncake,desk-down\nwait,bored,2\ns,,last\n"}) {
+    SCOPED_TRACE(text);
+    auto n = Make(text);
+    do {
+      ASSERT_FALSE(n->Next());
+    } while (Message(*n) != "last");
+    EXPECT_TRUE(n->Next());
+    EXPECT_TRUE(n->Next());
+    EXPECT_EQ(Message(*n), "last");
+  }
+}
+
 TEST(NightScripter, HandlersAndBacklog) {
   auto n = Make("test_ignore,0,0\ncake,desk-down\nfx,bell\nwait,bored,2\ns,,x\nfx,end\n", "");
   std::vector<std::string> calls;

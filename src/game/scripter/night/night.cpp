@@ -176,6 +176,8 @@ bool Night::Exec() {
 
 bool Night::Next() {
   if (CurrentMiscID == -1) {
+    // A script at its end rests there, whatever its last row was.
+    if (currentID_ + 1 >= main_.Size()) return true;
     skitIDOnLastContinuous_ = CurrentSkitID;
     ++currentID_;
     originID_ = currentID_;
