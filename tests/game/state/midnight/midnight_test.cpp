@@ -1,5 +1,6 @@
 #include "game/state/midnight/midnight.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "phone_fixture.hpp"
@@ -415,11 +416,129 @@ TEST_F(MidnightTest, OnceLeavingNavigationAndSettingsAreIgnored) {
 TEST_F(MidnightTest, SettingsPagePausesTheFadeOut) {
   sm::Midnight m;
   LoadPhone(m, "2");
+  // Before leaving: the fade-in and the avatar wait while the page is open.
   m.MenuWindow.Mode = "settings";
   Tick(m);
   Tick(m);
   EXPECT_EQ(m.FadeTick.Elapsed(), 0);
   EXPECT_EQ(m.ZadAction.Elapsed(), 0);
+  m.MenuWindow.Mode.clear();
+
+  // While leaving: ten ticks into the fade-out the page opens for forty
+  // ticks; the fade-out holds, so the phone leaves forty ticks later.
+  ASSERT_TRUE(m.goToNextDay());
+  int ticks = 0;
+  for (; ticks < 11; ticks++) Tick(m);
+  ASSERT_EQ(m.FadeTick.GetState(), "out");
+  const auto at = m.FadeTick.Elapsed();
+  EXPECT_EQ(at, 10);
+  m.MenuWindow.Mode = "settings";
+  for (int i = 0; i < 40; i++, ticks++) {
+    Tick(m);
+    ASSERT_EQ(m.FadeTick.Elapsed(), at) << i;
+    ASSERT_FALSE(m.Destination().has_value()) << i;
+  }
+  m.MenuWindow.Mode.clear();
+  while (!m.Destination() && ticks < 400) {
+    Tick(m);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 1 + 150 + 40);
+}
+
+TEST_F(MidnightTest, MailOpensFromDayFourAndCallsFromDaySeven) {
+  for (int day = 1; day <= 7; day++) {
+    record = {};
+    sm::Midnight m;
+    LoadPhone(m, std::to_string(day));
+    EXPECT_EQ(m.ModeInfoMap.at("mail").IsAllowed, day >= 4) << "day " << day;
+    EXPECT_EQ(m.ModeInfoMap.at("call").IsAllowed, day >= 7) << "day " << day;
+    for (const char* always : {"rodov", "news", "rovezo", "dictionary", "save", "load", "next"}) {
+      EXPECT_TRUE(m.ModeInfoMap.at(always).IsAllowed) << always << " day " << day;
+    }
+    // Choosing the mail icon opens it or shows the refusal.
+    Press(m, engine::Key::Z);
+    ASSERT_EQ(m.Hierarchy.size(), 2u) << "day " << day;
+    EXPECT_EQ(m.ShouldZadStop(), day < 4) << "day " << day;
+    Tick(m);
+    EXPECT_EQ(m.currentLevel().ID, day < 4 ? "stop" : "") << "day " << day;
+  }
+}
+
+// The phone played with a pad alone: the pad's cross moves the home grid,
+// A opens an icon and a page's middle footer, X is the left footer, B the
+// back footer; the right stick walks the two entries at the top and B
+// leaves them. The pointer rests over the mail icon (and over the second
+// line of a page) all along: while the pad is in use it selects nothing.
+TEST_F(MidnightTest, APadDrivesThePhone) {
+  constexpr int A = 0, B = 1, X = 2, DOWN = 13, RIGHT = 15;
+  sm::Midnight m;
+  LoadPhone(m, "4");
+  auto input = [](int button, bool held, double stick = 0) {
+    engine::RawInput r = phonetest::PadButton(button, held);
+    r.cursor_x = 272 * 2;
+    r.cursor_y = 90 * 2;
+    r.gamepads[0].axes[2] = stick;
+    return r;
+  };
+  auto pad = [&](int button) {
+    Tick(m, input(button, true));
+    Tick(m, input(button, false));
+  };
+  auto stick = [&](double x) {
+    Tick(m, input(A, false, x));
+    Tick(m, input(A, false, x));
+    Tick(m, input(A, false, 0));
+  };
+  Tick(m, input(A, false));
+  ASSERT_FALSE(game::util::input::UsingGamepad());
+  // Down once, right twice: the dictionary (row 1, column 2).
+  pad(DOWN);
+  pad(RIGHT);
+  pad(RIGHT);
+  EXPECT_TRUE(game::util::input::UsingGamepad());
+  EXPECT_EQ(m.currentLevel().CursorY, 1);
+  EXPECT_EQ(m.currentLevel().CursorX, 2);
+  EXPECT_EQ(m.ZadAction.GetState(), "right");
+  pad(A);
+  ASSERT_EQ(m.Hierarchy.size(), 2u);
+  EXPECT_EQ(m.currentLevel().Mode, "dictionary");
+  Tick(m, input(A, false));  // builds the index
+  pad(X);                    // footer 0: the global dictionary
+  EXPECT_EQ(m.currentLevel().ID, "global-index");
+  EXPECT_EQ(m.ZadAction.GetState(), "footer_1");
+  Tick(m, input(A, false));
+  pad(A);  // footer 1: the page of the object under the cursor, not the pointer
+  EXPECT_EQ(m.currentLevel().ID, "global_0_0");
+  EXPECT_EQ(m.ZadAction.GetState(), "footer_2");
+  Tick(m, input(A, false));
+  pad(B);  // footer 2: back to the global index
+  EXPECT_EQ(m.currentLevel().ID, "global-index");
+  EXPECT_EQ(m.ZadAction.GetState(), "footer_3");
+  Tick(m, input(A, false));
+  pad(B);  // the global index's back goes home
+  ASSERT_EQ(m.Hierarchy.size(), 1u);
+  EXPECT_EQ(m.currentLevel().CursorX, 2);
+  EXPECT_EQ(m.currentLevel().CursorY, 1);
+
+  // The right stick: onto settings and on to quit in one go, then left.
+  stick(1);
+  EXPECT_EQ(m.HoveredNav, 1);
+  stick(-1);
+  EXPECT_EQ(m.HoveredNav, 0);
+  // While on an entry the grid ignores the pad's cross.
+  pad(DOWN);
+  EXPECT_EQ(m.currentLevel().CursorY, 1);
+  pad(B);
+  EXPECT_EQ(m.HoveredNav, sm::NAV_NONE);
+  pad(DOWN);
+  EXPECT_EQ(m.currentLevel().CursorY, 2);
+  // A on the settings entry opens the settings page.
+  stick(1);
+  stick(-1);
+  ASSERT_EQ(m.HoveredNav, 0);
+  pad(A);
+  EXPECT_EQ(m.MenuWindow.Mode, "settings");
 }
 
 TEST_F(MidnightTest, TablesFollowTheDay) {
@@ -459,11 +578,25 @@ TEST_F(MidnightTest, TableTimes) {
                                           {"2008/10/05 24:00", false, 0},
                                           {"2008-10-05 9:12", false, 0},
                                           {"2008/10/05 9:2", false, 0},
+                                          // Dates that do not exist are refused, not carried over.
+                                          {"2008/02/30 9:00", false, 0},
+                                          {"2008/04/31 9:00", false, 0},
+                                          {"2007/02/29 9:00", false, 0},
+                                          {"1900/02/29 9:00", false, 0},
+                                          {"2008/02/29 9:00", true, 9},
+                                          {"2000/02/29 9:00", true, 9},
+                                          {"2008/12/31 23:59", true, 23},
+                                          {"2008/09/30 7:00", true, 7},
+                                          {"2008/10/05 -1:05", false, 0},
+                                          {"2008/10/05 9:-5", false, 0},
                                           {"", false, 0}}) {
     auto t = sm::ParseTableTime(c.text);
     EXPECT_EQ(bool(t), c.ok) << c.text;
     if (t) {
-      EXPECT_EQ(game::util::ToCivil(*t).Hour, c.hour);
+      // The date stays as written.
+      const auto civil = game::util::ToCivil(*t);
+      EXPECT_EQ(civil.Hour, c.hour) << c.text;
+      EXPECT_EQ(fmt::format("{:04}/{:02}/{:02}", civil.Year, civil.Month, civil.Day), std::string(c.text).substr(0, 10));
     }
   }
 }
