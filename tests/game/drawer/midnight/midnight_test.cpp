@@ -392,3 +392,56 @@ TEST_F(PhoneDrawerPictures, TheFadeInEndsAtThirtyTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a pad in use each footer label carries its button's glyph.
+TEST_F(PhoneDrawerPictures, FooterLabelsShowThePadsButtons) {
+  Start("2");
+  sm::Level l;
+  l.Mode = "nowhere";
+  for (const char* label : {"Prev", "Select", "Return"}) {
+    sm::Footer f;
+    f.Label = label;
+    l.Footers.push_back(f);
+  }
+  m.Hierarchy.push(l);
+  Step();
+  ASSERT_FALSE(game::util::input::UsingGamepad());
+  const auto mouse = Frame(*d).ReadPixels();
+  Step(phonetest::PadButton(0, true));
+  Step(phonetest::PadButton(0, false));
+  ASSERT_TRUE(game::util::input::UsingGamepad());
+  const auto pad = Frame(*d).ReadPixels();
+  // Each footer box, (248 + 49i, 220) to (295 + 49i, 231), looks different.
+  for (int i = 0; i < 3; i++) {
+    bool differs = false;
+    for (int y = 220 * 2; y < 231 * 2 && !differs; y++) {
+      for (int x = (248 + 49 * i) * 2; x < (295 + 49 * i) * 2 && !differs; x++) differs = mouse.At(x, y) != pad.At(x, y);
+    }
+    EXPECT_TRUE(differs) << "footer " << i;
+  }
+}
+
+// The scroll thumb of an article of 25 lines at offset 5 spans 98 to 155,
+// closed by a black line at each end.
+TEST_F(PhoneDrawerPictures, TheScrollThumbIsClosedByTwoLines) {
+  Start("2");
+  auto page = game::layout::midnight::page::NewArticle();
+  for (int i = 0; i < 25; i++) page->AddRow(0, {game::layout::midnight::page::TextCompound{"x", {}, 0}});
+  sm::Level l;
+  l.Mode = "nowhere";
+  l.Page = page;
+  l.ScrollOffset = 5;
+  m.Hierarchy.push(l);
+  Step();
+  const auto screen = Frame(*d);
+  const engine::Color black{0, 0, 0, 255}, thumb{204, 222, 235, 255};
+  EXPECT_EQ(screen.At(391 * 2, 98 * 2), black);
+  EXPECT_EQ(screen.At(391 * 2, 155 * 2), black);
+  EXPECT_EQ(screen.At(391 * 2, 120 * 2), thumb);
+  EXPECT_NE(screen.At(391 * 2, 157 * 2), thumb);
+  EXPECT_NE(screen.At(391 * 2, 96 * 2), thumb);
+}
+
+}  // namespace

@@ -579,7 +579,8 @@ TEST_F(AppsTest, NovelIndexShowsASectionVisitedOnlyWhenEveryPageIsRead) {
   LoadPhone(m, "7");  // route g: sections "1" {0, 1}, "2" {2}, "3" {3}, "7g" {4, 5}
   m.NovelSections.clear();
   ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", kNovel));
-  for (int read : {0, 1, 4}) (*m.ReadNovelPages)[read] = true;
+  // Section "7g" has its last page read, not its first.
+  for (int read : {0, 1, 5}) (*m.ReadNovelPages)[read] = true;
   (*m.ReadNovelPages)[3] = false;  // a mark that is false is no mark
   Open(m, gm::ModeRodov);
   Tick(m);
@@ -719,6 +720,93 @@ TEST_F(AppsTest, DictionaryIndexNamesOwnedObjectsAndMarksReadOnes) {
   // The later owned variant's name, visited; an object not owned censored.
   EXPECT_TRUE(SameLines(only(box), *line(all[std::size_t(box)].Variants.at(1).Name, {"link", "visited"})));
   EXPECT_TRUE(SameLines(only(camera), *line(gm::Censor(all[std::size_t(camera)].Variants.at(0).Name), {"link"})));
+}
+
+}  // namespace
+
+namespace {
+
+namespace pg2 = game::layout::midnight::page;
+
+pg2::TextCompound W(const std::string& text, std::vector<std::string> classes = {}) {
+  return pg2::TextCompound{text, std::move(classes), 21};
+}
+
+// The site index, every row centred and wrapped at 21 columns: weather,
+// horoscope, banner between rules, the novel's title, a blank line, then
+// one link per section.
+TEST_F(AppsTest, TheNovelSiteIndexLaysOutItsRows) {
+  Midnight m;
+  LoadPhone(m, "3");
+  m.NovelSections.clear();
+  ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", kNovel));  // "1" {0, 1}, "2" {2}
+  ASSERT_EQ(m.NovelSections.size(), 2u);
+  m.NovelSections[0].Title = "A title of twenty-two!";  // one column too many
+  (*m.ReadNovelPages)[2] = true;
+  Open(m, gm::ModeRodov);
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  auto text = [](const std::string& key) { return game::util::GetLocalizedText("novel", key); };
+  auto want = pg2::NewArticle();
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("day_3_weather"))});
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("libra"), {"purple"}), W(text("horoscope_space")), W(text("day_3_horoscope"))});
+  want->AddRow(pg2::ALIGN_CENTER, {pg2::ImageCompound{"rodov_hr"}});
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("recommend"), {"yellow"})});
+  want->AddRow(pg2::ALIGN_CENTER, {pg2::ImageCompound{"rodov_hr"}});
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("title"))});
+  want->AddRow(pg2::ALIGN_CENTER, {W("")});
+  want->AddRow(pg2::ALIGN_CENTER, {W("A title of twenty-two!", {"link"})});
+  want->AddRow(pg2::ALIGN_CENTER, {W(m.NovelSections[1].Title, {"link", "visited"})});
+  EXPECT_TRUE(phonetest::SameLines(*got, *want));
+  EXPECT_EQ(got->Lines.size(), want->Lines.size());
+  EXPECT_EQ(m.GetLevel().Title, text("mode_title"));
+}
+
+// A novel page shows its body indented and wrapped at 21 columns.
+TEST_F(AppsTest, ANovelPageIsIndentedAndWrappedAt21) {
+  Midnight m;
+  LoadPhone(m, "3");
+  const std::string body = "twenty-two columns of text, and a little more after that";
+  m.NovelSections.clear();
+  ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", {{"1", "1", body}, {"1", "1", "b"}}));
+  Open(m, gm::ModeRodov, "0");
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  auto want = pg2::NewArticle();
+  want->AddRow(pg2::ALIGN_INDENT, {W(body)});
+  EXPECT_TRUE(phonetest::SameLines(*got, *want));
+  ASSERT_FALSE(got->Lines.empty());
+  EXPECT_EQ(pg2::Article::LineLeft(got->Lines[0]), 253.0);
+}
+
+}  // namespace
+
+namespace {
+
+// "enter" on the local index opens the first variant owned here, whatever
+// the global record holds; on the global index the variant last shown.
+TEST_F(AppsTest, DictionaryEnterOpensTheVariantOwned) {
+  const int box = ObjectIndex("jewelrybox");
+  ASSERT_GE(box, 0);
+  record.ObjectMap[{"jewelrybox", "b"}] = 1;
+  auto g = game::savedata::global::Get();
+  g.ObjectMap["jewelrybox_a"] = true;
+  game::savedata::global::Set(g);
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  m.currentLevel().CursorY = box;
+  Tick(m);
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, fmt::format("{}_1", box));
+  Press(m, engine::Key::Digit1);  // the global index
+  ASSERT_EQ(m.GetLevel().ID, "global-index");
+  m.currentLevel().CursorY = box;
+  Tick(m);
+  Tick(m);
+  // Of a and b, a comes first in the table and is owned ever.
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, fmt::format("global_{}_0", box));
 }
 
 }  // namespace

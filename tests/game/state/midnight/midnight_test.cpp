@@ -299,19 +299,20 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
     engine::RawInput input;
     std::vector<std::string> want;  // IDs of the screens above home afterwards
     std::string zad;
+    std::string fx = "";  // the sound asked for
   };
   auto digit = [&](engine::Key k) { return KeyHeld(k, away); };
   const std::vector<Case> cases = {
       {"back one", {Screen("news", "", {none, none, back}), Screen("news", "a", {none, none, back})},
-       digit(engine::Key::Digit3), {""}, "footer_3"},
+       digit(engine::Key::Digit3), {""}, "footer_3", "cellphone_back"},
       {"back to the link", {Screen("news", "", {}), Screen("news", "a", {}), Screen("news", "b", {none, none, toIndex})},
-       digit(engine::Key::Digit3), {""}, "footer_3"},
+       digit(engine::Key::Digit3), {""}, "footer_3", "cellphone_back"},
       {"back to a screen not on the stack", {Screen("news", "", {}), Screen("news", "a", {none, none, toMissing})},
-       digit(engine::Key::Digit3), {}, "footer_3"},
+       digit(engine::Key::Digit3), {}, "footer_3", "cellphone_back"},
       {"push a copy of the link", {Screen("news", "", {none, open, back})}, digit(engine::Key::Digit2), {"", "n3"},
-       "footer_2"},
+       "footer_2", "cellphone_submit"},
       {"a click in the display is footer 1", {Screen("news", "", {none, open, back})}, PointerAt(300, 100, false),
-       {"", "n3"}, "footer_2"},
+       {"", "n3"}, "footer_2", "cellphone_submit"},
       {"no label does nothing", {Screen("news", "", {none, none, back})}, digit(engine::Key::Digit1), {""}, "footer_1"},
       {"a footer past the count", {Screen("news", "", {back})}, digit(engine::Key::Digit3), {""}, "idle"},
       {"back on the home screen's own footers", {}, digit(engine::Key::Digit3), {}, "idle"},
@@ -320,6 +321,7 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
     m.Hierarchy.resize(1);
     for (const auto& l : c.stack) m.Hierarchy.push(l);
     m.ZadAction.Change("idle");
+    m.FXTick.Change("");
     // A click is a press then a release; keys count on the press tick.
     engine::RawInput pressed = c.input;
     if (c.input.cursor_x == 600) pressed.mouse[0] = true;  // the display click
@@ -332,6 +334,7 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
     for (std::size_t i = 1; i < m.Hierarchy.size(); i++) ids.push_back(m.Hierarchy[i].ID);
     EXPECT_EQ(ids, c.want) << c.name;
     EXPECT_EQ(m.ZadAction.GetState(), c.zad) << c.name;
+    EXPECT_EQ(m.FXTick.GetState(), c.fx) << c.name;
   }
 }
 
@@ -598,6 +601,96 @@ TEST_F(MidnightTest, TableTimes) {
       EXPECT_EQ(civil.Hour, c.hour) << c.text;
       EXPECT_EQ(fmt::format("{:04}/{:02}/{:02}", civil.Year, civil.Month, civil.Day), std::string(c.text).substr(0, 10));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// While the minigame is on top the phone leaves the music to it: a fade the
+// minigame began goes on; back on another screen the phone's own track
+// returns.
+TEST_F(MidnightTest, TheMinigameKeepsItsOwnMusic) {
+  sm::Midnight m;
+  LoadPhone(m, "2");
+  auto& player = game::resource::CurrentMusicPlayer;
+  Tick(m);
+  ASSERT_EQ(player.CurrentMusicInfo().ID, "midnight");
+  m.currentLevel().CursorY = 1;
+  m.currentLevel().CursorX = 1;
+  Press(m, engine::Key::Z);
+  ASSERT_EQ(m.currentLevel().Mode, "rovezo");
+  Tick(m);
+  const auto own = player.CurrentMusicInfo();
+  ASSERT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(player.Update());
+  const double full = player.AudioPlayer().Volume();
+  player.FadeOut();
+  Tick(m);
+  ASSERT_TRUE(player.Update());
+  ASSERT_TRUE(player.Update());
+  EXPECT_EQ(player.CurrentMusicInfo(), own);
+  EXPECT_LT(player.AudioPlayer().Volume(), full) << "the fade went on";
+  Press(m, engine::Key::Escape);
+  ASSERT_EQ(m.Hierarchy.size(), 1u);
+  Tick(m);
+  EXPECT_EQ(player.CurrentMusicInfo().ID, "midnight");
+}
+
+}  // namespace
+
+namespace {
+
+// Every edge of the grid stops the cursor, without a sound or a reaction.
+TEST_F(MidnightTest, TheGridsEdgesHold) {
+  struct Case {
+    int x, y;
+    engine::Key key;
+  };
+  for (const auto& c : std::vector<Case>{{2, 0, engine::Key::ArrowRight},
+                                         {2, 2, engine::Key::ArrowRight},
+                                         {0, 1, engine::Key::ArrowLeft},
+                                         {1, 0, engine::Key::ArrowUp},
+                                         {1, 2, engine::Key::ArrowDown}}) {
+    record = {};
+    sm::Midnight m;
+    LoadPhone(m, "5");
+    m.currentLevel().CursorX = c.x;
+    m.currentLevel().CursorY = c.y;
+    Press(m, c.key);
+    EXPECT_EQ(m.currentLevel().CursorX, c.x) << c.x << "," << c.y;
+    EXPECT_EQ(m.currentLevel().CursorY, c.y) << c.x << "," << c.y;
+    EXPECT_EQ(m.FXTick.GetState(), "") << c.x << "," << c.y;
+    EXPECT_EQ(m.ZadAction.GetState(), "idle") << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A click inside the display, edges left and top included, right and
+// bottom excluded, chooses footer 1.
+TEST_F(MidnightTest, TheDisplaysClickArea) {
+  sm::Footer open{"Select", Screen("news", "n3", {}), false, false};
+  struct Case {
+    double x, y;
+    bool opens;
+  };
+  for (const auto& c : std::vector<Case>{{245, 65, true},
+                                         {386.5, 218.5, true},
+                                         {387, 100, false},
+                                         {244.5, 100, false},
+                                         {300, 219, false},
+                                         {300, 64.5, false}}) {
+    sm::Midnight m;
+    record = {};
+    LoadPhone(m, "4");
+    m.Hierarchy.push(Screen("news", "", {{}, open, {}}));
+    Step(PointerAt(c.x, c.y, true), [&] { m.handleDisplayInput(); });
+    Step(PointerAt(c.x, c.y, false), [&] { m.handleDisplayInput(); });
+    EXPECT_EQ(m.currentLevel().ID == "n3", c.opens) << c.x << "," << c.y;
   }
 }
 
