@@ -445,3 +445,35 @@ TEST_F(PhoneDrawerPictures, TheScrollThumbIsClosedByTwoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock and the date, one letter picture per character: the clock's
+// letters from x 371 five units apart (one unit closer after the colon),
+// the date's from x 301, both at y 36.
+TEST_F(PhoneDrawerPictures, TheClockAndDateLetters) {
+  Start("4");
+  const auto c = game::util::ToCivil(d->StoryTime());
+  const std::string clock = fmt::format("{:02}:{:02}", c.Hour, c.Minute);
+  const std::string date = fmt::format("{:02}/{:02}", c.Month, c.Day);
+  const auto screen = Frame(*d);
+  auto file = [](char ch) {
+    const std::string name = ch == ':' ? "colon" : ch == '/' ? "slash" : std::string(1, ch);
+    return "images/midnight/display/letters/" + name + ".png";
+  };
+  auto check = [&](const std::string& text, int left, bool closer) {
+    for (int i = 0; i < 5; i++) {
+      const auto letter = Load(file(text[std::size_t(i)])).ReadPixels();
+      ASSERT_GE(letter.width, 4);
+      const int x = left + 5 * i - (closer && i >= 3 ? 1 : 0);
+      // The letter's last column, at its fourth row.
+      EXPECT_EQ(screen.At((x + letter.width - 1) * 2 + 1, (36 + 3) * 2 + 1), letter.At(letter.width - 1, 3))
+          << text << " letter " << i;
+      EXPECT_EQ(screen.At(x * 2, (36 + 3) * 2 + 1), letter.At(0, 3)) << text << " letter " << i;
+    }
+  };
+  check(clock, 371, true);
+  check(date, 301, false);
+}
+
+}  // namespace

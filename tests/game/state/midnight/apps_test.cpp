@@ -420,6 +420,9 @@ TEST_F(AppsTest, OpeningTheCallListsSetsTheirMarks) {
   Tick(m);
   EXPECT_TRUE(Access::ReadIncomingCall(m));
   EXPECT_EQ(m.GetLevel().Page->TotalLineCount(), int(m.IncomingCalls.size()));
+  // A plain list: Up and Down only scroll it.
+  ASSERT_NE(phonetest::AsTable(m.GetLevel().Page), nullptr);
+  EXPECT_FALSE(phonetest::AsTable(m.GetLevel().Page)->isLink());
   Back(m);
   m.currentLevel().CursorY = 1;
   Tick(m);
@@ -807,6 +810,43 @@ TEST_F(AppsTest, DictionaryEnterOpensTheVariantOwned) {
   Tick(m);
   // Of a and b, a comes first in the table and is owned ever.
   EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, fmt::format("global_{}_0", box));
+}
+
+}  // namespace
+
+namespace {
+
+// A mail page: time stamp, sender and subject after their icons, a rule,
+// the body, and a centred end line.
+TEST_F(AppsTest, AMailPageLaysOutItsRows) {
+  Midnight m;
+  LoadPhone(m, "4");
+  gm::Mail mail;
+  mail.ID = "m1";
+  mail.ReceivedAt = game::util::Date(2008, 10, 7, 8, 5);
+  mail.Address = "Mom";
+  mail.Sub = "Hello";
+  mail.Body = "Line one\nLine two";
+  m.ReceivedMails = {mail};
+  Open(m, gm::ModeMail, "received_box_m1");
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  namespace pg3 = game::layout::midnight::page;
+  auto plain = [](const std::string& t) { return pg3::TextCompound{t, {}, 0}; };
+  auto want = pg3::NewArticle();
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_clock"}, plain("2008/10/07 08:05")});
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_from"}, plain("Mom")});
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_sub"}, plain("Hello")});
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_hr"}});
+  want->AddRow(pg3::ALIGN_LEFT, {plain("Line one\nLine two")});
+  want->AddRow(pg3::ALIGN_CENTER, {plain("---END---")});
+  EXPECT_TRUE(phonetest::SameLines(*got, *want));
+  // The texts beside the three icons start 22 units in.
+  for (std::size_t i = 0; i < 3; i++) {
+    ASSERT_GE(got->Lines[i].Items.size(), 2u);
+    EXPECT_EQ(got->Lines[i].Items[0].width.v, 22) << "row " << i;
+  }
 }
 
 }  // namespace
