@@ -850,3 +850,63 @@ TEST_F(AppsTest, AMailPageLaysOutItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The global index names what any playthrough owned and censors the rest.
+TEST_F(AppsTest, GlobalIndexNamesWhatWasEverOwned) {
+  const int box = ObjectIndex("jewelrybox"), camera = ObjectIndex("camera");
+  ASSERT_GE(box, 0);
+  ASSERT_GE(camera, 0);
+  const auto& all = game::resource::AllObjects();
+  auto g = game::savedata::global::Get();
+  g.ObjectMap["jewelrybox_b"] = true;
+  game::savedata::global::Set(g);
+  record.ObjectMap[{"camera", ""}] = 1;  // owned here only
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  Tick(m);
+  Press(m, engine::Key::Digit1);
+  ASSERT_EQ(m.GetLevel().ID, "global-index");
+  Tick(m);
+  // The desk shows what was ever owned, not what is owned here.
+  EXPECT_EQ(m.VisibleObjects(), (std::vector<game::savedata::ObjectMapKey>{{"jewelrybox", "b"}}));
+  const auto* index = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->Lines.size(), all.size());
+  auto line = [](const std::string& text) {
+    auto p = pg::NewArticle();
+    p->AddRow(pg::ALIGN_LEFT, {T(text, {"link"})});
+    return p;
+  };
+  auto only = [&](int i) {
+    pg::Article a;
+    a.Lines = {index->Lines[std::size_t(i)]};
+    for (auto& it : a.Lines[0].Items) it.linkID = 0;
+    return a;
+  };
+  EXPECT_TRUE(SameLines(only(box), *line(all[std::size_t(box)].Variants.at(1).Name)));
+  EXPECT_TRUE(SameLines(only(camera), *line(gm::Censor(all[std::size_t(camera)].Variants.at(0).Name))));
+}
+
+}  // namespace
+
+namespace {
+
+// A news page shows its own article's body.
+TEST_F(AppsTest, ANewsPageShowsItsArticle) {
+  Midnight m;
+  LoadPhone(m, "2");
+  m.Newses = {{"a", 2, "Alpha", "first body"}, {"b", 2, "Beta", "second body"}};
+  Open(m, gm::ModeNews, "b");
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  auto want = pg::NewArticle();
+  want->AddRow(pg::ALIGN_LEFT, {T("second body")});
+  EXPECT_TRUE(SameLines(*got, *want));
+  EXPECT_EQ(m.GetLevel().Title, game::util::GetLocalizedText("cellphone", "menu_news"));
+}
+
+}  // namespace

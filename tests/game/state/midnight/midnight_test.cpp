@@ -695,3 +695,49 @@ TEST_F(MidnightTest, TheDisplaysClickArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// One unread entry anywhere in a list keeps its icon's badge, also when the
+// last entry is read.
+TEST_F(MidnightTest, AnyUnreadEntryKeepsTheBadge) {
+  sm::Midnight m;
+  LoadPhone(m, "5");
+  sm::Mail a, b;
+  a.ID = "a";
+  b.ID = "b";
+  m.ReceivedMails = {a, b};
+  m.Newses = {{"n1", 5, "A", ""}, {"n2", 5, "B", ""}};
+  m.NovelSections = {{"1", 1, "One", {{0, ""}, {1, ""}}}, {"2", 2, "Two", {{2, ""}}}};
+  (*m.ReadMails)["b"] = true;
+  (*m.ReadNews)["n2"] = true;
+  (*m.ReadNovelPages)[1] = true;
+  (*m.ReadNovelPages)[2] = true;
+  m.refreshModeInfoMap();
+  EXPECT_TRUE(m.ModeInfoMap.at("mail").HasBadge);
+  EXPECT_TRUE(m.ModeInfoMap.at("news").HasBadge);
+  EXPECT_TRUE(m.ModeInfoMap.at("rodov").HasBadge);
+  (*m.ReadMails)["a"] = true;
+  (*m.ReadNews)["n1"] = true;
+  (*m.ReadNovelPages)[0] = true;
+  m.refreshModeInfoMap();
+  EXPECT_FALSE(m.ModeInfoMap.at("mail").HasBadge);
+  EXPECT_FALSE(m.ModeInfoMap.at("news").HasBadge);
+  EXPECT_FALSE(m.ModeInfoMap.at("rodov").HasBadge);
+}
+
+// Once "next" is chosen the home grid neither moves nor opens anything.
+TEST_F(MidnightTest, OnceLeavingTheGridStaysStill) {
+  sm::Midnight m;
+  LoadPhone(m, "2");
+  ASSERT_TRUE(m.goToNextDay());
+  Press(m, engine::Key::ArrowRight);
+  Press(m, engine::Key::ArrowDown);
+  EXPECT_EQ(m.currentLevel().CursorX, 0);
+  EXPECT_EQ(m.currentLevel().CursorY, 0);
+  Press(m, engine::Key::Z);
+  EXPECT_EQ(m.Hierarchy.size(), 1u);
+  EXPECT_EQ(m.ZadAction.GetState(), "idle");
+}
+
+}  // namespace
