@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "engine/log.hpp"
 #include "lib/assets.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
@@ -44,6 +45,12 @@ engine::Result<std::vector<util::Record>> Rows(util::OpenedCsv& opened) {
   }
 }
 
+int DaysInMonth(int year, int month) {
+  static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
 }  // namespace
 
 engine::Result<util::Time> ParseTableTime(std::string_view text) {
@@ -62,25 +69,41 @@ engine::Result<util::Time> ParseTableTime(std::string_view text) {
   auto minute = ToInt(text.substr(colon + 1, 2));
   if (!year || !month || !day || !hour || !minute) return bad();
   if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59) return bad();
-  for (char c : text.substr(0, 4)) {
-    if (c < '0' || c > '9') return bad();
+  // Digits only: "-1:-5" would otherwise read as a time of the day before.
+  for (std::size_t i = 0; i < text.size(); i++) {
+    if (i == 4 || i == 7 || i == 10 || i == colon) continue;
+    if (text[i] < '0' || text[i] > '9') return bad();
+  }
+  // The clock would carry 2008/02/30 over into March: a date that does not
+  // exist is a typing error in the table, not a later day.
+  if (*day > DaysInMonth(*year, *month)) {
+    return engine::Fail(engine::Error(fmt::format("parsing time \"{}\": day out of range", text)));
   }
   return util::Date(*year, *month, *day, *hour, *minute);
 }
 
 namespace {
 
-// A row cut short, or a day that is not a number, would otherwise slip in as
-// empty texts of day 0: both are faults of the table, named with its row.
+// A row cut short would otherwise slip in as empty texts: a fault of the
+// table, named with its row.
 engine::Result<void> CheckFields(const std::string& table, std::size_t row, const util::Record& r, std::size_t want) {
   if (r.size() >= want) return {};
   return engine::Fail(engine::Error(fmt::format("{} row {}: want {} fields, got {}", table, row + 1, want, r.size())));
 }
 
-engine::Result<int> DayField(const std::string& table, std::size_t row, const std::string& from) {
-  auto v = ToInt(from);
-  if (!v) return engine::Fail(engine::Error(fmt::format("{} row {}: from \"{}\" is not a day", table, row + 1, from)));
-  return *v;
+// A first day that is not a number counts as day 0, so the row is shown from
+// the first day on; the table's row is named in the log.
+int DayField(const std::string& table, std::size_t row, const std::string& from) {
+  if (auto v = ToInt(from)) return *v;
+  engine::Logf("{} row {}: from \"{}\" is not a day, counted as 0", table, row + 1, from);
+  return 0;
+}
+
+// The row's time stamp, or the parse error naming the table and row.
+engine::Result<util::Time> TimeField(const std::string& table, std::size_t row, const std::string& text) {
+  auto at = ParseTableTime(text);
+  if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt: {} row {}", table, row + 1));
+  return *at;
 }
 
 }  // namespace
@@ -101,13 +124,11 @@ engine::Result<std::vector<Mail>> Midnight::mailsFromRows(const std::string& tab
   for (std::size_t i = 0; i < rows.size(); i++) {
     const auto& row = rows[i];
     if (auto r = CheckFields(table, i, row, 6); !r) return engine::Fail(r.error());
-    auto from = DayField(table, i, row[1]);
-    if (!from) return engine::Fail(from.error());
     Mail m;
-    m.From = *from;
+    m.From = DayField(table, i, row[1]);
     if (m.From > day) continue;
-    auto at = ParseTableTime(row[2]);
-    if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt"));
+    auto at = TimeField(table, i, row[2]);
+    if (!at) return engine::Fail(at.error());
     m.ID = row[0];
     m.ReceivedAt = *at;
     m.Address = row[3];
@@ -135,12 +156,10 @@ engine::Result<std::vector<Call>> Midnight::callsFromRows(const std::string& tab
     const auto& row = rows[i];
     if (auto r = CheckFields(table, i, row, 5); !r) return engine::Fail(r.error());
     // The time stamp is read first: a bad one fails even on a later day.
-    auto at = ParseTableTime(row[2]);
-    if (!at) return engine::Fail(engine::Wrapf(at.error(), "failed to parse sentAt"));
-    auto from = DayField(table, i, row[0]);
-    if (!from) return engine::Fail(from.error());
+    auto at = TimeField(table, i, row[2]);
+    if (!at) return engine::Fail(at.error());
     Call c;
-    c.From = *from;
+    c.From = DayField(table, i, row[0]);
     if (c.From > day) continue;
     c.Emoji = row[1];
     c.ReceivedAt = *at;

@@ -2,8 +2,14 @@
 // filtering, load errors, read marks and the screens' footers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/log.hpp"
+
 #include "game/state/midnight/midnight.hpp"
+#include "game/util/animation.hpp"
 #include "game/util/textwidth.hpp"
+#include "page_check.hpp"
 #include "phone_fixture.hpp"
 
 namespace game::state::midnight {
@@ -76,8 +82,10 @@ TEST_F(AppsTest, MailRowsAreFilteredByDayAndCheckedForShape) {
   };
   const std::vector<Bad> bad = {
       {{{"a", "1", "2008/10/05 9:12", "Town", "Hello"}}, "received_box.csv row 1: want 6 fields, got 5"},
-      {{rows[0], {"b", "two", "2008/10/05 9:12", "T", "S", "B"}}, "received_box.csv row 2: from \"two\" is not a day"},
-      {{{"a", "1", "2008/10/5 9:12", "T", "S", "B"}}, "failed to parse sentAt: "},
+      {{{"a", "1", "2008/10/5 9:12", "T", "S", "B"}}, "failed to parse sentAt: received_box.csv row 1: "},
+      // A date that does not exist names its table and row.
+      {{rows[0], {"b", "1", "2008/02/30 9:00", "T", "S", "B"}},
+       "failed to parse sentAt: received_box.csv row 2: parsing time \"2008/02/30 9:00\": day out of range"},
   };
   for (const auto& b : bad) {
     Midnight m;
@@ -86,6 +94,42 @@ TEST_F(AppsTest, MailRowsAreFilteredByDayAndCheckedForShape) {
     ASSERT_FALSE(mails);
     EXPECT_TRUE(mails.error().Message().starts_with(b.message)) << mails.error().Message();
   }
+}
+
+// A first day that is not a number counts as day 0 (shown from day 1 on) and
+// is named once in the log, for mails and calls alike; it does not stop the
+// rest of the table from loading.
+TEST_F(AppsTest, AFirstDayThatIsNotANumberCountsAsZeroAndIsLogged) {
+  const auto logPath = std::filesystem::path(config.Root()) / "phone.log";
+  ASSERT_TRUE(engine::OpenLogFile(logPath.string()));
+  Midnight m;
+  m.ID = "1";
+  auto mails = m.mailsFromRows("received_box.csv", {{"a", "two", "2008/10/05 9:12", "T", "S", "B"},
+                                                    {"b", "", "2008/10/06 9:12", "T", "S", "B"},
+                                                    {"c", "2", "2008/10/06 9:12", "T", "S", "B"}});
+  auto calls = m.callsFromRows("incoming_calls.csv", {{"1", "x", "2008/10/05 9:00", "A", "B"},
+                                                      {"1st", "y", "2008/10/05 9:30", "C", "D"}});
+  engine::CloseLogFile();
+  ASSERT_TRUE(mails) << mails.error().Message();
+  ASSERT_TRUE(calls) << calls.error().Message();
+  std::vector<std::pair<std::string, int>> gotMails;
+  for (const auto& mail : *mails) gotMails.emplace_back(mail.ID, mail.From);
+  EXPECT_EQ(gotMails, (std::vector<std::pair<std::string, int>>{{"a", 0}, {"b", 0}}));
+  ASSERT_EQ(calls->size(), 2u);
+  EXPECT_EQ((*calls)[1].Address, "C");
+  EXPECT_EQ((*calls)[1].From, 0);
+
+  const std::string log = testing_support::ReadFile(logPath.string());
+  auto count = [&](const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(count("received_box.csv row 1: from \"two\""), 1u) << log;
+  EXPECT_EQ(count("received_box.csv row 2: from \"\""), 1u) << log;
+  EXPECT_EQ(count("incoming_calls.csv row 2: from \"1st\""), 1u) << log;
+  EXPECT_EQ(count("received_box.csv row 3"), 0u) << log;
+  EXPECT_EQ(count("incoming_calls.csv row 1"), 0u) << log;
 }
 
 TEST_F(AppsTest, EveryStandInTableOfEveryLanguageLoads) {
@@ -148,9 +192,23 @@ TEST_F(AppsTest, OpeningAMailMarksItReadHereAndGlobally) {
   EXPECT_EQ(m.GetLevel().Title, game::util::GetLocalizedText("mail", "received_box_mail"));
   Back(m);
   ASSERT_EQ(m.GetLevel().ID, "received_box");
-  // The box found the refresh flag and was rebuilt with the mark.
+  // The box found the refresh flag and was rebuilt with the mark: the read
+  // mail's row now begins with the opened mailbox, the others still closed.
   EXPECT_NE(m.GetLevel().Page, boxPage);
   EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+  const auto* box = phonetest::AsTable(m.GetLevel().Page);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->Rows.size(), m.ReceivedMails.size());
+  auto opened = game::util::LoadImage(game::layout::midnight::page::EmojiPath(0x1F4EC));
+  auto closed = game::util::LoadImage(game::layout::midnight::page::EmojiPath(0x1F4EB));
+  ASSERT_TRUE(opened && closed);
+  ASSERT_FALSE(phonetest::SamePixels(*opened, *closed)) << "the two mailboxes must look different";
+  for (std::size_t i = 0; i < box->Rows.size(); i++) {
+    ASSERT_FALSE(box->Rows[i].lines.empty());
+    ASSERT_FALSE(box->Rows[i].lines[0].Items.empty());
+    const auto& symbol = box->Rows[i].lines[0].Items[0].img;
+    EXPECT_TRUE(phonetest::SamePixels(symbol, i == 0 ? *opened : *closed)) << "row " << i;
+  }
 
   game::savedata::Data saved;
   m.Save(saved);
@@ -299,6 +357,11 @@ TEST_F(AppsTest, ReadingEveryPageOfASectionMarksItAndClearsTheBadge) {
   ASSERT_EQ(m.GetLevel().Mode, gm::ModeRodov);
   ASSERT_EQ(m.GetLevel().ID, "");
   EXPECT_NE(m.GetLevel().Page, index);
+  // The section's link is now drawn visited.
+  const auto* site = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->linkPositions.count(0), 1u);
+  EXPECT_EQ(phonetest::LineColor(*site, std::size_t(site->linkPositions.at(0).Top())), phonetest::kVisitedColor);
   m.refreshModeInfoMap();
   EXPECT_FALSE(m.ModeInfoMap.at(gm::ModeRodov).HasBadge);
 }
@@ -324,9 +387,13 @@ TEST_F(AppsTest, CallRowsAreFilteredByDayButEveryTimeStampIsRead) {
   auto later = m.callsFromRows("incoming_calls.csv", {rows[0], {"9", "x", "2008/13/01 9:00", "A", "B"}});
   ASSERT_FALSE(later);
   EXPECT_TRUE(later.error().Message().starts_with("failed to parse sentAt: ")) << later.error().Message();
-  auto notADay = m.callsFromRows("incoming_calls.csv", {{"", "x", "2008/10/01 9:00", "A", "B"}});
-  ASSERT_FALSE(notADay);
-  EXPECT_EQ(notADay.error().Message(), "incoming_calls.csv row 1: from \"\" is not a day");
+  auto impossible = m.callsFromRows("incoming_calls.csv", {rows[0], {"9", "x", "2007/02/29 9:00", "A", "B"}});
+  ASSERT_FALSE(impossible);
+  EXPECT_EQ(impossible.error().Message(),
+            "failed to parse sentAt: incoming_calls.csv row 2: parsing time \"2007/02/29 9:00\": day out of range");
+  auto shortRow = m.callsFromRows("incoming_calls.csv", {rows[0], {"1", "x", "2008/10/01 9:00", "A"}});
+  ASSERT_FALSE(shortRow);
+  EXPECT_EQ(shortRow.error().Message(), "incoming_calls.csv row 2: want 5 fields, got 4");
 }
 
 TEST_F(AppsTest, NewsRowsMatchTheDayAsWritten) {
@@ -353,6 +420,9 @@ TEST_F(AppsTest, OpeningTheCallListsSetsTheirMarks) {
   Tick(m);
   EXPECT_TRUE(Access::ReadIncomingCall(m));
   EXPECT_EQ(m.GetLevel().Page->TotalLineCount(), int(m.IncomingCalls.size()));
+  // A plain list: Up and Down only scroll it.
+  ASSERT_NE(phonetest::AsTable(m.GetLevel().Page), nullptr);
+  EXPECT_FALSE(phonetest::AsTable(m.GetLevel().Page)->isLink());
   Back(m);
   m.currentLevel().CursorY = 1;
   Tick(m);
@@ -380,6 +450,11 @@ TEST_F(AppsTest, OpeningAnArticleMarksItAndRebuildsTheIndex) {
   Back(m);
   EXPECT_NE(m.GetLevel().Page, index);
   EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+  // Its title is now drawn visited.
+  const auto* news = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(news, nullptr);
+  ASSERT_EQ(news->linkPositions.count(0), 1u);
+  EXPECT_EQ(phonetest::LineColor(*news, std::size_t(news->linkPositions.at(0).Top())), phonetest::kVisitedColor);
 }
 
 }  // namespace
@@ -471,6 +546,367 @@ TEST_F(AppsTest, GlobalSwitchCyclesTheVariantsAndBackReturnsAtOnce) {
   Press(m, engine::Key::Digit1);  // the global switch is back to the local index
   EXPECT_EQ(m.GetLevel().ID, "");
   EXPECT_EQ(m.GetLevel().Mode, gm::ModeDictionary);
+}
+
+}  // namespace
+
+namespace {
+
+namespace pg = game::layout::midnight::page;
+using phonetest::AsArticle;
+using phonetest::LineColor;
+using phonetest::SameLines;
+
+pg::TextCompound T(const std::string& text, std::vector<std::string> classes = {}) {
+  return pg::TextCompound{text, std::move(classes), 0};
+}
+
+// ------------------------------------------------ what the lists show
+
+TEST_F(AppsTest, TheSentBoxLineIsGreyUntilTheLastDay) {
+  for (const std::string day : {"4", "6", "7"}) {
+    Midnight m;
+    game::savedata::Data r;
+    LoadPhoneWith(m, r, day);
+    Open(m, gm::ModeMail);
+    Tick(m);
+    const auto* index = AsArticle(m.GetLevel().Page);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(LineColor(*index, 0), phonetest::kLinkColor) << "day " << day;
+    EXPECT_EQ(LineColor(*index, 1), day == "7" ? phonetest::kLinkColor : phonetest::kDisabledColor) << "day " << day;
+  }
+}
+
+TEST_F(AppsTest, NovelIndexShowsASectionVisitedOnlyWhenEveryPageIsRead) {
+  Midnight m;
+  LoadPhone(m, "7");  // route g: sections "1" {0, 1}, "2" {2}, "3" {3}, "7g" {4, 5}
+  m.NovelSections.clear();
+  ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", kNovel));
+  // Section "7g" has its last page read, not its first.
+  for (int read : {0, 1, 5}) (*m.ReadNovelPages)[read] = true;
+  (*m.ReadNovelPages)[3] = false;  // a mark that is false is no mark
+  Open(m, gm::ModeRodov);
+  Tick(m);
+  const auto* site = AsArticle(m.GetLevel().Page);
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->linkPositions.size(), 4u);
+  const std::vector<engine::Color> want = {phonetest::kVisitedColor, phonetest::kLinkColor, phonetest::kLinkColor,
+                                           phonetest::kLinkColor};
+  for (int link = 0; link < 4; link++) {
+    EXPECT_EQ(LineColor(*site, std::size_t(site->linkPositions.at(link).Top())), want[std::size_t(link)])
+        << "section " << link;
+  }
+  // Enter opens the first page of the section under the cursor.
+  m.currentLevel().CursorY = 3;
+  Tick(m);
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, "4");
+}
+
+TEST_F(AppsTest, NewsIndexHeadingUpdateLineAndVisitedTitles) {
+  Midnight m;
+  LoadPhone(m, "2");
+  m.Newses = {{"a", 2, "Alpha", "first"}, {"b", 2, "Beta", "second"}};
+  (*m.ReadNews)["b"] = true;
+  Open(m, gm::ModeNews);
+  Tick(m);
+  const auto* index = AsArticle(m.GetLevel().Page);
+  ASSERT_NE(index, nullptr);
+  auto updated = game::util::GetLocalizedTextWithInterpolation(
+      "news", "updated_format", {{"time", game::util::GetLocalizedText("news", "updated_at_2")}});
+  ASSERT_TRUE(updated);
+  auto want = pg::NewArticle();
+  want->AddRow(pg::ALIGN_CENTER, {T(game::util::GetLocalizedText("news", "title"))});
+  want->AddRow(pg::ALIGN_RIGHT, {T(*updated)});
+  want->AddRow(pg::ALIGN_LEFT, {});
+  want->AddRow(pg::ALIGN_LEFT, {T("Alpha", {"link"})});
+  want->AddRow(pg::ALIGN_LEFT, {});
+  want->AddRow(pg::ALIGN_LEFT, {T("Beta", {"link", "visited"})});
+  want->AddRow(pg::ALIGN_LEFT, {});
+  EXPECT_TRUE(SameLines(*index, *want));
+  // The update line ends at the display's right edge.
+  ASSERT_GE(index->Lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(pg::Article::LineLeft(index->Lines[1]) + double(index->Lines[1].width.v), 387.0);
+  EXPECT_EQ(LineColor(*index, 3), phonetest::kLinkColor);
+  EXPECT_EQ(LineColor(*index, 5), phonetest::kVisitedColor);
+  // Enter follows the article under the cursor.
+  m.currentLevel().CursorY = 1;
+  Tick(m);
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, "b");
+}
+
+// An object page shows the owned variant plainly with its picture, and
+// question marks as wide as the texts for what is not owned; the unlock
+// condition is always readable.
+TEST_F(AppsTest, DictionaryPagesCensorWhatIsNotOwned) {
+  const int box = ObjectIndex("jewelrybox"), camera = ObjectIndex("camera");
+  ASSERT_GE(box, 0);
+  ASSERT_GE(camera, 0);
+  const auto& all = game::resource::AllObjects();
+  record.ObjectMap[{"jewelrybox", "b"}] = 1;
+  auto g = game::savedata::global::Get();
+  g.ObjectMap["jewelrybox_b"] = true;
+  game::savedata::global::Set(g);
+  const std::string condition = game::util::GetLocalizedText("dictionary", "condition");
+  auto page = [&](const game::resource::ObjectVariant& v, bool owned, bool named, const std::string& picture) {
+    auto p = pg::NewArticle();
+    if (owned) {
+      p->AddRow(pg::ALIGN_TWO_COLUMNS, {T(v.Name), pg::ImageCompound{picture}});
+    } else {
+      p->AddRow(pg::ALIGN_LEFT, {T(named ? v.Name : gm::Censor(v.Name))});
+    }
+    p->AddRow(pg::ALIGN_LEFT, {});
+    p->AddRow(pg::ALIGN_LEFT, {});
+    p->AddRow(pg::ALIGN_LEFT, {T(owned ? v.Description : gm::Censor(v.Description))});
+    p->AddRow(pg::ALIGN_LEFT, {});
+    p->AddRow(pg::ALIGN_LEFT, {T("\"" + (owned ? v.Quote : gm::Censor(v.Quote)) + "\"")});
+    p->AddRow(pg::ALIGN_LEFT, {});
+    p->AddRow(pg::ALIGN_LEFT, {T(condition)});
+    p->AddRow(pg::ALIGN_LEFT, {T(v.Condition)});
+    return p;
+  };
+  const auto& boxA = all[std::size_t(box)].Variants.at(0);
+  const auto& boxB = all[std::size_t(box)].Variants.at(1);
+  const auto& cam = all[std::size_t(camera)].Variants.at(0);
+  ASSERT_NE(gm::Censor(boxA.Description), boxA.Description);
+  struct Case {
+    std::string id;
+    std::shared_ptr<pg::Article> want;
+  };
+  const std::vector<Case> cases = {
+      {fmt::format("{}_1", box), page(boxB, true, true, "dictionary_jewelrybox_b")},
+      {fmt::format("{}_0", box), page(boxA, false, false, "")},
+      {fmt::format("{}_0", camera), page(cam, false, false, "")},
+      // Globally: another variant owned names this one, but hides the rest.
+      {fmt::format("global_{}_0", box), page(boxA, false, true, "")},
+      {fmt::format("global_{}_1", box), page(boxB, true, true, "dictionary_jewelrybox_b")},
+      {fmt::format("global_{}_0", camera), page(cam, false, false, "")},
+  };
+  for (const auto& c : cases) {
+    Midnight m;
+    game::savedata::Data r = record;
+    LoadPhoneWith(m, r, "3");
+    Open(m, gm::ModeDictionary, c.id);
+    Tick(m);
+    const auto* got = AsArticle(m.GetLevel().Page);
+    ASSERT_NE(got, nullptr) << c.id;
+    EXPECT_TRUE(SameLines(*got, *c.want)) << c.id;
+  }
+}
+
+TEST_F(AppsTest, DictionaryIndexNamesOwnedObjectsAndMarksReadOnes) {
+  const int box = ObjectIndex("jewelrybox"), camera = ObjectIndex("camera");
+  ASSERT_GE(box, 0);
+  ASSERT_GE(camera, 0);
+  const auto& all = game::resource::AllObjects();
+  record.ObjectMap[{"jewelrybox", "a"}] = 1;
+  record.ObjectMap[{"jewelrybox", "b"}] = 1;
+  record.ReadObjects.SetEmpty();
+  record.ReadObjects["jewelrybox"] = true;
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  Tick(m);
+  const auto* index = AsArticle(m.GetLevel().Page);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->Lines.size(), all.size());
+  auto line = [](const std::string& text, std::vector<std::string> classes) {
+    auto p = pg::NewArticle();
+    p->AddRow(pg::ALIGN_LEFT, {T(text, std::move(classes))});
+    return p;
+  };
+  auto only = [&](int i) {
+    pg::Article a;
+    a.Lines = {index->Lines[std::size_t(i)]};
+    for (auto& it : a.Lines[0].Items) it.linkID = 0;
+    return a;
+  };
+  // The later owned variant's name, visited; an object not owned censored.
+  EXPECT_TRUE(SameLines(only(box), *line(all[std::size_t(box)].Variants.at(1).Name, {"link", "visited"})));
+  EXPECT_TRUE(SameLines(only(camera), *line(gm::Censor(all[std::size_t(camera)].Variants.at(0).Name), {"link"})));
+}
+
+}  // namespace
+
+namespace {
+
+namespace pg2 = game::layout::midnight::page;
+
+pg2::TextCompound W(const std::string& text, std::vector<std::string> classes = {}) {
+  return pg2::TextCompound{text, std::move(classes), 21};
+}
+
+// The site index, every row centred and wrapped at 21 columns: weather,
+// horoscope, banner between rules, the novel's title, a blank line, then
+// one link per section.
+TEST_F(AppsTest, TheNovelSiteIndexLaysOutItsRows) {
+  Midnight m;
+  LoadPhone(m, "3");
+  m.NovelSections.clear();
+  ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", kNovel));  // "1" {0, 1}, "2" {2}
+  ASSERT_EQ(m.NovelSections.size(), 2u);
+  m.NovelSections[0].Title = "A title of twenty-two!";  // one column too many
+  (*m.ReadNovelPages)[2] = true;
+  Open(m, gm::ModeRodov);
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  auto text = [](const std::string& key) { return game::util::GetLocalizedText("novel", key); };
+  auto want = pg2::NewArticle();
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("day_3_weather"))});
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("libra"), {"purple"}), W(text("horoscope_space")), W(text("day_3_horoscope"))});
+  want->AddRow(pg2::ALIGN_CENTER, {pg2::ImageCompound{"rodov_hr"}});
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("recommend"), {"yellow"})});
+  want->AddRow(pg2::ALIGN_CENTER, {pg2::ImageCompound{"rodov_hr"}});
+  want->AddRow(pg2::ALIGN_CENTER, {W(text("title"))});
+  want->AddRow(pg2::ALIGN_CENTER, {W("")});
+  want->AddRow(pg2::ALIGN_CENTER, {W("A title of twenty-two!", {"link"})});
+  want->AddRow(pg2::ALIGN_CENTER, {W(m.NovelSections[1].Title, {"link", "visited"})});
+  EXPECT_TRUE(phonetest::SameLines(*got, *want));
+  EXPECT_EQ(got->Lines.size(), want->Lines.size());
+  EXPECT_EQ(m.GetLevel().Title, text("mode_title"));
+}
+
+// A novel page shows its body indented and wrapped at 21 columns.
+TEST_F(AppsTest, ANovelPageIsIndentedAndWrappedAt21) {
+  Midnight m;
+  LoadPhone(m, "3");
+  const std::string body = "twenty-two columns of text, and a little more after that";
+  m.NovelSections.clear();
+  ASSERT_TRUE(m.novelPagesFromRows("novelpages.csv", {{"1", "1", body}, {"1", "1", "b"}}));
+  Open(m, gm::ModeRodov, "0");
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  auto want = pg2::NewArticle();
+  want->AddRow(pg2::ALIGN_INDENT, {W(body)});
+  EXPECT_TRUE(phonetest::SameLines(*got, *want));
+  ASSERT_FALSE(got->Lines.empty());
+  EXPECT_EQ(pg2::Article::LineLeft(got->Lines[0]), 253.0);
+}
+
+}  // namespace
+
+namespace {
+
+// "enter" on the local index opens the first variant owned here, whatever
+// the global record holds; on the global index the variant last shown.
+TEST_F(AppsTest, DictionaryEnterOpensTheVariantOwned) {
+  const int box = ObjectIndex("jewelrybox");
+  ASSERT_GE(box, 0);
+  record.ObjectMap[{"jewelrybox", "b"}] = 1;
+  auto g = game::savedata::global::Get();
+  g.ObjectMap["jewelrybox_a"] = true;
+  game::savedata::global::Set(g);
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  m.currentLevel().CursorY = box;
+  Tick(m);
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, fmt::format("{}_1", box));
+  Press(m, engine::Key::Digit1);  // the global index
+  ASSERT_EQ(m.GetLevel().ID, "global-index");
+  m.currentLevel().CursorY = box;
+  Tick(m);
+  Tick(m);
+  // Of a and b, a comes first in the table and is owned ever.
+  EXPECT_EQ(m.GetLevel().Footers[1].Link.ID, fmt::format("global_{}_0", box));
+}
+
+}  // namespace
+
+namespace {
+
+// A mail page: time stamp, sender and subject after their icons, a rule,
+// the body, and a centred end line.
+TEST_F(AppsTest, AMailPageLaysOutItsRows) {
+  Midnight m;
+  LoadPhone(m, "4");
+  gm::Mail mail;
+  mail.ID = "m1";
+  mail.ReceivedAt = game::util::Date(2008, 10, 7, 8, 5);
+  mail.Address = "Mom";
+  mail.Sub = "Hello";
+  mail.Body = "Line one\nLine two";
+  m.ReceivedMails = {mail};
+  Open(m, gm::ModeMail, "received_box_m1");
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  namespace pg3 = game::layout::midnight::page;
+  auto plain = [](const std::string& t) { return pg3::TextCompound{t, {}, 0}; };
+  auto want = pg3::NewArticle();
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_clock"}, plain("2008/10/07 08:05")});
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_from"}, plain("Mom")});
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_sub"}, plain("Hello")});
+  want->AddRow(pg3::ALIGN_LEFT, {pg3::ImageCompound{"mail_hr"}});
+  want->AddRow(pg3::ALIGN_LEFT, {plain("Line one\nLine two")});
+  want->AddRow(pg3::ALIGN_CENTER, {plain("---END---")});
+  EXPECT_TRUE(phonetest::SameLines(*got, *want));
+  // The texts beside the three icons start 22 units in.
+  for (std::size_t i = 0; i < 3; i++) {
+    ASSERT_GE(got->Lines[i].Items.size(), 2u);
+    EXPECT_EQ(got->Lines[i].Items[0].width.v, 22) << "row " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The global index names what any playthrough owned and censors the rest.
+TEST_F(AppsTest, GlobalIndexNamesWhatWasEverOwned) {
+  const int box = ObjectIndex("jewelrybox"), camera = ObjectIndex("camera");
+  ASSERT_GE(box, 0);
+  ASSERT_GE(camera, 0);
+  const auto& all = game::resource::AllObjects();
+  auto g = game::savedata::global::Get();
+  g.ObjectMap["jewelrybox_b"] = true;
+  game::savedata::global::Set(g);
+  record.ObjectMap[{"camera", ""}] = 1;  // owned here only
+  Midnight m;
+  LoadPhone(m, "3");
+  Open(m, gm::ModeDictionary);
+  Tick(m);
+  Press(m, engine::Key::Digit1);
+  ASSERT_EQ(m.GetLevel().ID, "global-index");
+  Tick(m);
+  // The desk shows what was ever owned, not what is owned here.
+  EXPECT_EQ(m.VisibleObjects(), (std::vector<game::savedata::ObjectMapKey>{{"jewelrybox", "b"}}));
+  const auto* index = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->Lines.size(), all.size());
+  auto line = [](const std::string& text) {
+    auto p = pg::NewArticle();
+    p->AddRow(pg::ALIGN_LEFT, {T(text, {"link"})});
+    return p;
+  };
+  auto only = [&](int i) {
+    pg::Article a;
+    a.Lines = {index->Lines[std::size_t(i)]};
+    for (auto& it : a.Lines[0].Items) it.linkID = 0;
+    return a;
+  };
+  EXPECT_TRUE(SameLines(only(box), *line(all[std::size_t(box)].Variants.at(1).Name)));
+  EXPECT_TRUE(SameLines(only(camera), *line(gm::Censor(all[std::size_t(camera)].Variants.at(0).Name))));
+}
+
+}  // namespace
+
+namespace {
+
+// A news page shows its own article's body.
+TEST_F(AppsTest, ANewsPageShowsItsArticle) {
+  Midnight m;
+  LoadPhone(m, "2");
+  m.Newses = {{"a", 2, "Alpha", "first body"}, {"b", 2, "Beta", "second body"}};
+  Open(m, gm::ModeNews, "b");
+  Tick(m);
+  const auto* got = phonetest::AsArticle(m.GetLevel().Page);
+  ASSERT_NE(got, nullptr);
+  auto want = pg::NewArticle();
+  want->AddRow(pg::ALIGN_LEFT, {T("second body")});
+  EXPECT_TRUE(SameLines(*got, *want));
+  EXPECT_EQ(m.GetLevel().Title, game::util::GetLocalizedText("cellphone", "menu_news"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/state/midnight/midnight.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "phone_fixture.hpp"
@@ -298,19 +299,20 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
     engine::RawInput input;
     std::vector<std::string> want;  // IDs of the screens above home afterwards
     std::string zad;
+    std::string fx = "";  // the sound asked for
   };
   auto digit = [&](engine::Key k) { return KeyHeld(k, away); };
   const std::vector<Case> cases = {
       {"back one", {Screen("news", "", {none, none, back}), Screen("news", "a", {none, none, back})},
-       digit(engine::Key::Digit3), {""}, "footer_3"},
+       digit(engine::Key::Digit3), {""}, "footer_3", "cellphone_back"},
       {"back to the link", {Screen("news", "", {}), Screen("news", "a", {}), Screen("news", "b", {none, none, toIndex})},
-       digit(engine::Key::Digit3), {""}, "footer_3"},
+       digit(engine::Key::Digit3), {""}, "footer_3", "cellphone_back"},
       {"back to a screen not on the stack", {Screen("news", "", {}), Screen("news", "a", {none, none, toMissing})},
-       digit(engine::Key::Digit3), {}, "footer_3"},
+       digit(engine::Key::Digit3), {}, "footer_3", "cellphone_back"},
       {"push a copy of the link", {Screen("news", "", {none, open, back})}, digit(engine::Key::Digit2), {"", "n3"},
-       "footer_2"},
+       "footer_2", "cellphone_submit"},
       {"a click in the display is footer 1", {Screen("news", "", {none, open, back})}, PointerAt(300, 100, false),
-       {"", "n3"}, "footer_2"},
+       {"", "n3"}, "footer_2", "cellphone_submit"},
       {"no label does nothing", {Screen("news", "", {none, none, back})}, digit(engine::Key::Digit1), {""}, "footer_1"},
       {"a footer past the count", {Screen("news", "", {back})}, digit(engine::Key::Digit3), {""}, "idle"},
       {"back on the home screen's own footers", {}, digit(engine::Key::Digit3), {}, "idle"},
@@ -319,6 +321,7 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
     m.Hierarchy.resize(1);
     for (const auto& l : c.stack) m.Hierarchy.push(l);
     m.ZadAction.Change("idle");
+    m.FXTick.Change("");
     // A click is a press then a release; keys count on the press tick.
     engine::RawInput pressed = c.input;
     if (c.input.cursor_x == 600) pressed.mouse[0] = true;  // the display click
@@ -331,6 +334,7 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
     for (std::size_t i = 1; i < m.Hierarchy.size(); i++) ids.push_back(m.Hierarchy[i].ID);
     EXPECT_EQ(ids, c.want) << c.name;
     EXPECT_EQ(m.ZadAction.GetState(), c.zad) << c.name;
+    EXPECT_EQ(m.FXTick.GetState(), c.fx) << c.name;
   }
 }
 
@@ -415,11 +419,129 @@ TEST_F(MidnightTest, OnceLeavingNavigationAndSettingsAreIgnored) {
 TEST_F(MidnightTest, SettingsPagePausesTheFadeOut) {
   sm::Midnight m;
   LoadPhone(m, "2");
+  // Before leaving: the fade-in and the avatar wait while the page is open.
   m.MenuWindow.Mode = "settings";
   Tick(m);
   Tick(m);
   EXPECT_EQ(m.FadeTick.Elapsed(), 0);
   EXPECT_EQ(m.ZadAction.Elapsed(), 0);
+  m.MenuWindow.Mode.clear();
+
+  // While leaving: ten ticks into the fade-out the page opens for forty
+  // ticks; the fade-out holds, so the phone leaves forty ticks later.
+  ASSERT_TRUE(m.goToNextDay());
+  int ticks = 0;
+  for (; ticks < 11; ticks++) Tick(m);
+  ASSERT_EQ(m.FadeTick.GetState(), "out");
+  const auto at = m.FadeTick.Elapsed();
+  EXPECT_EQ(at, 10);
+  m.MenuWindow.Mode = "settings";
+  for (int i = 0; i < 40; i++, ticks++) {
+    Tick(m);
+    ASSERT_EQ(m.FadeTick.Elapsed(), at) << i;
+    ASSERT_FALSE(m.Destination().has_value()) << i;
+  }
+  m.MenuWindow.Mode.clear();
+  while (!m.Destination() && ticks < 400) {
+    Tick(m);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 1 + 150 + 40);
+}
+
+TEST_F(MidnightTest, MailOpensFromDayFourAndCallsFromDaySeven) {
+  for (int day = 1; day <= 7; day++) {
+    record = {};
+    sm::Midnight m;
+    LoadPhone(m, std::to_string(day));
+    EXPECT_EQ(m.ModeInfoMap.at("mail").IsAllowed, day >= 4) << "day " << day;
+    EXPECT_EQ(m.ModeInfoMap.at("call").IsAllowed, day >= 7) << "day " << day;
+    for (const char* always : {"rodov", "news", "rovezo", "dictionary", "save", "load", "next"}) {
+      EXPECT_TRUE(m.ModeInfoMap.at(always).IsAllowed) << always << " day " << day;
+    }
+    // Choosing the mail icon opens it or shows the refusal.
+    Press(m, engine::Key::Z);
+    ASSERT_EQ(m.Hierarchy.size(), 2u) << "day " << day;
+    EXPECT_EQ(m.ShouldZadStop(), day < 4) << "day " << day;
+    Tick(m);
+    EXPECT_EQ(m.currentLevel().ID, day < 4 ? "stop" : "") << "day " << day;
+  }
+}
+
+// The phone played with a pad alone: the pad's cross moves the home grid,
+// A opens an icon and a page's middle footer, X is the left footer, B the
+// back footer; the right stick walks the two entries at the top and B
+// leaves them. The pointer rests over the mail icon (and over the second
+// line of a page) all along: while the pad is in use it selects nothing.
+TEST_F(MidnightTest, APadDrivesThePhone) {
+  constexpr int A = 0, B = 1, X = 2, DOWN = 13, RIGHT = 15;
+  sm::Midnight m;
+  LoadPhone(m, "4");
+  auto input = [](int button, bool held, double stick = 0) {
+    engine::RawInput r = phonetest::PadButton(button, held);
+    r.cursor_x = 272 * 2;
+    r.cursor_y = 90 * 2;
+    r.gamepads[0].axes[2] = stick;
+    return r;
+  };
+  auto pad = [&](int button) {
+    Tick(m, input(button, true));
+    Tick(m, input(button, false));
+  };
+  auto stick = [&](double x) {
+    Tick(m, input(A, false, x));
+    Tick(m, input(A, false, x));
+    Tick(m, input(A, false, 0));
+  };
+  Tick(m, input(A, false));
+  ASSERT_FALSE(game::util::input::UsingGamepad());
+  // Down once, right twice: the dictionary (row 1, column 2).
+  pad(DOWN);
+  pad(RIGHT);
+  pad(RIGHT);
+  EXPECT_TRUE(game::util::input::UsingGamepad());
+  EXPECT_EQ(m.currentLevel().CursorY, 1);
+  EXPECT_EQ(m.currentLevel().CursorX, 2);
+  EXPECT_EQ(m.ZadAction.GetState(), "right");
+  pad(A);
+  ASSERT_EQ(m.Hierarchy.size(), 2u);
+  EXPECT_EQ(m.currentLevel().Mode, "dictionary");
+  Tick(m, input(A, false));  // builds the index
+  pad(X);                    // footer 0: the global dictionary
+  EXPECT_EQ(m.currentLevel().ID, "global-index");
+  EXPECT_EQ(m.ZadAction.GetState(), "footer_1");
+  Tick(m, input(A, false));
+  pad(A);  // footer 1: the page of the object under the cursor, not the pointer
+  EXPECT_EQ(m.currentLevel().ID, "global_0_0");
+  EXPECT_EQ(m.ZadAction.GetState(), "footer_2");
+  Tick(m, input(A, false));
+  pad(B);  // footer 2: back to the global index
+  EXPECT_EQ(m.currentLevel().ID, "global-index");
+  EXPECT_EQ(m.ZadAction.GetState(), "footer_3");
+  Tick(m, input(A, false));
+  pad(B);  // the global index's back goes home
+  ASSERT_EQ(m.Hierarchy.size(), 1u);
+  EXPECT_EQ(m.currentLevel().CursorX, 2);
+  EXPECT_EQ(m.currentLevel().CursorY, 1);
+
+  // The right stick: onto settings and on to quit in one go, then left.
+  stick(1);
+  EXPECT_EQ(m.HoveredNav, 1);
+  stick(-1);
+  EXPECT_EQ(m.HoveredNav, 0);
+  // While on an entry the grid ignores the pad's cross.
+  pad(DOWN);
+  EXPECT_EQ(m.currentLevel().CursorY, 1);
+  pad(B);
+  EXPECT_EQ(m.HoveredNav, sm::NAV_NONE);
+  pad(DOWN);
+  EXPECT_EQ(m.currentLevel().CursorY, 2);
+  // A on the settings entry opens the settings page.
+  stick(1);
+  stick(-1);
+  ASSERT_EQ(m.HoveredNav, 0);
+  pad(A);
+  EXPECT_EQ(m.MenuWindow.Mode, "settings");
 }
 
 TEST_F(MidnightTest, TablesFollowTheDay) {
@@ -459,13 +581,163 @@ TEST_F(MidnightTest, TableTimes) {
                                           {"2008/10/05 24:00", false, 0},
                                           {"2008-10-05 9:12", false, 0},
                                           {"2008/10/05 9:2", false, 0},
+                                          // Dates that do not exist are refused, not carried over.
+                                          {"2008/02/30 9:00", false, 0},
+                                          {"2008/04/31 9:00", false, 0},
+                                          {"2007/02/29 9:00", false, 0},
+                                          {"1900/02/29 9:00", false, 0},
+                                          {"2008/02/29 9:00", true, 9},
+                                          {"2000/02/29 9:00", true, 9},
+                                          {"2008/12/31 23:59", true, 23},
+                                          {"2008/09/30 7:00", true, 7},
+                                          {"2008/10/05 -1:05", false, 0},
+                                          {"2008/10/05 9:-5", false, 0},
                                           {"", false, 0}}) {
     auto t = sm::ParseTableTime(c.text);
     EXPECT_EQ(bool(t), c.ok) << c.text;
     if (t) {
-      EXPECT_EQ(game::util::ToCivil(*t).Hour, c.hour);
+      // The date stays as written.
+      const auto civil = game::util::ToCivil(*t);
+      EXPECT_EQ(civil.Hour, c.hour) << c.text;
+      EXPECT_EQ(fmt::format("{:04}/{:02}/{:02}", civil.Year, civil.Month, civil.Day), std::string(c.text).substr(0, 10));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// While the minigame is on top the phone leaves the music to it: a fade the
+// minigame began goes on; back on another screen the phone's own track
+// returns.
+TEST_F(MidnightTest, TheMinigameKeepsItsOwnMusic) {
+  sm::Midnight m;
+  LoadPhone(m, "2");
+  auto& player = game::resource::CurrentMusicPlayer;
+  Tick(m);
+  ASSERT_EQ(player.CurrentMusicInfo().ID, "midnight");
+  m.currentLevel().CursorY = 1;
+  m.currentLevel().CursorX = 1;
+  Press(m, engine::Key::Z);
+  ASSERT_EQ(m.currentLevel().Mode, "rovezo");
+  Tick(m);
+  const auto own = player.CurrentMusicInfo();
+  ASSERT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(player.Update());
+  const double full = player.AudioPlayer().Volume();
+  player.FadeOut();
+  Tick(m);
+  ASSERT_TRUE(player.Update());
+  ASSERT_TRUE(player.Update());
+  EXPECT_EQ(player.CurrentMusicInfo(), own);
+  EXPECT_LT(player.AudioPlayer().Volume(), full) << "the fade went on";
+  Press(m, engine::Key::Escape);
+  ASSERT_EQ(m.Hierarchy.size(), 1u);
+  Tick(m);
+  EXPECT_EQ(player.CurrentMusicInfo().ID, "midnight");
+}
+
+}  // namespace
+
+namespace {
+
+// Every edge of the grid stops the cursor, without a sound or a reaction.
+TEST_F(MidnightTest, TheGridsEdgesHold) {
+  struct Case {
+    int x, y;
+    engine::Key key;
+  };
+  for (const auto& c : std::vector<Case>{{2, 0, engine::Key::ArrowRight},
+                                         {2, 2, engine::Key::ArrowRight},
+                                         {0, 1, engine::Key::ArrowLeft},
+                                         {1, 0, engine::Key::ArrowUp},
+                                         {1, 2, engine::Key::ArrowDown}}) {
+    record = {};
+    sm::Midnight m;
+    LoadPhone(m, "5");
+    m.currentLevel().CursorX = c.x;
+    m.currentLevel().CursorY = c.y;
+    Press(m, c.key);
+    EXPECT_EQ(m.currentLevel().CursorX, c.x) << c.x << "," << c.y;
+    EXPECT_EQ(m.currentLevel().CursorY, c.y) << c.x << "," << c.y;
+    EXPECT_EQ(m.FXTick.GetState(), "") << c.x << "," << c.y;
+    EXPECT_EQ(m.ZadAction.GetState(), "idle") << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A click inside the display, edges left and top included, right and
+// bottom excluded, chooses footer 1.
+TEST_F(MidnightTest, TheDisplaysClickArea) {
+  sm::Footer open{"Select", Screen("news", "n3", {}), false, false};
+  struct Case {
+    double x, y;
+    bool opens;
+  };
+  for (const auto& c : std::vector<Case>{{245, 65, true},
+                                         {386.5, 218.5, true},
+                                         {387, 100, false},
+                                         {244.5, 100, false},
+                                         {300, 219, false},
+                                         {300, 64.5, false}}) {
+    sm::Midnight m;
+    record = {};
+    LoadPhone(m, "4");
+    m.Hierarchy.push(Screen("news", "", {{}, open, {}}));
+    Step(PointerAt(c.x, c.y, true), [&] { m.handleDisplayInput(); });
+    Step(PointerAt(c.x, c.y, false), [&] { m.handleDisplayInput(); });
+    EXPECT_EQ(m.currentLevel().ID == "n3", c.opens) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One unread entry anywhere in a list keeps its icon's badge, also when the
+// last entry is read.
+TEST_F(MidnightTest, AnyUnreadEntryKeepsTheBadge) {
+  sm::Midnight m;
+  LoadPhone(m, "5");
+  sm::Mail a, b;
+  a.ID = "a";
+  b.ID = "b";
+  m.ReceivedMails = {a, b};
+  m.Newses = {{"n1", 5, "A", ""}, {"n2", 5, "B", ""}};
+  m.NovelSections = {{"1", 1, "One", {{0, ""}, {1, ""}}}, {"2", 2, "Two", {{2, ""}}}};
+  (*m.ReadMails)["b"] = true;
+  (*m.ReadNews)["n2"] = true;
+  (*m.ReadNovelPages)[1] = true;
+  (*m.ReadNovelPages)[2] = true;
+  m.refreshModeInfoMap();
+  EXPECT_TRUE(m.ModeInfoMap.at("mail").HasBadge);
+  EXPECT_TRUE(m.ModeInfoMap.at("news").HasBadge);
+  EXPECT_TRUE(m.ModeInfoMap.at("rodov").HasBadge);
+  (*m.ReadMails)["a"] = true;
+  (*m.ReadNews)["n1"] = true;
+  (*m.ReadNovelPages)[0] = true;
+  m.refreshModeInfoMap();
+  EXPECT_FALSE(m.ModeInfoMap.at("mail").HasBadge);
+  EXPECT_FALSE(m.ModeInfoMap.at("news").HasBadge);
+  EXPECT_FALSE(m.ModeInfoMap.at("rodov").HasBadge);
+}
+
+// Once "next" is chosen the home grid neither moves nor opens anything.
+TEST_F(MidnightTest, OnceLeavingTheGridStaysStill) {
+  sm::Midnight m;
+  LoadPhone(m, "2");
+  ASSERT_TRUE(m.goToNextDay());
+  Press(m, engine::Key::ArrowRight);
+  Press(m, engine::Key::ArrowDown);
+  EXPECT_EQ(m.currentLevel().CursorX, 0);
+  EXPECT_EQ(m.currentLevel().CursorY, 0);
+  Press(m, engine::Key::Z);
+  EXPECT_EQ(m.Hierarchy.size(), 1u);
+  EXPECT_EQ(m.ZadAction.GetState(), "idle");
 }
 
 }  // namespace

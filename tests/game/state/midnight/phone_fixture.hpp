@@ -93,10 +93,16 @@ class PhoneTest : public ::testing::Test {
     ASSERT_TRUE(game::savedata::global::Load());
     engine::ClearScriptedInput();
     game::util::input::Reset();
+    // A track faded out by an earlier test keeps its key, and the same key
+    // again plays nothing: every phone test starts without a track.
+    ASSERT_TRUE(game::resource::CurrentMusicPlayer.SetMusic("title", "title"));
+    ASSERT_TRUE(game::resource::CurrentMusicPlayer.Close());
   }
   void TearDown() override {
     engine::ClearScriptedInput();
     game::util::input::Reset();
+    // A refusal's mute would otherwise carry into the next test's music.
+    game::resource::CurrentMusicPlayer.Mute(0);
     (void)game::resource::CurrentMusicPlayer.Close();
   }
 
