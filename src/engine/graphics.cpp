@@ -404,9 +404,37 @@ Journal& J() {
   return *j;
 }
 
+// Whether the op decides every pixel of its target whatever was there: a
+// whole fill, or a picture that covers every pixel centre of the target and
+// replaces (copies, or is opaque and drawn over at full strength).
+bool Hides(const Op& op) {
+  if (!Whole(op.dst)) return false;
+  if (op.kind == Op::kFill) return true;
+  if (op.kind != Op::kImage) return false;
+  const Texture& st = *op.src->texture;
+  const bool replaces = op.opts.blend == Blend::Copy ||
+                        (op.opts.blend == Blend::SourceOver && st.opaque && Unit(op.opts.color.a) == 255);
+  const GeoM& g = op.opts.geom;
+  if (!replaces || g.b != 0 || g.c != 0) return false;
+  const double w = op.src->rect.w * g.a, h = op.src->rect.h * g.d;
+  const double nudge = op.opts.filter == Filter::Nearest ? RowNudge(*op.dst.texture) : 0;
+  const double x0 = std::min(g.tx, g.tx + w), x1 = std::max(g.tx, g.tx + w);
+  const double y0 = std::min(g.ty, g.ty + h) - nudge, y1 = std::max(g.ty, g.ty + h) - nudge;
+  return x0 < 0.5 && y0 < 0.5 && x1 > op.dst.rect.w - 0.5 && y1 > op.dst.rect.h - 0.5;
+}
+
+// The first of the ops that show: the last one that hides its target hides
+// all before it.
+std::size_t FirstShown(const std::vector<Op>& ops) {
+  for (std::size_t i = ops.size(); i-- > 0;) {
+    if (Hides(ops[i])) return i;
+  }
+  return 0;
+}
+
 void Flush() {
   Journal& j = J();
-  for (const Op& op : j.pending) Run(op);
+  for (std::size_t i = FirstShown(j.pending); i < j.pending.size(); ++i) Run(j.pending[i]);
   j.pending.clear();
   j.ran = true;
   ++j.serial;
@@ -465,7 +493,9 @@ void FillBox(const Image::Impl& dst, float x, float y, float w, float h, Color c
 
 }  // namespace
 
-std::shared_ptr<Texture> NewTexture(int width, int height) {
+std::shared_ptr<Texture> NewTexture(int width, int height) { return NewTexture(width, height, true); }
+
+std::shared_ptr<Texture> NewTexture(int width, int height, bool clear) {
   SDL_Renderer* r = NeedRenderer();
   if (width <= 0 || height <= 0) Fault(fmt::format("image: invalid size {}x{}", width, height));
   auto t = std::make_shared<Texture>();
@@ -481,6 +511,7 @@ std::shared_ptr<Texture> NewTexture(int width, int height) {
   g_live.bytes += std::int64_t(width) * height * 4;
   SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(t->tex, ModeOf(Blend::SourceOver));
+  if (!clear) return t;
   // A new texture holds whatever the GPU had there.
   SDL_Texture* prev = SDL_GetRenderTarget(r);
   SDL_SetRenderTarget(r, t->tex);
@@ -502,20 +533,29 @@ std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vecto
   tiles->cols = (t.width + kTile - 1) / kTile;
   tiles->rows = (t.height + kTile - 1) / kTile;
   tiles->sums.assign(std::size_t(tiles->cols) * tiles->rows, 0);
+  // A multiply and a rotation a word of two pixels, each tile's sum mixed
+  // well at the end.
   for (int y = 0; y < t.height; ++y) {
     const std::uint8_t* row = px.data() + std::size_t(y) * t.width * 4;
     std::uint64_t* sums = tiles->sums.data() + std::size_t(y / kTile) * tiles->cols;
     for (int c = 0; c < tiles->cols; ++c) {
       const int x0 = c * kTile, x1 = std::min(t.width, x0 + kTile);
       std::uint64_t h = sums[c];
-      for (int x = x0; x < x1; ++x) {
+      int x = x0;
+      for (; x + 2 <= x1; x += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, row + std::size_t(x) * 4, 8);
+        h = std::rotl((h ^ v) * 0x9e3779b97f4a7c15ULL, 29);
+      }
+      if (x < x1) {
         std::uint32_t v;
         std::memcpy(&v, row + std::size_t(x) * 4, 4);
-        h = Mix(h, v);
+        h = std::rotl((h ^ (v | 1ULL << 40)) * 0x9e3779b97f4a7c15ULL, 29);
       }
       sums[c] = h;
     }
   }
+  for (std::uint64_t& h : tiles->sums) h = Mix(h, 0);
   return tiles;
 }
 
@@ -544,16 +584,36 @@ void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba
   Upload(t, r, std::move(px));
 }
 
+namespace {
+// Straight RGBA to premultiplied BGRA, from one buffer to another or in place.
+void Premultiply(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 4) {
+    const unsigned a = rgba[i + 3];
+    const unsigned r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+    if (a == 255) {  // most pixels of a picture: only the order changes
+      out[i] = std::uint8_t(b);
+      out[i + 1] = std::uint8_t(g);
+      out[i + 2] = std::uint8_t(r);
+      out[i + 3] = 255;
+      continue;
+    }
+    out[i] = std::uint8_t((b * a + 127) / 255);
+    out[i + 1] = std::uint8_t((g * a + 127) / 255);
+    out[i + 2] = std::uint8_t((r * a + 127) / 255);
+    out[i + 3] = std::uint8_t(a);
+  }
+}
+}  // namespace
+
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> pm(std::size_t(r.w) * r.h * 4);
-  for (std::size_t i = 0; i < pm.size(); i += 4) {
-    unsigned a = rgba[i + 3];
-    pm[i] = std::uint8_t((rgba[i + 2] * a + 127) / 255);
-    pm[i + 1] = std::uint8_t((rgba[i + 1] * a + 127) / 255);
-    pm[i + 2] = std::uint8_t((rgba[i] * a + 127) / 255);
-    pm[i + 3] = std::uint8_t(a);
-  }
+  Premultiply(rgba, pm.data(), pm.size());
   Upload(t, r, std::move(pm));
+}
+
+void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> rgba) {
+  Premultiply(rgba.data(), rgba.data(), rgba.size());
+  Upload(t, r, std::move(rgba));
 }
 
 Image WindowImage(int width, int height) {
@@ -746,9 +806,10 @@ bool DamageOf(const Journal& j, Damage* damage) {
 // Runs the recorded draws within each damaged rectangle only.
 void FlushWithin(Damage& damage) {
   Journal& j = J();
+  const std::size_t first = FirstShown(j.pending);
   for (const SDL_Rect& r : damage.Rects()) {
     g_within = Within{j.screen.get(), r};
-    for (std::size_t i = 0; i < j.pending.size(); ++i) {
+    for (std::size_t i = first; i < j.pending.size(); ++i) {
       if (SDL_HasIntersection(&j.boxes[i], &r)) Run(j.pending[i]);
     }
   }
@@ -814,19 +875,35 @@ Image Image::New(int width, int height) {
   return detail::MakeImage(t, SDL_Rect{0, 0, width, height});
 }
 
-Image Image::FromPixmap(const Pixmap& p) {
+namespace {
+void CheckPixmap(const Pixmap& p) {
   if (p.width <= 0 || p.height <= 0 || p.rgba.size() != std::size_t(p.width) * p.height * 4) {
     Fault(fmt::format("image: pixmap of {}x{} with {} bytes", p.width, p.height, p.rgba.size()));
   }
-  Image img = New(p.width, p.height);
+}
+}  // namespace
+
+Image Image::FromPixmap(const Pixmap& p) {
+  CheckPixmap(p);
+  // Every pixel is uploaded next: no clearing first.
+  Image img = detail::MakeImage(detail::NewTexture(p.width, p.height, false), SDL_Rect{0, 0, p.width, p.height});
   detail::UploadStraight(*img.impl_->texture, img.impl_->rect, p.rgba.data());
+  return img;
+}
+
+Image Image::FromPixmap(Pixmap&& p) {
+  CheckPixmap(p);
+  // Every pixel is uploaded next: no clearing first.
+  Image img = detail::MakeImage(detail::NewTexture(p.width, p.height, false), SDL_Rect{0, 0, p.width, p.height});
+  detail::UploadStraightInPlace(*img.impl_->texture, img.impl_->rect, std::move(p.rgba));
+  p = Pixmap{};
   return img;
 }
 
 Result<Image> Image::FromPNG(std::span<const std::uint8_t> png) {
   auto p = DecodePNG(png);
   if (!p) return Fail(p.error());
-  return FromPixmap(*p);
+  return FromPixmap(std::move(*p));
 }
 
 int Image::Width() const { return impl_ ? impl_->rect.w : 0; }

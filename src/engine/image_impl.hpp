@@ -47,10 +47,14 @@ struct Texture {
 
 // A new transparent texture; faults when the GPU cannot make one.
 std::shared_ptr<Texture> NewTexture(int width, int height);
+// Without clearing, for a texture whose every pixel is uploaded at once.
+std::shared_ptr<Texture> NewTexture(int width, int height, bool clear);
 
 // Uploads straight RGBA pixels (width x height, row major) into a rectangle
 // of the texture, premultiplying them on the way.
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
+// The same, converting the given bytes in place.
+void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> rgba);
 // Uploads pixels that are already premultiplied.
 void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
 

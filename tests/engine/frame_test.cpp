@@ -374,6 +374,24 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
          d.DrawImage(f ? sc.other : sc.picture, at(60, 30));
        },
        [](Scene& sc) { sc.other = Pattern(40, 40); }},
+      {"an opaque picture over the whole screen hides what changed under it",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(f ? kGreen : kBlue);
+         d.FillRect(5, 5, 30, 30, f ? kRed : kGrey);
+         DrawImageOptions o = at(0, 0, 10);
+         d.DrawImage(sc.opaque, o);
+         d.FillRect(40, 40, 8, 8, kGrey);
+       },
+       {}, false},
+      {"an opaque picture short of the last row hides the rest",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(f ? kGreen : kBlue);
+         DrawImageOptions o;
+         o.geom.Scale(10, 6);
+         o.geom.Translate(0, -1.25);  // the last row's centre is left out
+         d.DrawImage(sc.opaque, o);
+       },
+       {}, false},
       {"the whole screen changes",
        [&](Image& d, Scene& sc, int f) {
          d.Fill(f ? kGreen : kBlue);
