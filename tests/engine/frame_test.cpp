@@ -350,11 +350,13 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
       {"the same, filtered linearly",
        [&](Image& d, Scene& sc, int f) {
          d.Fill(kGreen);
-         DrawImageOptions o = at(4.25, 2.75, 2.3);
+         // Magnified four times, a pixel two to the left of the changed
+         // tile's edge still mixes in the texel on that edge.
+         DrawImageOptions o = at(4.25, -60.25, 4);
          o.filter = Filter::Linear;
          d.DrawImage(f ? sc.other : sc.picture, o);
        },
-       [](Scene& sc) { sc.other = Pattern(40, 40, [](Pixmap& p) { SetPixel(p, 16, 17, kWhite); }); }},
+       [](Scene& sc) { sc.other = Pattern(40, 40, [](Pixmap& p) { SetPixel(p, 32, 32, kWhite); }); }},
       {"a picture drawn onto after its pixels came",
        [&](Image& d, Scene& sc, int) {
          d.Fill(kBlue);
@@ -468,6 +470,25 @@ TEST_F(FrameTest, AnOpaquePictureBlendsOnceCutInto) {
   Image solid = Pattern(8, 8, [](Pixmap& p) {
     for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = (i % 4 == 1 || i % 4 == 3) ? 255 : 0;
   });
+  // A glyph page stays see-through however opaque the glyph last put on
+  // it (a full block) is.
+  const Face face = Face::Embedded(FaceKind::General);
+  screen.Fill(kGreen);
+  DrawText(screen, "\xe2\x96\x88", face, {});  // U+2588, the last glyph placed
+  EXPECT_EQ(screen.At(3, 6), kWhite) << "the block is solid";
+  screen.Fill(kGreen);
+  DrawText(screen, "o", face, {});
+  const Pixmap cell = screen.ReadPixels();
+  int ink = 0, other = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const Color c = cell.At(x, y);
+      if (c == kWhite) ++ink;
+      else if (c != kGreen) ++other;
+    }
+  }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(other, 0) << "inside and around the ring the screen shows";
   screen.Fill(kRed);
   DrawImageOptions half;
   half.color.ScaleAlpha(0.5f);
