@@ -8,6 +8,8 @@
 // Engine-only.
 #pragma once
 
+#include <vector>
+
 #include "engine/graphics.hpp"
 
 namespace engine::detail {
@@ -23,6 +25,12 @@ bool EndFrame(bool force);
 // The screen pixels the last EndFrame drew (a frame that differs from the
 // last one in a small part is drawn only there): 0 for a frame not drawn.
 long long LastFrameDrawnArea();
+// The screen rectangles the last EndFrame drew in when it drew only a part;
+// empty when it drew the whole screen or nothing.
+struct Part {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+const std::vector<Part>& LastFrameParts();
 // Whether the window keeps a presented frame's pixels to draw the next
 // one on (a software GL presents by copying them out).
 bool WindowKeepsFrames();

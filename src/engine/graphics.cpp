@@ -822,6 +822,7 @@ void FlushWithin(Damage& damage) {
 }  // namespace
 
 long long g_drawn_area = 0;
+std::vector<Part> g_parts;
 
 bool WindowKeepsFrames() { return SoftwareGL(); }
 
@@ -829,6 +830,7 @@ bool EndFrame(bool force) {
   Journal& j = J();
   if (!j.open) return true;
   g_drawn_area = 0;
+  g_parts.clear();
   j.open = false;
   const bool same = !force && !j.force && j.words == j.last_words;
   // The screen holds the last frame's pixels (it was drawn by nothing else
@@ -838,6 +840,7 @@ bool EndFrame(bool force) {
   Damage damage;
   if (!same && !force && !j.force && !j.ran && keeps && DamageOf(j, &damage)) {
     g_drawn_area = damage.Area();
+    for (const SDL_Rect& r : damage.Rects()) g_parts.push_back(Part{r.x, r.y, r.w, r.h});
     FlushWithin(damage);
   } else if (!same || j.ran) {
     // A frame partly drawn already is drawn whole, so the screen is never
@@ -857,6 +860,7 @@ bool EndFrame(bool force) {
 }
 
 long long LastFrameDrawnArea() { return g_drawn_area; }
+const std::vector<Part>& LastFrameParts() { return g_parts; }
 
 SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect) {
   if (!img.Valid()) return nullptr;
