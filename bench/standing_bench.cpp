@@ -1,12 +1,17 @@
 // Cost of a standing screen: the game process left alone on its first screen
-// (the executable itself, language menu) and on the title (the title driver:
-// the same start-up and run loop with scripted clicks to get there), under
-// the offscreen video driver at 1920x1080 windowed. Reported: process CPU
-// time per second of wall time, all threads (the software GL's workers
-// included), and peak resident memory (VmHWM); for the title run also the
-// peaks when the prologue, day 1 and the whole first day (night and phone
-// included) are over, played by the driver.
+// (the executable itself, language menu), on the title (the title driver:
+// the same start-up and run loop with scripted clicks to get there) and on
+// a screen of every mode (BM_Standing/NAME: the debug start points, the
+// night's conversation after the driver clicked its intro away), at
+// 1920x1080. Reported: process CPU time per second of wall time, all threads
+// (the software GL's workers included), and peak resident memory (VmHWM);
+// for the title run also the peaks when the prologue, day 1 and the whole
+// first day (night and phone included) are over, played by the driver.
 // ORIHA_STANDING_SECONDS sets the measured span (default 10 s).
+// ORIHA_STANDING_DISPLAY=:N runs the game on that X display (e.g. an Xvfb)
+// instead of the offscreen video driver; ORIHA_STANDING_FULLSCREEN=1 asks
+// for full screen instead of a window (offscreen, whose desktop is not 1920
+// wide, that scales a 1920x1080 screen into the window).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game/settings/settings.hpp"
 
@@ -74,18 +81,28 @@ fs::path Folder() {
   setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
   if (!game::settings::Load()) std::abort();
   auto& s = game::settings::Current();
-  s.Fullscreen = false;
+  const char* full = std::getenv("ORIHA_STANDING_FULLSCREEN");
+  s.Fullscreen = full != nullptr && std::string(full) == "1";
   s.Resolution = s.WindowedResolution = "1920x1080";
   if (!game::settings::Save()) std::abort();
   return dir;
 }
 
-pid_t Launch(const fs::path& dir, const std::string& exe) {
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+pid_t Launch(const fs::path& dir, const std::string& exe, const Env& env = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const char* display = std::getenv("ORIHA_STANDING_DISPLAY");
+    if (display != nullptr && *display != 0) {
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("DISPLAY", display, 1);
+    } else {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -131,6 +148,49 @@ void BM_StandingFirstScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StandingFirstScreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A screen of one mode, reached through a debug start point.
+struct Stand {
+  const char* name;
+  const char* initial;  // INITIAL
+  bool driver;          // run by the driver (which clicks a night's intro away)
+  const char* reached;  // the main.log line that says the screen is up
+};
+const Stand kStands[] = {
+    {"prologue", "prologue", false, "scene changed: basic prologue"},
+    {"day_2", "day_2", false, "scene changed: day 2"},
+    {"night_3_intro", "night_3", false, "scene changed: night 3"},
+    {"night_3_conversation", "night_3", true, "driver: standing"},
+    {"midnight_1", "midnight_1", false, "scene changed: midnight 1"},
+    {"midnight_3", "midnight_3", false, "scene changed: midnight 3"},
+};
+
+void BM_Standing(benchmark::State& state, const Stand& stand) {
+  for (auto _ : state) {
+    const fs::path dir = Folder();
+    const Env env = {{"DEBUG", "noprint"}, {"INITIAL", stand.initial}, {"ORIHA_DRIVER_STAND", "1"}};
+    const pid_t pid = Launch(dir, ORIHA_BINARY_DIR + std::string(stand.driver ? "/oriha_title_driver" : "/oriha"), env);
+    if (!WaitForLog(pid, dir / "main.log", stand.reached, std::chrono::seconds(120))) {
+      state.SkipWithError("the game did not reach the screen");
+    } else {
+      state.counters["cpu_per_s"] = StandingCPU(pid);
+      state.counters["peak_MB"] = PeakMB(pid);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    fs::remove_all(dir);
+  }
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const Stand& s : kStands) {
+    benchmark::RegisterBenchmark((std::string("BM_Standing/") + s.name).c_str(), BM_Standing, s)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
 
 // The driver's "driver peak: N MB" line that follows the game's own line of
 // the change into the given scene; -1 when the run never got there.

@@ -9,6 +9,9 @@
 // At every scene change it logs "driver peak: N MB" (the process's VmHWM
 // so far, and what textures held) after the game's own "scene changed" line. The standing-screen
 // benchmark measures this process from outside and reads those lines.
+// ORIHA_DRIVER_STAND=1 plays nothing but a night's "click to start" (for a
+// start point given by INITIAL): it logs "driver: standing" once the night's
+// conversation runs and leaves it alone.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -153,12 +156,18 @@ class Driver : public engine::Game {
         Press(start);
         Hold(8, start);
       }
+    } else if (Standing() && !At<game::scene::Night>()) {
+      Hold(1, corner);
     } else if (auto* basic = At<game::scene::Basic>()) {
       PlanBasic(*basic);
     } else if (auto* day = At<game::scene::Day>()) {
       PlanDay(*day);
     } else if (auto* night = At<game::scene::Night>()) {
-      PlanNight(*night);
+      if (Standing()) {
+        StandInNight(*night);
+      } else {
+        PlanNight(*night);
+      }
     } else if (At<game::scene::Midnight>()) {
       // The phone's home screen: down twice, right twice to "next", Z.
       Hold(40, corner);
@@ -236,6 +245,26 @@ class Driver : public engine::Game {
     Hold(100, corner);
   }
 
+  static bool Standing() {
+    const char* v = std::getenv("ORIHA_DRIVER_STAND");
+    return v != nullptr && std::string(v) == "1";
+  }
+
+  // Clicks the night's intro away once, then leaves the conversation alone.
+  void StandInNight(const game::scene::Night& night) {
+    const auto& s = night.State();
+    const Point middle{960, 540};
+    if (s.IsIntro) {
+      const bool press = s.IntroTick.GetState().empty() && s.IntroTick.Elapsed() >= 2 && !nightPressed_;
+      Hold(1, middle, press);
+      nightPressed_ = press;
+      return;
+    }
+    if (!standingLogged_) engine::LogLine("driver: standing");
+    standingLogged_ = true;
+    Hold(1, middle);
+  }
+
   // Answers every question with the first allowed word once it is shown.
   void PlanNight(const game::scene::Night& night) {
     const auto& s = night.State();
@@ -263,6 +292,7 @@ class Driver : public engine::Game {
   bool go_ = false;
   Point nightAt_{960, 540};
   bool nightPressed_ = false;
+  bool standingLogged_ = false;
 };
 
 engine::Result<void> Exec() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/fault.hpp"
 #include "engine/image_impl.hpp"
@@ -149,18 +150,31 @@ SDL_BlendMode AddColourMode() {
 // Makes dst the render target, clipped to its rectangle when it is a part of
 // its texture. SDL skips the switch when the target is already current, so
 // runs of draws onto one image stay in one batch.
+// While a frame is redrawn only within a damaged rectangle of the screen,
+// every draw onto the screen is clipped to it as well.
+struct Within {
+  const Texture* screen = nullptr;
+  SDL_Rect rect{};
+};
+Within g_within;
+
 void Target(SDL_Renderer* r, const Image::Impl& dst) {
   SDL_Texture* t = dst.texture->tex;
   if (SDL_GetRenderTarget(r) != t) SDL_SetRenderTarget(r, t);
   bool whole = dst.rect.x == 0 && dst.rect.y == 0 && dst.rect.w == dst.texture->width &&
                dst.rect.h == dst.texture->height;
+  SDL_Rect clip = dst.rect;
+  if (g_within.screen == dst.texture.get()) {
+    if (!SDL_IntersectRect(&dst.rect, &g_within.rect, &clip)) clip = SDL_Rect{0, 0, 0, 0};
+    whole = false;
+  }
   if (whole) {
     if (SDL_RenderIsClipEnabled(r)) SDL_RenderSetClipRect(r, nullptr);
     return;
   }
   SDL_Rect cur;
   SDL_RenderGetClipRect(r, &cur);
-  if (!SDL_RenderIsClipEnabled(r) || !SDL_RectEquals(&cur, &dst.rect)) SDL_RenderSetClipRect(r, &dst.rect);
+  if (!SDL_RenderIsClipEnabled(r) || !SDL_RectEquals(&cur, &clip)) SDL_RenderSetClipRect(r, &clip);
 }
 
 const int kQuad[6] = {0, 1, 2, 1, 3, 2};
@@ -189,7 +203,8 @@ bool Whole(const Image::Impl& img) {
 }
 
 void RunFill(const Image::Impl& dst, Color c) {
-  if (Whole(dst)) {
+  // The renderer's clear ignores the clip, so a damaged part takes a quad.
+  if (Whole(dst) && g_within.screen != dst.texture.get()) {
     // A whole texture: the renderer's clear is far cheaper than a quad on
     // a software GL, and gives the same pixels.
     SDL_Renderer* rr = NeedRenderer();
@@ -213,7 +228,10 @@ void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImag
     SDL_SetTextureScaleMode(st.tex, want);
     const_cast<Texture&>(st).scale = want;
   }
-  SDL_SetTextureBlendMode(st.tex, ModeOf(opts.blend));
+  // An opaque source drawn over at full strength replaces what is there:
+  // the same pixels without reading them (far cheaper on a software GL).
+  const bool replaces = opts.blend == Blend::SourceOver && st.opaque && Unit(opts.color.a) == 255;
+  SDL_SetTextureBlendMode(st.tex, replaces ? SDL_BLENDMODE_NONE : ModeOf(opts.blend));
   Target(r, dst);
 
   const SDL_Rect& s = src.rect;
@@ -261,6 +279,44 @@ struct Op {
   std::shared_ptr<Image::Impl> src;  // image
   DrawImageOptions opts;       // image
 };
+
+// The pixels of dst's texture an op may change: its shape's bounds with a
+// pixel to spare, within dst's rectangle.
+SDL_Rect Bounds(const Op& op) {
+  const SDL_Rect& d = op.dst.rect;
+  double x0 = 0, y0 = 0, x1 = d.w, y1 = d.h;
+  auto span = [&](const double* xs, const double* ys, int n) {
+    x0 = x1 = xs[0];
+    y0 = y1 = ys[0];
+    for (int i = 1; i < n; ++i) {
+      x0 = std::min(x0, xs[i]);
+      x1 = std::max(x1, xs[i]);
+      y0 = std::min(y0, ys[i]);
+      y1 = std::max(y1, ys[i]);
+    }
+  };
+  if (op.kind == Op::kQuad) {
+    double xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) xs[i] = op.xy[2 * i], ys[i] = op.xy[2 * i + 1];
+    span(xs, ys, 4);
+  } else if (op.kind == Op::kImage) {
+    const double w = op.src->rect.w, h = op.src->rect.h;
+    double xs[4], ys[4];
+    op.opts.geom.Apply(0, 0, &xs[0], &ys[0]);
+    op.opts.geom.Apply(w, 0, &xs[1], &ys[1]);
+    op.opts.geom.Apply(0, h, &xs[2], &ys[2]);
+    op.opts.geom.Apply(w, h, &xs[3], &ys[3]);
+    span(xs, ys, 4);
+  }
+  SDL_Rect out{0, 0, 0, 0};
+  // Not a number or far outside: the whole of dst.
+  if (!(x0 >= -1e6 && x1 <= 1e6 && y0 >= -1e6 && y1 <= 1e6)) return d;
+  const int ix0 = int(std::floor(x0)) - 1, iy0 = int(std::floor(y0)) - 1;
+  const int ix1 = int(std::ceil(x1)) + 1, iy1 = int(std::ceil(y1)) + 1;
+  const SDL_Rect shape{d.x + ix0, d.y + iy0, ix1 - ix0, iy1 - iy0};
+  if (!SDL_IntersectRect(&shape, &d, &out)) return SDL_Rect{0, 0, 0, 0};
+  return out;
+}
 
 void Run(const Op& op) {
   switch (op.kind) {
@@ -333,6 +389,11 @@ struct Journal {
   std::shared_ptr<Texture> screen;
   std::vector<Op> pending;
   std::vector<std::uint64_t> words, last_words;
+  // Per recorded draw: where its words start and the pixels it may change.
+  std::vector<std::size_t> starts, last_starts;
+  std::vector<SDL_Rect> boxes, last_boxes;
+  // Per recorded draw: its source's tile sums, when they describe it.
+  std::vector<std::shared_ptr<const Texture::Tiles>> tiles, last_tiles;
   std::uint64_t last_screen = 0, last_version = 0;
   bool ran = false;   // some of this frame's draws ran already
   bool force = false; // the screen changed outside a recording
@@ -343,9 +404,37 @@ Journal& J() {
   return *j;
 }
 
+// Whether the op decides every pixel of its target whatever was there: a
+// whole fill, or a picture that covers every pixel centre of the target and
+// replaces (copies, or is opaque and drawn over at full strength).
+bool Hides(const Op& op) {
+  if (!Whole(op.dst)) return false;
+  if (op.kind == Op::kFill) return true;
+  if (op.kind != Op::kImage) return false;
+  const Texture& st = *op.src->texture;
+  const bool replaces = op.opts.blend == Blend::Copy ||
+                        (op.opts.blend == Blend::SourceOver && st.opaque && Unit(op.opts.color.a) == 255);
+  const GeoM& g = op.opts.geom;
+  if (!replaces || g.b != 0 || g.c != 0) return false;
+  const double w = op.src->rect.w * g.a, h = op.src->rect.h * g.d;
+  const double nudge = op.opts.filter == Filter::Nearest ? RowNudge(*op.dst.texture) : 0;
+  const double x0 = std::min(g.tx, g.tx + w), x1 = std::max(g.tx, g.tx + w);
+  const double y0 = std::min(g.ty, g.ty + h) - nudge, y1 = std::max(g.ty, g.ty + h) - nudge;
+  return x0 < 0.5 && y0 < 0.5 && x1 > op.dst.rect.w - 0.5 && y1 > op.dst.rect.h - 0.5;
+}
+
+// The first of the ops that show: the last one that hides its target hides
+// all before it.
+std::size_t FirstShown(const std::vector<Op>& ops) {
+  for (std::size_t i = ops.size(); i-- > 0;) {
+    if (Hides(ops[i])) return i;
+  }
+  return 0;
+}
+
 void Flush() {
   Journal& j = J();
-  for (const Op& op : j.pending) Run(op);
+  for (std::size_t i = FirstShown(j.pending); i < j.pending.size(); ++i) Run(j.pending[i]);
   j.pending.clear();
   j.ran = true;
   ++j.serial;
@@ -371,7 +460,12 @@ void Submit(Op op) {
   for (std::uint64_t w : t_words) h = Mix(h, w);
   // A whole fill decides every pixel, so what came before is forgotten.
   dt.version = op.kind == Op::kFill && Whole(op.dst) ? Mix(dt.id, h) : Mix(dt.version, h);
+  dt.opaque = false;
   if (j.open && &dt == j.screen.get()) {
+    j.starts.push_back(j.words.size());
+    j.boxes.push_back(Bounds(op));
+    const Texture* st = op.src ? op.src->texture.get() : nullptr;
+    j.tiles.push_back(st != nullptr && st->tiles && st->tiles->version == st->version ? st->tiles : nullptr);
     j.words.insert(j.words.end(), t_words.begin(), t_words.end());
     if (op.src) op.src->texture->read_by = j.serial;
     j.pending.push_back(std::move(op));
@@ -399,7 +493,9 @@ void FillBox(const Image::Impl& dst, float x, float y, float w, float h, Color c
 
 }  // namespace
 
-std::shared_ptr<Texture> NewTexture(int width, int height) {
+std::shared_ptr<Texture> NewTexture(int width, int height) { return NewTexture(width, height, true); }
+
+std::shared_ptr<Texture> NewTexture(int width, int height, bool clear) {
   SDL_Renderer* r = NeedRenderer();
   if (width <= 0 || height <= 0) Fault(fmt::format("image: invalid size {}x{}", width, height));
   auto t = std::make_shared<Texture>();
@@ -415,6 +511,7 @@ std::shared_ptr<Texture> NewTexture(int width, int height) {
   g_live.bytes += std::int64_t(width) * height * 4;
   SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(t->tex, ModeOf(Blend::SourceOver));
+  if (!clear) return t;
   // A new texture holds whatever the GPU had there.
   SDL_Texture* prev = SDL_GetRenderTarget(r);
   SDL_SetRenderTarget(r, t->tex);
@@ -425,6 +522,43 @@ std::shared_ptr<Texture> NewTexture(int width, int height) {
 }
 
 namespace {
+constexpr int kTile = 16;
+
+// The tile sums of a texture's whole pixels (four bytes each, row major).
+std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vector<std::uint8_t>& px) {
+  auto tiles = std::make_shared<Texture::Tiles>();
+  tiles->version = t.version;
+  tiles->width = t.width;
+  tiles->height = t.height;
+  tiles->cols = (t.width + kTile - 1) / kTile;
+  tiles->rows = (t.height + kTile - 1) / kTile;
+  tiles->sums.assign(std::size_t(tiles->cols) * tiles->rows, 0);
+  // A multiply and a rotation a word of two pixels, each tile's sum mixed
+  // well at the end.
+  for (int y = 0; y < t.height; ++y) {
+    const std::uint8_t* row = px.data() + std::size_t(y) * t.width * 4;
+    std::uint64_t* sums = tiles->sums.data() + std::size_t(y / kTile) * tiles->cols;
+    for (int c = 0; c < tiles->cols; ++c) {
+      const int x0 = c * kTile, x1 = std::min(t.width, x0 + kTile);
+      std::uint64_t h = sums[c];
+      int x = x0;
+      for (; x + 2 <= x1; x += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, row + std::size_t(x) * 4, 8);
+        h = std::rotl((h ^ v) * 0x9e3779b97f4a7c15ULL, 29);
+      }
+      if (x < x1) {
+        std::uint32_t v;
+        std::memcpy(&v, row + std::size_t(x) * 4, 4);
+        h = std::rotl((h ^ (v | 1ULL << 40)) * 0x9e3779b97f4a7c15ULL, 29);
+      }
+      sums[c] = h;
+    }
+  }
+  for (std::uint64_t& h : tiles->sums) h = Mix(h, 0);
+  return tiles;
+}
+
 // Textures are kept as BGRA, the order software GL and most GPUs draw
 // fastest; pixels arrive as RGBA.
 void Upload(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> bgra) {
@@ -435,8 +569,12 @@ void Upload(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> bgra) {
     j.words.push_back(Mix(t.id, ++g_uploads));  // a frame unlike any other
   }
   SDL_UpdateTexture(t.tex, &r, bgra.data(), r.w * 4);
+  bool covers = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height;
+  for (std::size_t i = 3; covers && i < bgra.size(); i += 4) covers = bgra[i] == 255;
+  t.opaque = covers;
   // Uploaded pixels are not compared: they make a version of their own.
   t.version = Mix(t.version, Mix(t.id, ++g_uploads));
+  t.tiles = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height ? TilesOf(t, bgra) : nullptr;
 }
 }  // namespace
 
@@ -446,16 +584,36 @@ void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba
   Upload(t, r, std::move(px));
 }
 
+namespace {
+// Straight RGBA to premultiplied BGRA, from one buffer to another or in place.
+void Premultiply(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 4) {
+    const unsigned a = rgba[i + 3];
+    const unsigned r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+    if (a == 255) {  // most pixels of a picture: only the order changes
+      out[i] = std::uint8_t(b);
+      out[i + 1] = std::uint8_t(g);
+      out[i + 2] = std::uint8_t(r);
+      out[i + 3] = 255;
+      continue;
+    }
+    out[i] = std::uint8_t((b * a + 127) / 255);
+    out[i + 1] = std::uint8_t((g * a + 127) / 255);
+    out[i + 2] = std::uint8_t((r * a + 127) / 255);
+    out[i + 3] = std::uint8_t(a);
+  }
+}
+}  // namespace
+
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> pm(std::size_t(r.w) * r.h * 4);
-  for (std::size_t i = 0; i < pm.size(); i += 4) {
-    unsigned a = rgba[i + 3];
-    pm[i] = std::uint8_t((rgba[i + 2] * a + 127) / 255);
-    pm[i + 1] = std::uint8_t((rgba[i + 1] * a + 127) / 255);
-    pm[i + 2] = std::uint8_t((rgba[i] * a + 127) / 255);
-    pm[i + 3] = std::uint8_t(a);
-  }
+  Premultiply(rgba, pm.data(), pm.size());
   Upload(t, r, std::move(pm));
+}
+
+void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> rgba) {
+  Premultiply(rgba.data(), rgba.data(), rgba.size());
+  Upload(t, r, std::move(rgba));
 }
 
 Image WindowImage(int width, int height) {
@@ -478,24 +636,231 @@ void BeginFrame(const Image& screen) {
   j.screen = screen.impl()->texture;
   j.force = j.screen->id != j.last_screen || j.screen->version != j.last_version;
   j.words.clear();
+  j.starts.clear();
+  j.boxes.clear();
+  j.tiles.clear();
   j.pending.clear();
 }
+
+namespace {
+
+long long Area(const SDL_Rect& r) { return (long long)(r.w) * r.h; }
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect u;
+  SDL_UnionRect(&a, &b, &u);
+  return u;
+}
+
+// Gathers boxes into a few rectangles: a box that touches one (within a
+// margin) joins it; when too many remain, the pair whose union wastes
+// least is joined.
+class Damage {
+ public:
+  void Add(SDL_Rect b) {
+    if (b.w <= 0 || b.h <= 0) return;
+    for (SDL_Rect& r : rects_) {
+      const SDL_Rect grown{r.x - kNear, r.y - kNear, r.w + 2 * kNear, r.h + 2 * kNear};
+      if (SDL_HasIntersection(&grown, &b)) {
+        r = Union(r, b);
+        return;
+      }
+    }
+    rects_.push_back(b);
+    if (rects_.size() > kMost) Reduce();
+  }
+  // Joins rectangles that came to overlap, and down to kMost.
+  const std::vector<SDL_Rect>& Rects() {
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (std::size_t i = 0; i < rects_.size() && !joined; ++i) {
+        for (std::size_t k = i + 1; k < rects_.size() && !joined; ++k) {
+          if (SDL_HasIntersection(&rects_[i], &rects_[k])) {
+            rects_[i] = Union(rects_[i], rects_[k]);
+            rects_.erase(rects_.begin() + long(k));
+            joined = true;
+          }
+        }
+      }
+    }
+    return rects_;
+  }
+  long long Area() {
+    long long a = 0;
+    for (const SDL_Rect& r : Rects()) a += engine::detail::Area(r);
+    return a;
+  }
+
+ private:
+  static constexpr int kNear = 16;
+  static constexpr std::size_t kMost = 4;
+  void Reduce() {
+    while (rects_.size() > kMost) {
+      std::size_t bi = 0, bk = 1;
+      long long best = -1;
+      for (std::size_t i = 0; i < rects_.size(); ++i) {
+        for (std::size_t k = i + 1; k < rects_.size(); ++k) {
+          const long long waste = engine::detail::Area(Union(rects_[i], rects_[k])) -
+                                  engine::detail::Area(rects_[i]) - engine::detail::Area(rects_[k]);
+          if (best < 0 || waste < best) best = waste, bi = i, bk = k;
+        }
+      }
+      rects_[bi] = Union(rects_[bi], rects_[bk]);
+      rects_.erase(rects_.begin() + long(bk));
+    }
+  }
+  std::vector<SDL_Rect> rects_;
+};
+
+// The words of recorded draw i of a frame.
+bool SameDraw(const Journal& j, std::size_t i, std::size_t k) {
+  const std::size_t a0 = j.starts[i], a1 = i + 1 < j.starts.size() ? j.starts[i + 1] : j.words.size();
+  const std::size_t b0 = j.last_starts[k],
+                    b1 = k + 1 < j.last_starts.size() ? j.last_starts[k + 1] : j.last_words.size();
+  return a1 - a0 == b1 - b0 && std::equal(j.words.begin() + long(a0), j.words.begin() + long(a1),
+                                          j.last_words.begin() + long(b0));
+}
+
+// Where draw i of this frame can give other pixels than draw i of the last
+// one, when the two differ only in their source picture and both pictures
+// have tile sums of one size: the tiles that differ, taken through the
+// draw's geometry. False when that cannot be told.
+bool NewPixelsOnly(const Journal& j, std::size_t i, SDL_Rect* out) {
+  const Op& op = j.pending[i];
+  const auto& a = j.tiles[i];
+  const auto& b = j.last_tiles[i];
+  if (op.kind != Op::kImage || !a || !b || a->width != b->width || a->height != b->height) return false;
+  // The words of an image draw: kind, target, its rectangle (2), source,
+  // its version, then the rest.
+  constexpr std::size_t kSource = 4, kVersion = 5;
+  const std::size_t a0 = j.starts[i], a1 = i + 1 < j.starts.size() ? j.starts[i + 1] : j.words.size();
+  const std::size_t b0 = j.last_starts[i],
+                    b1 = i + 1 < j.last_starts.size() ? j.last_starts[i + 1] : j.last_words.size();
+  if (a1 - a0 != b1 - b0) return false;
+  for (std::size_t w = 0; w < a1 - a0; ++w) {
+    if (w != kSource && w != kVersion && j.words[a0 + w] != j.last_words[b0 + w]) return false;
+  }
+  const SDL_Rect& s = op.src->rect;
+  int x0 = s.x + s.w, y0 = s.y + s.h, x1 = s.x, y1 = s.y;
+  for (int r = s.y / kTile; r <= (s.y + s.h - 1) / kTile; ++r) {
+    for (int c = s.x / kTile; c <= (s.x + s.w - 1) / kTile; ++c) {
+      const std::size_t t = std::size_t(r) * a->cols + c;
+      if (a->sums[t] == b->sums[t]) continue;
+      x0 = std::min(x0, c * kTile);
+      y0 = std::min(y0, r * kTile);
+      x1 = std::max(x1, (c + 1) * kTile);
+      y1 = std::max(y1, (r + 1) * kTile);
+    }
+  }
+  *out = SDL_Rect{0, 0, 0, 0};
+  if (x1 <= x0 || y1 <= y0) return true;  // the same pixels
+  // Linear filtering reads a texel further.
+  const int spare = op.opts.filter == Filter::Linear ? 1 : 0;
+  x0 = std::max(x0 - spare, s.x) - s.x;
+  y0 = std::max(y0 - spare, s.y) - s.y;
+  x1 = std::min(x1 + spare, s.x + s.w) - s.x;
+  y1 = std::min(y1 + spare, s.y + s.h) - s.y;
+  Op part = op;
+  part.src = std::make_shared<Image::Impl>(*op.src);
+  part.src->rect = SDL_Rect{s.x + x0, s.y + y0, x1 - x0, y1 - y0};
+  part.opts.geom.Reset();
+  part.opts.geom.Translate(x0, y0);
+  part.opts.geom.Concat(op.opts.geom);
+  *out = Bounds(part);
+  return true;
+}
+
+// Beyond this share of the screen a frame is drawn whole.
+constexpr long long kPartShare = 2;  // halves
+
+// Where this frame's pixels may differ from the last frame's: the draws
+// after the run both frames begin with and before the run both end with,
+// old and new. Elsewhere the same draws cover every pixel in the same order.
+bool DamageOf(const Journal& j, Damage* damage) {
+  const std::size_t n = j.starts.size(), m = j.last_starts.size();
+  std::size_t head = 0;
+  while (head < n && head < m && SameDraw(j, head, head)) ++head;
+  std::size_t tail = 0;
+  while (tail < n - head && tail < m - head && SameDraw(j, n - 1 - tail, m - 1 - tail)) ++tail;
+  const long long most = Area(SDL_Rect{0, 0, j.screen->width, j.screen->height}) / kPartShare;
+  if (n == m) {
+    // Draw by draw: each pixel is covered by the same draws in the same
+    // order except where a draw differs.
+    for (std::size_t i = head; i < n - tail; ++i) {
+      if (SameDraw(j, i, i)) continue;
+      SDL_Rect part;
+      if (NewPixelsOnly(j, i, &part)) {
+        damage->Add(part);
+      } else {
+        damage->Add(j.boxes[i]);
+        damage->Add(j.last_boxes[i]);
+      }
+    }
+    return damage->Area() <= most;
+  }
+  for (std::size_t i = head; i < n - tail; ++i) damage->Add(j.boxes[i]);
+  for (std::size_t k = head; k < m - tail; ++k) damage->Add(j.last_boxes[k]);
+  return damage->Area() <= most;
+}
+
+// Runs the recorded draws within each damaged rectangle only.
+void FlushWithin(Damage& damage) {
+  Journal& j = J();
+  const std::size_t first = FirstShown(j.pending);
+  for (const SDL_Rect& r : damage.Rects()) {
+    g_within = Within{j.screen.get(), r};
+    for (std::size_t i = first; i < j.pending.size(); ++i) {
+      if (SDL_HasIntersection(&j.boxes[i], &r)) Run(j.pending[i]);
+    }
+  }
+  g_within = Within{};
+  j.pending.clear();
+  j.ran = true;
+  ++j.serial;
+}
+
+}  // namespace
+
+long long g_drawn_area = 0;
+std::vector<Part> g_parts;
+
+bool WindowKeepsFrames() { return SoftwareGL(); }
 
 bool EndFrame(bool force) {
   Journal& j = J();
   if (!j.open) return true;
+  g_drawn_area = 0;
+  g_parts.clear();
   j.open = false;
   const bool same = !force && !j.force && j.words == j.last_words;
-  // A frame partly drawn already is drawn whole, so the screen is never
-  // left half old, half new.
-  if (!same || j.ran) Flush();
+  // The screen holds the last frame's pixels (it was drawn by nothing else
+  // since) when it is a texture, or the window under a GL that keeps them:
+  // a frame that differs in a small part is drawn only there.
+  const bool keeps = j.screen->tex != nullptr || WindowKeepsFrames();
+  Damage damage;
+  if (!same && !force && !j.force && !j.ran && keeps && DamageOf(j, &damage)) {
+    g_drawn_area = damage.Area();
+    for (const SDL_Rect& r : damage.Rects()) g_parts.push_back(Part{r.x, r.y, r.w, r.h});
+    FlushWithin(damage);
+  } else if (!same || j.ran) {
+    // A frame partly drawn already is drawn whole, so the screen is never
+    // left half old, half new.
+    g_drawn_area = Area(SDL_Rect{0, 0, j.screen->width, j.screen->height});
+    Flush();
+  }
   j.pending.clear();
   std::swap(j.words, j.last_words);
+  std::swap(j.starts, j.last_starts);
+  std::swap(j.boxes, j.last_boxes);
+  std::swap(j.tiles, j.last_tiles);
   j.last_screen = j.screen->id;
   j.last_version = j.screen->version;
   j.screen.reset();
   return !same;
 }
+
+long long LastFrameDrawnArea() { return g_drawn_area; }
+const std::vector<Part>& LastFrameParts() { return g_parts; }
 
 SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect) {
   if (!img.Valid()) return nullptr;
@@ -514,19 +879,35 @@ Image Image::New(int width, int height) {
   return detail::MakeImage(t, SDL_Rect{0, 0, width, height});
 }
 
-Image Image::FromPixmap(const Pixmap& p) {
+namespace {
+void CheckPixmap(const Pixmap& p) {
   if (p.width <= 0 || p.height <= 0 || p.rgba.size() != std::size_t(p.width) * p.height * 4) {
     Fault(fmt::format("image: pixmap of {}x{} with {} bytes", p.width, p.height, p.rgba.size()));
   }
-  Image img = New(p.width, p.height);
+}
+}  // namespace
+
+Image Image::FromPixmap(const Pixmap& p) {
+  CheckPixmap(p);
+  // Every pixel is uploaded next: no clearing first.
+  Image img = detail::MakeImage(detail::NewTexture(p.width, p.height, false), SDL_Rect{0, 0, p.width, p.height});
   detail::UploadStraight(*img.impl_->texture, img.impl_->rect, p.rgba.data());
+  return img;
+}
+
+Image Image::FromPixmap(Pixmap&& p) {
+  CheckPixmap(p);
+  // Every pixel is uploaded next: no clearing first.
+  Image img = detail::MakeImage(detail::NewTexture(p.width, p.height, false), SDL_Rect{0, 0, p.width, p.height});
+  detail::UploadStraightInPlace(*img.impl_->texture, img.impl_->rect, std::move(p.rgba));
+  p = Pixmap{};
   return img;
 }
 
 Result<Image> Image::FromPNG(std::span<const std::uint8_t> png) {
   auto p = DecodePNG(png);
   if (!p) return Fail(p.error());
-  return FromPixmap(*p);
+  return FromPixmap(std::move(*p));
 }
 
 int Image::Width() const { return impl_ ? impl_->rect.w : 0; }

@@ -92,6 +92,8 @@ class Image {
   Image() = default;  // null image: Valid() is false; drawing it does nothing
   static Image New(int width, int height);  // transparent
   static Image FromPixmap(const Pixmap& p);
+  // The same, turning p's own bytes into the texture's (no second copy).
+  static Image FromPixmap(Pixmap&& p);
   static Result<Image> FromPNG(std::span<const std::uint8_t> png);
 
   bool Valid() const { return impl_ != nullptr; }

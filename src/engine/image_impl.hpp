@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/graphics.hpp"
 
@@ -27,6 +28,17 @@ struct Texture {
   std::uint64_t version = 0;
   // The frame recording that draws from this texture and has not run yet.
   std::uint64_t read_by = 0;
+  // Every pixel is fully covering (its whole was uploaded so and nothing
+  // drew onto it since): drawn over something, it hides it entirely.
+  bool opaque = false;
+  // Sums of the pixels of each 16x16 tile as last uploaded whole: two
+  // pictures of one size differ only in the tiles whose sums differ.
+  struct Tiles {
+    std::uint64_t version = 0;  // the content they describe
+    int width = 0, height = 0, cols = 0, rows = 0;
+    std::vector<std::uint64_t> sums;
+  };
+  std::shared_ptr<const Tiles> tiles;
   Texture() = default;
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -35,10 +47,14 @@ struct Texture {
 
 // A new transparent texture; faults when the GPU cannot make one.
 std::shared_ptr<Texture> NewTexture(int width, int height);
+// Without clearing, for a texture whose every pixel is uploaded at once.
+std::shared_ptr<Texture> NewTexture(int width, int height, bool clear);
 
 // Uploads straight RGBA pixels (width x height, row major) into a rectangle
 // of the texture, premultiplying them on the way.
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
+// The same, converting the given bytes in place.
+void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> rgba);
 // Uploads pixels that are already premultiplied.
 void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
 

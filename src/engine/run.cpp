@@ -92,8 +92,10 @@ bool DrawFrame(Game& game, Image& screen, bool force) {
 }
 
 // Scales the screen image to fit the window, centred, nearest filtering; a
-// screen that is the window is only presented.
-void Present(const Image& screen) {
+// screen that is the window is only presented. With fresh false the window
+// still shows the last frame presented at this size, so only the parts of
+// the screen the frame drew in are copied again (the same copy, clipped).
+void Present(const Image& screen, bool fresh) {
   SDL_Renderer* r = detail::Renderer();
   SDL_SetRenderTarget(r, nullptr);
   if (screen.Valid() && detail::TextureOf(screen, nullptr) == nullptr) {
@@ -115,8 +117,10 @@ void Present(const Image& screen) {
     double scale = std::min(static_cast<double>(ow) / src.w, static_cast<double>(oh) / src.h);
     SDL_FRect dst{static_cast<float>((ow - src.w * scale) / 2), static_cast<float>((oh - src.h * scale) / 2),
                   static_cast<float>(src.w * scale), static_cast<float>(src.h * scale)};
+    const auto& parts = detail::LastFrameParts();
+    const bool in_parts = !fresh && !parts.empty() && detail::WindowKeepsFrames();
     // Bars only where the screen leaves some of the window uncovered.
-    if (dst.x > 0.01f || dst.y > 0.01f) SDL_RenderClear(r);
+    if (!in_parts && (dst.x > 0.01f || dst.y > 0.01f)) SDL_RenderClear(r);
     detail::SetPresentTransform({dst.x, dst.y, scale});
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     SDL_ScaleMode mode = SDL_ScaleModeNearest;
@@ -126,7 +130,22 @@ void Present(const Image& screen) {
     // in it shows as black.
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    SDL_RenderCopyF(r, tex, &src, &dst);
+    if (in_parts) {
+      for (const auto& p : parts) {
+        // A pixel to spare each side: every window pixel left out samples
+        // a screen pixel outside the part.
+        const int x0 = int(std::floor(dst.x + (p.x - src.x) * scale)) - 1;
+        const int y0 = int(std::floor(dst.y + (p.y - src.y) * scale)) - 1;
+        const int x1 = int(std::ceil(dst.x + (p.x - src.x + p.w) * scale)) + 1;
+        const int y1 = int(std::ceil(dst.y + (p.y - src.y + p.h) * scale)) + 1;
+        const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
+        SDL_RenderSetClipRect(r, &clip);
+        SDL_RenderCopyF(r, tex, &src, &dst);
+      }
+      SDL_RenderSetClipRect(r, nullptr);
+    } else {
+      SDL_RenderCopyF(r, tex, &src, &dst);
+    }
     SDL_SetTextureBlendMode(tex, blend);
     SDL_SetTextureScaleMode(tex, mode);
   }
@@ -161,6 +180,7 @@ Result<void> RunGame(Game& game) {
 
   Image screen;
   bool dirty = true;
+  int presented_w = 0, presented_h = 0;  // the window's size at the last present
   auto next_tick = Clock::now();
   for (;;) {
     SDL_Event e;
@@ -189,8 +209,13 @@ Result<void> RunGame(Game& game) {
     // same picture again: neither is drawn nor presented.
     if (ticks > 0 || dirty) {
       Image& s = ScreenFor(game, &screen, true);
+      int ow = 0, oh = 0;
+      SDL_GetRendererOutputSize(detail::Renderer(), &ow, &oh);
+      const bool fresh = dirty || ow != presented_w || oh != presented_h;
       if (DrawFrame(game, s, dirty)) {
-        Present(s);
+        Present(s, fresh);
+        presented_w = ow;
+        presented_h = oh;
         g_fps.Count();
       }
       dirty = false;

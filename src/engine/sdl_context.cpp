@@ -74,6 +74,8 @@ void EndOfPresent() {
   if (g_finish != nullptr) g_finish();
 }
 
+bool SoftwareGL() { return g_finish != nullptr; }
+
 SDL_Window* Window() { return g_window; }
 SDL_Renderer* Renderer() { return g_renderer; }
 

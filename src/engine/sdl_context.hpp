@@ -19,6 +19,9 @@ SDL_Window* Window();      // null before InitVideo
 SDL_Renderer* Renderer();  // null before InitVideo
 // Called after each present: waits for a software GL to finish the frame.
 void EndOfPresent();
+// True under a software GL (llvmpipe, softpipe): it presents by copying the
+// back buffer out, so the window keeps the last frame's pixels to draw on.
+bool SoftwareGL();
 
 // The texture behind an image and the image's rectangle within it (for
 // presenting the screen image). Null for a null image. Its pixels are

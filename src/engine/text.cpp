@@ -19,7 +19,9 @@ constexpr int kAscent = 12;
 constexpr int kDescent = 4;
 constexpr int kLineHeight = kAscent + kDescent;
 constexpr int kNarrow = 6;
-constexpr int kAtlasSide = 1024;
+// A page holds about 1500 glyphs (a whole story's in most languages) in a
+// quarter of the memory a 1024 page takes.
+constexpr int kAtlasSide = 512;
 
 std::vector<std::uint8_t> Gunzip(lib::Bytes gz) {
   std::vector<std::uint8_t> out;

@@ -275,5 +275,228 @@ TEST_F(FrameTest, DrawingIntoTheWindowGivesTheOffScreenPixels) {
   }
 }
 
+
+// A picture of w x h whose pixel (x, y) is a pattern; set changes some.
+Image Pattern(int w, int h, const std::function<void(Pixmap&)>& set = {}) {
+  Pixmap p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (int i = 0; i < w * h; ++i) {
+    p.rgba[std::size_t(i) * 4] = std::uint8_t(i * 7);
+    p.rgba[std::size_t(i) * 4 + 1] = std::uint8_t(i / 3);
+    p.rgba[std::size_t(i) * 4 + 2] = std::uint8_t(200 - i % 50);
+    p.rgba[std::size_t(i) * 4 + 3] = (i % 5) ? 255 : 90;
+  }
+  if (set) set(p);
+  return Image::FromPixmap(p);
+}
+
+void SetPixel(Pixmap& p, int x, int y, Color c) {
+  std::uint8_t* px = &p.rgba[(std::size_t(y) * p.width + x) * 4];
+  px[0] = c.r, px[1] = c.g, px[2] = c.b, px[3] = c.a;
+}
+
+// A frame that differs from the last in a part is drawn only where its
+// pixels can differ, and gives the pixels of the whole frame drawn at once,
+// on an off-screen screen and in the window alike.
+TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
+  const int w = 160, h = 96;
+  struct Scene {
+    Image back = Pattern(160, 96), picture = Pattern(40, 40), opaque, other;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Image&, Scene&, int)> draw;  // frame 0, then frame 1
+    std::function<void(Scene&)> between = {};
+    bool small = true;  // frame 1 is drawn only in a part of the screen
+  };
+  auto at = [](double x, double y, double s = 1) {
+    DrawImageOptions o;
+    o.geom.Scale(s, s);
+    o.geom.Translate(x, y);
+    return o;
+  };
+  const std::vector<Case> cases = {
+      {"a box moves over pictures",
+       [&](Image& d, Scene& sc, int f) {
+         d.DrawImage(sc.back, {});
+         d.FillRect(10.5f + float(f) * 3, 12, 9, 7, kGrey);
+         d.DrawImage(sc.picture, at(8, 8));
+       }},
+      {"a draw under others changes colour",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(kBlue);
+         d.FillRect(30, 30, 20, 20, f ? kGreen : kRed);
+         d.DrawImage(sc.picture, at(25, 25));
+         d.StrokeRect(20, 20, 40, 40, 3, kGrey);
+       }},
+      {"a draw is added",
+       [&](Image& d, Scene& sc, int f) {
+         d.DrawImage(sc.back, {});
+         if (f) d.DrawLine(100, 10, 130, 40, 2, kRed);
+         d.DrawImage(sc.picture, at(110, 50));
+       }},
+      {"a draw is left out",
+       [&](Image& d, Scene& sc, int f) {
+         d.DrawImage(sc.back, {});
+         if (!f) d.DrawImage(sc.picture, at(3.25, 40.5, 0.75));
+         d.FillRect(0, 80, 160, 4, kGrey);
+       }},
+      {"a scaled picture gives way to one that differs in a pixel",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(kGreen);
+         d.DrawImage(f ? sc.other : sc.picture, at(2.25, 1.75, 2));
+         d.FillRect(0, 0, 30, 30, kGrey);
+       },
+       [](Scene& sc) { sc.other = Pattern(40, 40, [](Pixmap& p) { SetPixel(p, 30, 33, kWhite); }); }},
+      {"the same, filtered linearly",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(kGreen);
+         // Magnified four times, a pixel two to the left of the changed
+         // tile's edge still mixes in the texel on that edge.
+         DrawImageOptions o = at(4.25, -60.25, 4);
+         o.filter = Filter::Linear;
+         d.DrawImage(f ? sc.other : sc.picture, o);
+       },
+       [](Scene& sc) { sc.other = Pattern(40, 40, [](Pixmap& p) { SetPixel(p, 32, 32, kWhite); }); }},
+      {"a picture drawn onto after its pixels came",
+       [&](Image& d, Scene& sc, int) {
+         d.Fill(kBlue);
+         d.DrawImage(sc.picture, at(100, 40));
+       },
+       // Its tile sums no longer tell its pixels.
+       [](Scene& sc) { sc.picture.FillRect(0, 0, 40, 40, kGrey); }},
+      {"an opaque picture cut into after its pixels came",
+       [&](Image& d, Scene& sc, int) {
+         d.Fill(kRed);
+         d.DrawImage(sc.opaque, at(20, 20));
+       },
+       [](Scene& sc) { sc.opaque.SubImage(2, 2, 12, 12).Fill(Color{0, 0, 40, 40}); }},
+      {"a picture gives way to a new one alike",
+       [&](Image& d, Scene& sc, int f) {
+         d.DrawImage(sc.back, {});
+         d.DrawImage(f ? sc.other : sc.picture, at(60, 30));
+       },
+       [](Scene& sc) { sc.other = Pattern(40, 40); }},
+      {"an opaque picture over the whole screen hides what changed under it",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(f ? kGreen : kBlue);
+         d.FillRect(5, 5, 30, 30, f ? kRed : kGrey);
+         DrawImageOptions o = at(0, 0, 10);
+         d.DrawImage(sc.opaque, o);
+         d.FillRect(40, 40, 8, 8, kGrey);
+       },
+       {}, false},
+      {"an opaque picture short of the last row hides the rest",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(f ? kGreen : kBlue);
+         DrawImageOptions o;
+         o.geom.Scale(10, 6);
+         o.geom.Translate(0, -1.25);  // the last row's centre is left out
+         d.DrawImage(sc.opaque, o);
+       },
+       {}, false},
+      {"the whole screen changes",
+       [&](Image& d, Scene& sc, int f) {
+         d.Fill(f ? kGreen : kBlue);
+         d.DrawImage(sc.picture, at(50, 20));
+       },
+       {}, false},
+  };
+  const bool window_keeps = detail::WindowKeepsFrames();
+  for (const bool window : {false, true}) {
+    Image drawn = window ? detail::WindowImage(w, h) : Image::New(w, h);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (window ? " in the window" : " off screen"));
+      Scene sc;
+      sc.opaque = Pattern(16, 16, [](Pixmap& p) {
+        for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+      });
+      auto frame = [&](int f, bool force) {
+        detail::BeginFrame(drawn);
+        drawn.Clear();
+        c.draw(drawn, sc, f);
+        return detail::EndFrame(force);
+      };
+      ASSERT_TRUE(frame(0, true));
+      if (c.between) c.between(sc);
+      const bool differs = frame(1, false);
+      const long long area = detail::LastFrameDrawnArea();
+      Image once = Image::New(w, h);
+      once.Clear();
+      c.draw(once, sc, 1);
+      const auto a = once.ReadPremultiplied();
+      const auto b = drawn.ReadPremultiplied();
+      ASSERT_EQ(a.size(), b.size());
+      int wrong = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if ((!window || i % 4 != 3) && a[i] != b[i] && ++wrong <= 3) {
+          ADD_FAILURE() << "pixel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": "
+                        << int(a[i]) << " drawn at once, " << int(b[i]) << " drawn in part";
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      if (std::string(c.name) == "a picture gives way to a new one alike") {
+        // New pictures with the old pixels change none on the screen.
+        EXPECT_TRUE(differs);
+        if (!window || window_keeps) EXPECT_EQ(area, 0);
+      } else if (!window || window_keeps) {
+        EXPECT_TRUE(differs);
+        if (c.small) {
+          EXPECT_GT(area, 0);
+          EXPECT_LT(area, w * h / 4) << "drawn in part";
+        } else {
+          EXPECT_EQ(area, w * h) << "drawn whole";
+        }
+      }
+    }
+  }
+}
+
+// An opaque picture hides what it is drawn over; once something less than
+// opaque is drawn onto it, it no longer does.
+TEST_F(FrameTest, AnOpaquePictureBlendsOnceCutInto) {
+  Image opaque = Pattern(8, 8, [](Pixmap& p) {
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+  });
+  const Color before = opaque.At(2, 2);
+  screen.Fill(kGreen);
+  screen.DrawImage(opaque, {});
+  EXPECT_EQ(screen.At(2, 2), before);
+  opaque.SubImage(0, 0, 4, 4).Fill(Color{});
+  screen.Fill(kGreen);
+  screen.DrawImage(opaque, {});
+  EXPECT_EQ(screen.At(2, 2), kGreen) << "a cleared part lets the screen show";
+  EXPECT_EQ(screen.At(6, 6), opaque.At(6, 6));
+  // Faded, an opaque picture is blended too.
+  Image solid = Pattern(8, 8, [](Pixmap& p) {
+    for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = (i % 4 == 1 || i % 4 == 3) ? 255 : 0;
+  });
+  // A glyph page stays see-through however opaque the glyph last put on
+  // it (a full block) is.
+  const Face face = Face::Embedded(FaceKind::General);
+  screen.Fill(kGreen);
+  DrawText(screen, "\xe2\x96\x88", face, {});  // U+2588, the last glyph placed
+  EXPECT_EQ(screen.At(3, 6), kWhite) << "the block is solid";
+  screen.Fill(kGreen);
+  DrawText(screen, "o", face, {});
+  const Pixmap cell = screen.ReadPixels();
+  int ink = 0, other = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const Color c = cell.At(x, y);
+      if (c == kWhite) ++ink;
+      else if (c != kGreen) ++other;
+    }
+  }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(other, 0) << "inside and around the ring the screen shows";
+  screen.Fill(kRed);
+  DrawImageOptions half;
+  half.color.ScaleAlpha(0.5f);
+  screen.DrawImage(solid, half);
+  const Color c = screen.At(1, 1);
+  EXPECT_NEAR(c.r, 128, 1);
+  EXPECT_NEAR(c.g, 128, 1);
+}
+
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame.hpp"
 #include "engine/input.hpp"
 #include "lib/assets.hpp"
 
@@ -239,6 +240,64 @@ TEST_F(RunTest, RunGameEndsByTerminationOrWithTheError) {
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 360);
   }
+}
+
+// A screen smaller than the window is scaled into it; frames that change in
+// a part are copied into the window only there. The window ends showing
+// the last frame drawn, as a whole copy would show it, bars included.
+TEST_F(RunTest, TheWindowShowsTheLastFrameWhenPartsAreCopied) {
+  ClearScriptedInput();
+  SetWindowSize(640, 360);
+  // 300x180 into 640x360: twice the size, bars 20 pixels wide each side.
+  struct Mover : Game {
+    Image back;
+    int tick = 0, drawn = -1;
+    Result<void> Update() override {
+      if (++tick > 12) return Fail(Termination());
+      return {};
+    }
+    void Draw(Image& screen) override {
+      if (!back.Valid()) {
+        Pixmap p{300, 180, std::vector<std::uint8_t>(300 * 180 * 4)};
+        for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = std::uint8_t(i % 4 == 3 ? 255 : i * 13 / 7);
+        back = Image::FromPixmap(p);
+      }
+      DrawFrameOf(screen, tick);
+      drawn = tick;
+    }
+    void DrawFrameOf(Image& screen, int t) const {
+      screen.DrawImage(back, {});
+      screen.FillRect(float(40 + 7 * t), 60.5f, 9, 11, Color{250, 250, 250, 255});
+      screen.FillRect(200, float(20 + 3 * t), 5, 5, Color{0, 0, 120, 160});
+    }
+    void Layout(int, int, int* sw, int* sh) override {
+      *sw = 300;
+      *sh = 180;
+    }
+  } game;
+  ASSERT_TRUE(RunGame(game));
+  ASSERT_GT(game.drawn, 1);
+  if (!detail::WindowKeepsFrames()) GTEST_SKIP() << "the window does not keep its pixels here";
+  Image want = Image::New(300, 180);
+  game.DrawFrameOf(want, game.drawn);
+  const Pixmap w = want.ReadPixels();
+  int ow = 0, oh = 0;
+  WindowSize(&ow, &oh);
+  ASSERT_EQ(ow, 640);
+  ASSERT_EQ(oh, 360);
+  const auto got = detail::WindowImage(ow, oh).ReadPremultiplied();
+  int wrong = 0;
+  for (int y = 0; y < oh; ++y) {
+    for (int x = 0; x < ow; ++x) {
+      const Color c = x < 20 || x >= 620 ? Color{0, 0, 0, 255} : w.At((x - 20) / 2, y / 2);
+      const std::uint8_t* g = &got[(std::size_t(y) * ow + x) * 4];
+      if ((g[0] != c.r || g[1] != c.g || g[2] != c.b) && ++wrong <= 3) {
+        ADD_FAILURE() << "window pixel " << x << "," << y << ": " << int(g[0]) << "," << int(g[1]) << ","
+                      << int(g[2]) << " against " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RunTest, WindowTakesTheGameIconsAndRemembersItsMode) {
