@@ -281,18 +281,19 @@ class TrapTest : public GameTest {
     // The child runs this test again from its start: it is told this folder.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fs::create_directories(game::savedata::Dir());
-    setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+    // Kept in the child, which runs this again.
+    if (!testing_support::GetEnv("ORIHA_DEATH_DIR")) testing_support::SetEnv("ORIHA_DEATH_DIR", testing_support::Utf8(dir));
     EXPECT_EXIT(
         {
-          const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+          const fs::path parent = fs::path(testing_support::GetEnv("ORIHA_DEATH_DIR").value_or(""));
           fs::remove_all(dir);
-          setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+          testing_support::SetEnv(testing_support::kConfigVar, testing_support::Utf8(parent));
           (void)engine::OpenLogFile((parent / "main.log").string());
           body();
           std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
-    unsetenv("ORIHA_DEATH_DIR");
+    testing_support::UnsetEnv("ORIHA_DEATH_DIR");
     EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
     return ReadAll(dir / "main.log");
   }
