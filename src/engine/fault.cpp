@@ -5,7 +5,19 @@
 #include <array>
 #include <typeinfo>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "engine/coff_symbols.hpp"
+#else
 #include "backward.hpp"
+#endif
 
 // The throw hook wraps the C++ runtime's __cxa_throw so that an exception of
 // any type remembers where it was thrown. The sanitizers interpose that same
@@ -21,9 +33,7 @@
 #define ORIHA_NO_THROW_HOOK 1
 #endif
 
-#if !defined(_WIN32)
 #include <unwind.h>
-#endif
 #if !defined(ORIHA_NO_THROW_HOOK)
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -44,15 +54,9 @@ struct RawTrace {
 namespace {
 
 // Fills out with the return addresses of the calls active in the caller,
-// without allocating (it runs inside a throw, perhaps of bad_alloc).
-#if defined(_WIN32)
-__declspec(noinline) void CaptureHere(detail::RawTrace* out) {
-  backward::StackTrace st;
-  st.load_here(detail::kMaxCalls);
-  out->count = 0;
-  for (size_t i = 1; i < st.size() && out->count < detail::kMaxCalls; ++i) out->addrs[out->count++] = st[i].addr;
-}
-#else
+// without allocating (it runs inside a throw, perhaps of bad_alloc). The
+// unwinder walks the same tables exceptions use (on Windows the system's
+// unwind data), so it needs no frame pointers.
 struct UnwindState {
   detail::RawTrace* out;
   int skip;
@@ -80,16 +84,78 @@ __attribute__((noinline)) void CaptureHere(detail::RawTrace* out) {
   UnwindState st{out, 1};  // this function's own frame
   _Unwind_Backtrace(&UnwindStep, &st);
 }
-#endif
 
 bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
 // Frames of the raising machinery itself, left out of the innermost end.
 bool IsMachinery(const CallFrame& f) {
   return StartsWith(f.function, "engine::FaultError::FaultError") || StartsWith(f.function, "engine::Fault(") ||
-         StartsWith(f.function, "__cxa_throw") || StartsWith(f.function, "engine::(anonymous namespace)::Capture");
+         StartsWith(f.function, "__cxa_throw") || StartsWith(f.function, "engine::(anonymous namespace)::Capture") ||
+         StartsWith(f.function, "_Unwind_Backtrace");
 }
 
+#if defined(_WIN32)
+// Windows: each address is named from its module's COFF symbol table, read
+// once per module. There are no source lines: the file is the module's.
+struct ModuleSymbols {
+  std::string file;
+  std::optional<CoffSymbols> symbols;
+};
+
+const ModuleSymbols& SymbolsOf(HMODULE module) {
+  static std::mutex mu;
+  static std::map<HMODULE, ModuleSymbols> cache;
+  std::lock_guard lock(mu);
+  auto [it, fresh] = cache.try_emplace(module);
+  if (!fresh) return it->second;
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    DWORD n = GetModuleFileNameW(module, path.data(), DWORD(path.size()));
+    if (n == 0) return it->second;
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::filesystem::path file(path);
+  it->second.file = file.filename().string();
+  std::ifstream in(file, std::ios::binary);
+  auto read = [&in](std::uint64_t offset, std::size_t size) -> Result<std::string> {
+    in.clear();
+    in.seekg(std::streamoff(offset));
+    std::string data(size, '\0');
+    in.read(data.data(), std::streamsize(size));
+    data.resize(std::size_t(in.gcount()));
+    return data;
+  };
+  if (auto table = CoffSymbols::Read(read)) it->second.symbols = std::move(*table);
+  return it->second;
+}
+
+std::vector<CallFrame> Resolve(const detail::RawTrace& raw) {
+  std::vector<CallFrame> out;
+  bool inner = true;
+  for (int i = 0; i < raw.count; ++i) {
+    HMODULE module = nullptr;
+    CallFrame c;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(raw.addrs[i]), &module)) {
+      const ModuleSymbols& m = SymbolsOf(module);
+      c.file = m.file;
+      const auto rva = std::uint32_t(reinterpret_cast<std::uintptr_t>(raw.addrs[i]) - reinterpret_cast<std::uintptr_t>(module));
+      if (m.symbols) {
+        if (const CoffFunction* f = m.symbols->At(rva)) c.function = DemangledName(f->name);
+      }
+    }
+    if (inner && IsMachinery(c)) continue;
+    inner = false;
+    c.depth = static_cast<int>(out.size());
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+#else
 std::vector<CallFrame> Resolve(const detail::RawTrace& raw) {
   std::vector<CallFrame> out;
   backward::TraceResolver resolver;
@@ -119,6 +185,7 @@ std::vector<CallFrame> Resolve(const detail::RawTrace& raw) {
   }
   return out;
 }
+#endif
 
 #if !defined(ORIHA_NO_THROW_HOOK)
 // The calls of the last few throws on this thread, by thrown object, so a

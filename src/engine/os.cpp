@@ -148,6 +148,9 @@ FolderLock::~FolderLock() {
 std::optional<std::string> UserConfigBaseDir() {
   const wchar_t* app = _wgetenv(L"APPDATA");
   if (app == nullptr || *app == L'\0') return std::nullopt;
+  // A relative value (or one relative to a drive's current folder) is not a
+  // usable configuration folder.
+  if (!std::filesystem::path(app).is_absolute()) return std::nullopt;
   return Narrow(app);
 }
 
@@ -193,26 +196,51 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
 }
 
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
-  const std::filesystem::path p(Widen(path));
-  std::error_code ec;
-  auto link = std::filesystem::symlink_status(p, ec);
-  if (link.type() == std::filesystem::file_type::not_found) {
-    return Fail(Error(fmt::format("open {}: no such file or directory", path), ErrorKind::NotExist));
+  const std::wstring wpath = Widen(path);
+  // Opened first and asked what it is, as the POSIX form does: a device
+  // (NUL, CON) or a pipe is refused before any read could wait on it.
+  // FILE_FLAG_BACKUP_SEMANTICS lets a folder open, so it is refused as such.
+  HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+      // A link whose target is gone is there, but cannot be opened.
+      if (GetFileAttributesW(wpath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return Fail(Errorf("open {}: dangling symbolic link", path));
+      }
+      return Fail(Error(fmt::format("open {}: no such file or directory", path), ErrorKind::NotExist));
+    }
+    SetLastError(err);
+    return Fail(Errorf("open {}: {}", path, LastErrorText()));
   }
-  auto st = std::filesystem::status(p, ec);
-  if (st.type() == std::filesystem::file_type::not_found) return Fail(Errorf("open {}: dangling symbolic link", path));
-  if (ec) return Fail(Errorf("open {}: {}", path, ec.message()));
-  if (!std::filesystem::is_regular_file(st)) return Fail(Errorf("read {}: not a regular file", path));
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return Fail(Errorf("open {}: cannot be opened", path));
-  std::string data;
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    data.append(buf, std::size_t(in.gcount()));
-    if (data.size() > max_bytes) return Fail(Errorf("read {}: file too large (more than {} bytes)", path, max_bytes));
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{h};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Fail(Errorf("read {}: not a regular file", path));
   }
-  if (in.bad()) return Fail(Errorf("read {}: read failed", path));
+  const std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > max_bytes) return Fail(Errorf("read {}: file too large ({} bytes, at most {})", path, size, max_bytes));
+  std::string data(std::size_t(size), '\0');
+  std::size_t done = 0;
+  while (true) {
+    if (done == data.size()) {
+      // The file may have grown since: read on, within the limit.
+      if (data.size() > max_bytes) break;
+      data.resize(std::min(max_bytes + 1, std::max<std::size_t>(data.size() * 2, 4096)));
+    }
+    DWORD got = 0;
+    const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1 << 30));
+    if (!::ReadFile(h, data.data() + done, want, &got, nullptr)) return Fail(Errorf("read {}: {}", path, LastErrorText()));
+    if (got == 0) break;
+    done += got;
+  }
+  if (done > max_bytes) return Fail(Errorf("read {}: file too large (more than {} bytes)", path, max_bytes));
+  data.resize(done);
   return data;
 }
 
@@ -231,6 +259,10 @@ std::optional<std::string> ExecutableDir() {
 }
 
 Result<SharedLibrary> OpenSharedLibrary(const std::string& absolute_path) {
+  // A bare or relative name would be looked up through the search order.
+  if (!std::filesystem::path(Widen(absolute_path)).is_absolute()) {
+    return Fail(Errorf("failed to load {}: not an absolute path", absolute_path));
+  }
   // LOAD_WITH_ALTERED_SEARCH_PATH: the library's own dependencies are looked
   // up beside it, never in the working folder first.
   HMODULE h = LoadLibraryExW(Widen(absolute_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

@@ -8,7 +8,9 @@
 namespace engine {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
+constexpr bool kThrowHook = false;  // only FaultError records its calls there
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kThrowHook = false;  // the sanitizers own the throw hook
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -20,6 +22,7 @@ constexpr bool kThrowHook = true;
 constexpr bool kThrowHook = true;
 #endif
 
+#ifndef _WIN32
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -31,6 +34,13 @@ bool NamesLine(const FaultReport& r, int line) {
   }
   return false;
 }
+#else
+// The report's innermost call (the raising machinery left out) is in a
+// function whose name holds part.
+bool NamesFunction(const FaultReport& r, const std::string& part) {
+  return !r.calls.empty() && r.calls[0].function.find(part) != std::string::npos;
+}
+#endif
 
 std::vector<int> g_three = {1, 2, 3};
 
@@ -61,13 +71,20 @@ TEST(TrapTest, ReportNamesTheRaisingLine) {
     ASSERT_TRUE(report.has_value());
     EXPECT_NE(report->message.find(c.message), std::string::npos) << report->message;
     if (!c.has_calls) continue;
-    EXPECT_TRUE(NamesLine(*report, c.line)) << report->Text();
     // Depths count up from the innermost call, without gaps.
     for (size_t i = 0; i < report->calls.size(); ++i) EXPECT_EQ(report->calls[i].depth, static_cast<int>(i));
     std::string text = report->Text();
     EXPECT_EQ(text.rfind("panic: " + report->message + "\n", 0), 0u) << text;
     EXPECT_NE(text.find("======> 0: "), std::string::npos) << text;
+#ifdef _WIN32
+    // Function names from the executable's symbol table; no source lines.
+    // The innermost call is the raising lambda, then this test and gtest.
+    EXPECT_TRUE(NamesFunction(*report, "TrapTest_ReportNamesTheRaisingLine_Test::TestBody")) << text;
+    EXPECT_NE(text.find(" testing::Test::Run()"), std::string::npos) << text;
+#else
+    EXPECT_TRUE(NamesLine(*report, c.line)) << report->Text();
     EXPECT_NE(text.find("fault_test.cpp:" + std::to_string(c.line)), std::string::npos) << text;
+#endif
   }
 }
 

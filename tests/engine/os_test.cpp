@@ -1,35 +1,35 @@
 #include "engine/os.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/dotenv.hpp"
 #include "game/util/debug.hpp"
+#include "support/portable.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::GetEnv;
+using testing_support::ScopedEnv;
+using testing_support::SetEnv;
+using testing_support::UnsetEnv;
 
 struct TempDir {
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "oriha-os-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
+  testing_support::TempDir dir{"oriha-os"};
+  std::string path = dir.Str();
 };
 
 std::string Slurp(const std::string& p) {
@@ -128,22 +128,52 @@ TEST(Os, LeftoverOfAMissingFileIsTakenWhenWhole) {
 }
 
 TEST(Os, UserConfigBaseDir) {
-  const char* xdg = getenv("XDG_CONFIG_HOME");
-  const char* home = getenv("HOME");
-  std::string old_xdg = xdg ? xdg : "", old_home = home ? home : "";
-  setenv("XDG_CONFIG_HOME", "/cfg", 1);
-  EXPECT_EQ(engine::UserConfigBaseDir(), "/cfg");
-  setenv("XDG_CONFIG_HOME", "", 1);
-  setenv("HOME", "/home/p", 1);
-  EXPECT_EQ(engine::UserConfigBaseDir(), "/home/p/.config");
-  unsetenv("HOME");
-  EXPECT_EQ(engine::UserConfigBaseDir(), std::nullopt);
-  if (xdg) setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (home) setenv("HOME", old_home.c_str(), 1);
+  // Each system's variables; a relative value is no usable folder on either.
+  struct Case {
+    const char* name;
+    std::optional<std::string> main, fallback;  // XDG_CONFIG_HOME and HOME; APPDATA alone on Windows
+    std::optional<std::string> want;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"absolute", "C:\\Users\\p\\AppData\\Roaming", std::nullopt, "C:\\Users\\p\\AppData\\Roaming"},
+      {"relative", "AppData\\Roaming", std::nullopt, std::nullopt},
+      {"drive-relative", "C:AppData", std::nullopt, std::nullopt},
+      {"unset", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv appdata("APPDATA", c.main);
+    EXPECT_EQ(engine::UserConfigBaseDir(), c.want) << c.name;
+  }
+#else
+  const Case cases[] = {
+      {"absolute", "/cfg", "/home/p", "/cfg"},
+      {"empty falls back to HOME", "", "/home/p", "/home/p/.config"},
+      {"unset falls back to HOME", std::nullopt, "/home/p", "/home/p/.config"},
+      {"relative", "relative/dir", "/home/p", std::nullopt},
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.main);
+    ScopedEnv home("HOME", c.fallback);
+    EXPECT_EQ(engine::UserConfigBaseDir(), c.want) << c.name;
+  }
+#endif
 }
 
 TEST(Os, SharedLibraryNeedsAnAbsolutePath) {
+  // A bare name would go through the system's search order (the working
+  // folder among others): refused even for a library that is there.
+#ifdef _WIN32
+  EXPECT_FALSE(engine::OpenSharedLibrary("kernel32.dll"));
+  EXPECT_FALSE(engine::OpenSharedLibrary("system32\\kernel32.dll"));
+  EXPECT_FALSE(engine::OpenSharedLibrary("\\Windows\\system32\\kernel32.dll"));  // drive-relative
+  auto windows = GetEnv("SystemRoot");
+  ASSERT_TRUE(windows);
+  EXPECT_TRUE(engine::OpenSharedLibrary(*windows + "\\system32\\kernel32.dll"));
+#else
   EXPECT_FALSE(engine::OpenSharedLibrary("libc.so.6"));
+#endif
   auto dir = engine::ExecutableDir();
   ASSERT_TRUE(dir);
   EXPECT_TRUE(fs::is_directory(*dir));
@@ -164,11 +194,11 @@ TEST(DotEnv, SetVariablesWin) {
   TempDir dir;
   const std::string path = dir.path + "/.env";
   std::ofstream(path) << "ORIHA_TEST_A=from_file\nORIHA_TEST_B=from_file\n";
-  setenv("ORIHA_TEST_A", "from_env", 1);
-  unsetenv("ORIHA_TEST_B");
+  ScopedEnv a("ORIHA_TEST_A", "from_env");
+  ScopedEnv b("ORIHA_TEST_B", std::nullopt);
   ASSERT_TRUE(engine::LoadEnvFile(path, {"ORIHA_TEST_A", "ORIHA_TEST_B"}));
-  EXPECT_STREQ(getenv("ORIHA_TEST_A"), "from_env");
-  EXPECT_STREQ(getenv("ORIHA_TEST_B"), "from_file");
+  EXPECT_EQ(GetEnv("ORIHA_TEST_A"), "from_env");
+  EXPECT_EQ(GetEnv("ORIHA_TEST_B"), "from_file");
   auto missing = engine::LoadEnvFile(dir.path + "/none", {});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Is(engine::ErrorKind::NotExist));
@@ -187,24 +217,32 @@ TEST(DotEnv, OnlyTheGameSwitchesReachTheEnvironment) {
   // paths if a working folder could set them.
   std::ofstream(path) << "SDL_DYNAMIC_API=" << dir.path << "/evil.so\nXDG_CONFIG_HOME=here\nLD_PRELOAD=/tmp/x.so\n"
                       << "HOME=/nowhere\nSDL_VIDEODRIVER=x11\nHIDE_CURSOR=1\n";
-  unsetenv("HIDE_CURSOR");
-  unsetenv("SDL_DYNAMIC_API");
+  UnsetEnv("HIDE_CURSOR");
+  UnsetEnv("SDL_DYNAMIC_API");
   const auto before = Environment();
   ASSERT_TRUE(engine::LoadEnvFile(path, game::util::kEnvSwitches));
   auto after = Environment();
   EXPECT_EQ(after.erase("HIDE_CURSOR=1"), 1u);  // the one switch, newly set
   EXPECT_EQ(after, before);
-  unsetenv("HIDE_CURSOR");
+  UnsetEnv("HIDE_CURSOR");
 }
 
 TEST(DotEnv, SpecialFilesAreRefusedWithoutBlocking) {
   TempDir dir;
-  const std::string fifo = dir.path + "/.env";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string path;
-  } cases[] = {{"pipe", fifo}, {"device", "/dev/zero"}, {"folder", dir.path}};
+  };
+  std::vector<Case> cases = {{"folder", dir.path}};
+#ifdef _WIN32
+  cases.push_back({"device", "NUL"});
+  cases.push_back({"device in a folder", dir.path + "\\CON"});
+#else
+  const std::string fifo = dir.path + "/.env";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"pipe", fifo});
+  cases.push_back({"device", "/dev/zero"});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = engine::LoadEnvFile(c.path, game::util::kEnvSwitches);  // returns at once: no reader blocks

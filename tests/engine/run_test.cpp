@@ -9,6 +9,7 @@
 #include "engine/frame.hpp"
 #include "engine/input.hpp"
 #include "lib/assets.hpp"
+#include "support/portable.hpp"
 
 namespace engine {
 namespace {
@@ -330,8 +331,9 @@ TEST_F(RunTest, WindowTakesTheGameIconsAndRemembersItsMode) {
 }
 
 TEST(ErrorBoxTest, WritesToStandardErrorWithoutADisplay) {
-  // The tests run under the offscreen driver: a real box would wait for a
-  // click that never comes.
+  // Under the offscreen driver a real box would wait for a click that never
+  // comes. (The Windows tests draw through a real hidden window.)
+  testing_support::ScopedEnv headless("SDL_VIDEODRIVER", "offscreen");
   ::testing::internal::CaptureStderr();
   ShowErrorBox("ORIHA", "failed to load settings: broken");
   std::string err = ::testing::internal::GetCapturedStderr();

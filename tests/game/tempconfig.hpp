@@ -1,10 +1,10 @@
-// A throw-away configuration folder: XDG_CONFIG_HOME points into a fresh
+// A throw-away configuration folder: the game's configuration folder
+// (XDG_CONFIG_HOME on Linux, APPDATA on Windows) points into a fresh
 // temporary folder for the life of the fixture, and the settings name the
 // given language.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,39 +12,28 @@
 #include <string>
 
 #include "game/settings/settings.hpp"
+#include "support/portable.hpp"
 
 namespace testing_support {
 
 class TempConfig {
  public:
-  explicit TempConfig(const std::string& lang = "en") {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "oriha-test-XXXXXX").string();
-    root_ = mkdtemp(tmpl.data());
-    const char* old = getenv("XDG_CONFIG_HOME");
-    if (old) old_ = old, had_old_ = true;
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  explicit TempConfig(const std::string& lang = "en") : root_(dir_.Str()), config_(dir_.Path()) {
     saved_ = game::settings::Current();
     game::settings::Current() = game::settings::Defaults();
     game::settings::Current().Lang = lang;
   }
-  ~TempConfig() {
-    game::settings::Current() = saved_;
-    if (had_old_) {
-      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-    std::error_code ec;
-    std::filesystem::permissions(root_, std::filesystem::perms::all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~TempConfig() { game::settings::Current() = saved_; }
+  TempConfig(const TempConfig&) = delete;
+  TempConfig& operator=(const TempConfig&) = delete;
+
   const std::string& Root() const { return root_; }
-  std::string Oriha() const { return root_ + "/ORIHA"; }
+  std::string Oriha() const { return Utf8(dir_.Path() / "ORIHA"); }
 
  private:
+  TempDir dir_;  // removed last, after the variable is put back
   std::string root_;
-  std::string old_;
-  bool had_old_ = false;
+  ConfigFolderOverride config_;
   game::settings::Settings saved_;
 };
 

@@ -4,7 +4,29 @@
 
 #include <algorithm>
 
+#include "support/memory.hpp"
+
 namespace {
+
+TEST(Blob, LiesInReadOnlyMemory) {
+  // The packed tree and the fonts are handed out as views into the image:
+  // a stray write must fault, not change a later read.
+  auto file = lib::ReadFile("full_cmp/data/musics.csv");
+  ASSERT_TRUE(file) << file.error().Message();
+  const struct {
+    const char* name;
+    lib::Bytes bytes;
+  } cases[] = {
+      {"asset file", *file},
+      {"font", lib::FontFile()},
+      {"simplified Chinese font", lib::SimplifiedChineseFontFile()},
+      {"traditional Chinese font", lib::TraditionalChineseFontFile()},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    EXPECT_EQ(testing_support::IsWritableMemory(c.bytes.data()), false) << c.name;
+  }
+}
 
 TEST(FsPath, AddsRootOnce) {
   struct Case {

@@ -75,7 +75,10 @@ std::string panicReport(const engine::FaultReport& report) {
   std::string out = fmt::format("panic: {}\n", report.message);
   for (std::size_t i = 0; i < report.calls.size(); ++i) {
     const auto& c = report.calls[i];
-    out += fmt::format("======> {}: {}:{}\n", i, c.file, c.line);
+    // A call without a source line (Windows names calls only by function)
+    // shows its module and function in the file's place.
+    const std::string where = c.line == 0 && !c.function.empty() ? c.file + "!" + c.function : c.file;
+    out += fmt::format("======> {}: {}:{}\n", i, where, c.line);
   }
   return out;
 }

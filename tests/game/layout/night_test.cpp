@@ -130,7 +130,7 @@ TEST_F(NightBoxes, BoxesLieAroundTheirCentres) {
     EXPECT_LE(std::abs(boxes[i].Box.Cx() - 2 * centres[i][0]), 80.0) << i;
     EXPECT_LE(std::abs(boxes[i].Box.Cy() - 2 * centres[i][1]), 80.0) << i;
     EXPECT_GE(boxes[i].Radian(), 0);
-    EXPECT_LT(boxes[i].Radian(), 2 * M_PI);
+    EXPECT_LT(boxes[i].Radian(), 2 * testing_support::kPi);
   }
 }
 
@@ -171,8 +171,8 @@ TEST_F(NightBoxes, DriftTurnsEveryThreeTicksAndMovesAFixedStep) {
       if (box.Radian() != before) {
         turns.push_back(t);
         const double turn = box.Radian() - before;
-        EXPECT_GE(turn, M_PI / 2);
-        EXPECT_LT(turn, 3 * M_PI / 2);
+        EXPECT_GE(turn, testing_support::kPi / 2);
+        EXPECT_LT(turn, 3 * testing_support::kPi / 2);
       }
       EXPECT_NEAR(std::hypot(box.Box.Left - was.Left, box.Box.Top - was.Top), c.step, 1e-9);
       EXPECT_NEAR(box.Box.Width(), 50, 1e-9);

@@ -2,9 +2,11 @@
 // special files, huge files, bare documents and extreme numbers, run against
 // the real loaders in a temporary configuration folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -35,12 +37,14 @@ using testing_support::WriteFile;
 // What lies at a path, without following a link: enough to tell that
 // nothing was replaced, written through or created.
 std::string Describe(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return "missing";
-  if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(path).string();
-  if (S_ISFIFO(st.st_mode)) return "pipe";
-  if (S_ISREG(st.st_mode)) {
-    if (st.st_size > 4096) return "file of " + std::to_string(st.st_size) + " bytes";
+  std::error_code ec;
+  const auto st = fs::symlink_status(path, ec);
+  if (ec || st.type() == fs::file_type::not_found) return "missing";
+  if (fs::is_symlink(st)) return "link to " + fs::read_symlink(path).string();
+  if (fs::is_fifo(st)) return "pipe";
+  if (fs::is_regular_file(st)) {
+    const auto size = fs::file_size(path, ec);
+    if (size > 4096) return "file of " + std::to_string(size) + " bytes";
     return "file: " + ReadFile(path);
   }
   return "other";
@@ -54,8 +58,10 @@ auto RunWithoutHanging(F load, const std::string& path) {
   auto done = std::async(std::launch::async, load);
   if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     ADD_FAILURE() << "the load blocked on " << path;
+#ifndef _WIN32
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) close(fd);
+#endif
   }
   return done.get();
 }
@@ -73,7 +79,7 @@ struct Loader {
 };
 
 // Beside the configuration folder, as a working folder's file would be.
-std::string EnvPath() { return std::string(getenv("XDG_CONFIG_HOME")) + "/.env"; }
+std::string EnvPath() { return testing_support::GetEnv(testing_support::kConfigVar).value_or("") + "/.env"; }
 
 std::string ErrorOf(const engine::Result<void>& r) { return r ? "" : r.error().Message(); }
 
@@ -111,7 +117,11 @@ TEST(HostileFiles, LoadersRefuseWhatIsNotTheirFile) {
     bool loads;            // the loader reads it (a link to a real file of ours)
     std::string message;   // part of the error, when it fails
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases;
+#ifndef _WIN32
+  // Links and special files (Windows' devices are refused by the same
+  // reader: see DotEnv.SpecialFilesAreRefusedWithoutBlocking).
+  cases = {
       {"link to a file outside",
        [](const std::string& p, const std::string& outside, const Loader& l) {
          WriteFile(outside, l.valid);
@@ -124,6 +134,9 @@ TEST(HostileFiles, LoadersRefuseWhatIsNotTheirFile) {
        "not a regular file"},
       {"link to /dev/zero", [](const std::string& p, const std::string&, const Loader&) { fs::create_symlink("/dev/zero", p); },
        false, "not a regular file"},
+  };
+#endif
+  const Case portable[] = {
       {"oversized",
        [](const std::string& p, const std::string&, const Loader& l) {
          WriteFile(p, l.valid + std::string(std::max(game::util::kMaxFileBytes, engine::kMaxEnvFileBytes), '\n'));
@@ -131,7 +144,10 @@ TEST(HostileFiles, LoadersRefuseWhatIsNotTheirFile) {
        false, "too large"},
       {"bare null", [](const std::string& p, const std::string&, const Loader&) { WriteFile(p, "null"); }, false,
        "cannot unmarshal null"},
+      {"folder", [](const std::string& p, const std::string&, const Loader&) { fs::create_directories(p); }, false,
+       "not a regular file"},
   };
+  cases.insert(cases.end(), std::begin(portable), std::end(portable));
   for (const auto& loader : Loaders()) {
     for (const auto& c : cases) {
       // A bare null is an empty environment file, not an error.
@@ -201,7 +217,13 @@ TEST(HostileFiles, LeftoverTemporaryFilesAreRemovedOnLoad) {
   WriteFile(saves + "/.3.json.tmp-000000", "{");
   WriteFile(saves + "/.3.json.tmp-short", "mine");
   WriteFile(saves + "/notes.tmp-abcdef", "mine");
+  std::vector<std::string> want = {".3.json.tmp-short", "global.json", "notes.tmp-abcdef", "settings.json"};
+#ifndef _WIN32
+  // A link of that name is not ours either (links need privileges on Windows).
   fs::create_symlink(cfg.Root() + "/outside", saves + "/.5.json.tmp-qwerty");
+  want.push_back(".5.json.tmp-qwerty");
+#endif
+  std::sort(want.begin(), want.end());
   ASSERT_TRUE(settings::Load());
   ASSERT_TRUE(savedata::global::Load());
   std::vector<std::string> left;
@@ -211,11 +233,13 @@ TEST(HostileFiles, LeftoverTemporaryFilesAreRemovedOnLoad) {
     }
   }
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".3.json.tmp-short", ".5.json.tmp-qwerty", "global.json", "notes.tmp-abcdef",
-                                            "settings.json"}));
+  EXPECT_EQ(left, want);
 }
 
 TEST(HostileFiles, FailedFolderSyncIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folder sync: the rename itself is written through (MOVEFILE_WRITE_THROUGH)";
+#else
   TempConfig cfg("en");
   using namespace game;
   ASSERT_TRUE(savedata::MakeDir());
@@ -228,16 +252,19 @@ TEST(HostileFiles, FailedFolderSyncIsReported) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("failed to write file: sync ", 0), 0u) << r.error().Message();
   EXPECT_TRUE(savedata::Data{}.Save("4"));
+#endif
 }
 
 TEST(HostileFiles, AbnormalEndMarkerGoesWhereTheNextStartLooks) {
   TempConfig cfg("en");
   using namespace game;
   ASSERT_TRUE(savedata::MakeDir());
-  // A link at the marker's place is replaced; its target is not written.
   const std::string outside = cfg.Root() + "/precious.txt";
   WriteFile(outside, "keep me");
+#ifndef _WIN32
+  // A link at the marker's place is replaced; its target is not written.
   fs::create_symlink(outside, savedata::Dir() + "/abnormal_end");
+#endif
   ASSERT_TRUE(savedata::WriteAbnormalEnd());
   EXPECT_EQ(ReadFile(outside), "keep me");
   EXPECT_EQ(Describe(savedata::Dir() + "/abnormal_end").rfind("file: ", 0), 0u);

@@ -1,7 +1,10 @@
 #include "game/savedata/savedata.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -336,9 +339,20 @@ TEST(SaveFile, FailedWriteLeavesThePreviousFile) {
   ASSERT_TRUE(d.Save("2"));
   const std::string path = Dir() + "/2.json";
   const std::string before = ReadFile(path);
-
-  // Cut the write off part-way: files may not grow past 64 bytes.
   d.KnownCharacters.push_back(std::string(4096, 'x'));
+
+#ifdef _WIN32
+  // The file held open by another reader (which does not share deletion)
+  // cannot be replaced: the rename fails after the new bytes were written.
+  auto r = [&] {
+    std::ifstream holder(std::filesystem::path(path), std::ios::binary);
+    EXPECT_TRUE(holder.is_open());
+    return d.Save("2");
+  }();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("failed to write file: rename ", 0), 0u) << r.error().Message();
+#else
+  // Cut the write off part-way: files may not grow past 64 bytes.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -349,6 +363,7 @@ TEST(SaveFile, FailedWriteLeavesThePreviousFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("failed to write file: ", 0), 0u);
+#endif
   EXPECT_EQ(ReadFile(path), before);
   // No temporary file is left behind.
   int files = 0;
@@ -357,12 +372,14 @@ TEST(SaveFile, FailedWriteLeavesThePreviousFile) {
   }
   EXPECT_EQ(files, 1);
 
+#ifndef _WIN32
   if (geteuid() != 0) {
     std::filesystem::permissions(Dir(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     EXPECT_FALSE(d.Save("2"));
     std::filesystem::permissions(Dir(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(ReadFile(path), before);
   }
+#endif
 }
 
 }  // namespace

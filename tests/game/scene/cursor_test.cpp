@@ -10,6 +10,7 @@
 #include "engine/run.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
+#include "support/portable.hpp"
 
 namespace {
 
@@ -187,16 +188,16 @@ TEST_F(CursorTest, HideCursorVariableNeedsTheDevelopmentSwitch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.debug ? c.debug : "unset") + " " + c.hide);
     if (c.debug) {
-      setenv("DEBUG", c.debug, 1);
+      testing_support::SetEnv("DEBUG", c.debug);
     } else {
-      unsetenv("DEBUG");
+      testing_support::UnsetEnv("DEBUG");
     }
-    setenv("HIDE_CURSOR", c.hide, 1);
+    testing_support::SetEnv("HIDE_CURSOR", c.hide);
     step();
     EXPECT_EQ(drawnAt(100, 100), c.drawn);
   }
-  unsetenv("DEBUG");
-  unsetenv("HIDE_CURSOR");
+  testing_support::UnsetEnv("DEBUG");
+  testing_support::UnsetEnv("HIDE_CURSOR");
 }
 
 }  // namespace

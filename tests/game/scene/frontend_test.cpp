@@ -71,7 +71,7 @@ TEST_F(Frontend, NewcomerGoesFromLanguageMenuToThePrologue) {
   Step();
   ASSERT_NE(current<game::scene::Preface>(), nullptr);
   EXPECT_EQ(game::util::GetLocalizedText("title", "exit"), "Quit");
-  EXPECT_TRUE(game::savedata::Dir().ends_with("SavesDir/en"));
+  EXPECT_EQ(std::filesystem::path(game::savedata::Dir()), std::filesystem::path(game::settings::UserConfigDir()) / "SavesDir" / "en");
   EXPECT_TRUE(fs::exists(game::savedata::Dir() + "/global.json"));
   EXPECT_EQ(testing_support::ReadFile(game::settings::UserConfigDir() + "/settings.json"), settingsBefore);
 
@@ -170,7 +170,7 @@ TEST_F(Frontend, LanguageMenuPicksCountFromTheFirstChoice) {
   Step();  // 10
   ASSERT_NE(current<game::scene::Preface>(), nullptr);
   EXPECT_EQ(game::util::GetLocalizedText("title", "start"), "はじめから");
-  EXPECT_TRUE(game::savedata::Dir().ends_with("SavesDir/ja"));
+  EXPECT_EQ(std::filesystem::path(game::savedata::Dir()), std::filesystem::path(game::settings::UserConfigDir()) / "SavesDir" / "ja");
 }
 
 TEST_F(Frontend, LanguageMenuWithdrawnPickPausesTheCount) {

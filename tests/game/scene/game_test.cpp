@@ -254,7 +254,13 @@ TEST(PanicReport, ListsTheFaultThenTheCallsFromDepthZero) {
   const std::string text = game::scene::panicReport(*report);
   EXPECT_EQ(text.rfind("panic: deep fault\n======> 0: ", 0), 0u) << text;
   EXPECT_NE(text.find("\n======> 1: "), std::string::npos) << text;
+#ifdef _WIN32
+  // No source lines there: the module and the function name the call.
+  EXPECT_NE(text.find("\n======> 0: game_tests.exe!"), std::string::npos) << text;
+  EXPECT_NE(text.find("RaiseDeep"), std::string::npos) << text;
+#else
   EXPECT_NE(text.find("game_test.cpp:"), std::string::npos) << text;
+#endif
   EXPECT_EQ(text.back(), '\n');
 }
 
@@ -280,19 +286,22 @@ class TrapTest : public GameTest {
   std::string RunTrapped(const std::function<void()>& body) {
     // The child runs this test again from its start: it is told this folder.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The error box must not wait for a click in the child.
+    testing_support::ScopedEnv headless("SDL_VIDEODRIVER", "offscreen");
     fs::create_directories(game::savedata::Dir());
-    setenv("ORIHA_DEATH_DIR", dir.c_str(), 0);  // kept in the child
+    // Kept in the child, which runs this again.
+    if (!testing_support::GetEnv("ORIHA_DEATH_DIR")) testing_support::SetEnv("ORIHA_DEATH_DIR", testing_support::Utf8(dir));
     EXPECT_EXIT(
         {
-          const fs::path parent = std::getenv("ORIHA_DEATH_DIR");
+          const fs::path parent = fs::path(testing_support::GetEnv("ORIHA_DEATH_DIR").value_or(""));
           fs::remove_all(dir);
-          setenv("XDG_CONFIG_HOME", parent.c_str(), 1);
+          testing_support::SetEnv(testing_support::kConfigVar, testing_support::Utf8(parent));
           (void)engine::OpenLogFile((parent / "main.log").string());
           body();
           std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
-    unsetenv("ORIHA_DEATH_DIR");
+    testing_support::UnsetEnv("ORIHA_DEATH_DIR");
     EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
     return ReadAll(dir / "main.log");
   }

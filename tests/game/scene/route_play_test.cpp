@@ -674,7 +674,7 @@ TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
     EXPECT_EQ(chapterAt[scene], chapter) << scene;
   }
   EXPECT_EQ(game::util::GetLocalizedText("confirm", "exit-title_yes"), "Yes");
-  EXPECT_TRUE(game::savedata::Dir().ends_with("/en")) << game::savedata::Dir();
+  EXPECT_EQ(std::filesystem::path(game::savedata::Dir()).filename(), "en") << game::savedata::Dir();
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
   Idle(30);
 }

@@ -9,12 +9,14 @@
 #include <sstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/run.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "game/settings/settings.hpp"
+#include "support/portable.hpp"
 
 namespace scenetest {
 
@@ -96,30 +98,24 @@ inline std::unique_ptr<game::scene::Scene> MakeTestScene(const std::string& name
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/oriha-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    if (old) oldConfig = old;
-    hadConfig = old != nullptr;
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    tmp_.emplace("oriha-scene");
+    dir = tmp_->Path();
+    ASSERT_FALSE(dir.empty());
+    config_.emplace(dir);
     ASSERT_TRUE(game::settings::Load());
     ASSERT_TRUE(engine::InitHeadless());  // the cursor loads its pictures on the first tick
     Events().clear();
   }
   void TearDown() override {
-    if (hadConfig) {
-      setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    config_.reset();
+    tmp_.reset();
   }
 
   fs::path dir;
-  std::string oldConfig;
-  bool hadConfig = false;
+
+ private:
+  std::optional<testing_support::TempDir> tmp_;
+  std::optional<testing_support::ConfigFolderOverride> config_;
 };
 
 template <class T = TestScene>

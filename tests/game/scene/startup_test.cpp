@@ -2,11 +2,13 @@
 // driver and its own configuration folder.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using scenetest::ReadAll;
+
+#ifdef _WIN32
+TEST(Startup, EdgeCases) {
+  GTEST_SKIP() << "runs the game as a child through fork and exec; on Windows scripts/windows starts oriha.exe "
+                  "under Wine to the language menu and checks its files under %APPDATA%\\ORIHA";
+}
+#else
 
 void WriteAll(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -220,15 +229,15 @@ TEST(Startup, EdgeCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    char tmpl[] = "/tmp/oriha-start-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    testing_support::TempDir tmp("oriha-start");
+    const fs::path dir = tmp.Path();
     c.prepare(dir);
     const GameRun r = RunGame(dir, c.env, c.until);
     c.check(dir, r);
-    fs::remove_all(dir);
   }
 }
+
+#endif
 
 TEST(Startup, MissingIconSetsNone) {
   // Four frames of the mouse-up cursor exist, the fifth does not.

@@ -31,7 +31,7 @@ TEST(Settings, FirstStartWritesDefaultsAndGlobalProgress) {
   Current() = Settings{};
   ASSERT_TRUE(Load());
   EXPECT_EQ(Current(), Defaults());
-  EXPECT_EQ(UserConfigDir(), cfg.Oriha());
+  EXPECT_EQ(std::filesystem::path(UserConfigDir()), std::filesystem::path(cfg.Oriha()));
   EXPECT_EQ(ReadFile(cfg.Oriha() + "/settings.json"), kDefaultsFile);
 
   game::platform::Reset();
@@ -79,16 +79,17 @@ TEST(Settings, UnreadableFileIsAnErrorAndStaysUntouched) {
 }
 
 TEST(Settings, NoConfigFolderUsesTheWorkingFolder) {
-  const char* xdg = getenv("XDG_CONFIG_HOME");
-  const char* home = getenv("HOME");
-  std::string old_xdg = xdg ? xdg : "", old_home = home ? home : "";
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("HOME");
-  EXPECT_EQ(UserConfigDir(), ".");
-  setenv("XDG_CONFIG_HOME", "relative/dir", 1);
-  EXPECT_EQ(UserConfigDir(), ".");
-  if (xdg) setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (home) setenv("HOME", old_home.c_str(), 1);
+  using testing_support::kConfigVar;
+  using testing_support::ScopedEnv;
+  ScopedEnv home("HOME", std::nullopt);  // the Linux fallback
+  {
+    ScopedEnv config(kConfigVar, std::nullopt);
+    EXPECT_EQ(UserConfigDir(), ".");
+  }
+  for (const char* relative : {"relative/dir", "relative"}) {
+    ScopedEnv config(kConfigVar, relative);
+    EXPECT_EQ(UserConfigDir(), ".") << relative;
+  }
 }
 
 TEST(Settings, ChangeRows) {

@@ -9,6 +9,7 @@
 #include "engine/run.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/util/debugprint/debugprint.hpp"
+#include "support/portable.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct EnvGuard {
     }
   }
   ~EnvGuard() {
-    for (auto& [n, v] : saved) v ? setenv(n.c_str(), v->c_str(), 1) : unsetenv(n.c_str());
+    for (auto& [n, v] : saved) v ? testing_support::SetEnv(n.c_str(), v->c_str()) : testing_support::UnsetEnv(n.c_str());
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
@@ -34,21 +35,21 @@ TEST(Debug, Switch) {
     bool on;
   } cases[] = {{"1", true}, {"TRUE", true}, {"true", true}, {"noprint", true}, {"True", false}, {"yes", false}, {"", false}, {"0", false}};
   for (const auto& c : cases) {
-    setenv("DEBUG", c.value, 1);
+    testing_support::SetEnv("DEBUG", c.value);
     EXPECT_EQ(IsDebug(), c.on) << c.value;
   }
-  unsetenv("DEBUG");
+  testing_support::UnsetEnv("DEBUG");
   EXPECT_FALSE(IsDebug());
 }
 
 TEST(Debug, StartPoints) {
   EnvGuard g({"DEBUG", "INITIAL"});
-  setenv("INITIAL", "day_7p", 1);
-  unsetenv("DEBUG");
+  testing_support::SetEnv("INITIAL", "day_7p");
+  testing_support::UnsetEnv("DEBUG");
   EXPECT_EQ(Initial(), (StartEntry{"launch", "", "", "initial"}));
-  setenv("DEBUG", "1", 1);
+  testing_support::SetEnv("DEBUG", "1");
   EXPECT_EQ(Initial(), (StartEntry{"day", "7", "7p", "day7_p"}));
-  setenv("INITIAL", "day_8", 1);
+  testing_support::SetEnv("INITIAL", "day_8");
   EXPECT_EQ(Initial(), (StartEntry{"launch", "", "", "initial"}));
   EXPECT_EQ(StartPoints().size(), 24u);
 }
@@ -104,7 +105,7 @@ class DebugKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine::InitHeadless());
-    setenv("DEBUG", "1", 1);
+    testing_support::SetEnv("DEBUG", "1");
     Tick(engine::RawInput{});  // nothing held from an earlier test
     probe.skips.clear();
   }
@@ -129,7 +130,7 @@ TEST_F(DebugKeys, HoldingQSkipsOnce) {
   EXPECT_EQ(std::count(probe.skips.begin(), probe.skips.end(), true), 1);
   EXPECT_TRUE(probe.skips[0]);
 
-  unsetenv("DEBUG");
+  testing_support::UnsetEnv("DEBUG");
   probe.skips.clear();
   Tick(Holding(engine::Key::Q));
   EXPECT_EQ(probe.skips, std::vector<bool>{false});
@@ -145,7 +146,7 @@ TEST_F(DebugKeys, PReleasesCycleTheOverlay) {
     EXPECT_EQ(debugprint::Mode(), mode);
   }
   // Without the switch a release does nothing.
-  unsetenv("DEBUG");
+  testing_support::UnsetEnv("DEBUG");
   Tick(Holding(engine::Key::P));
   Tick(engine::RawInput{});
   EXPECT_EQ(debugprint::Mode(), start);

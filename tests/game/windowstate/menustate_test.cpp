@@ -396,9 +396,10 @@ TEST_F(MenuState, DisabledRowsDoNotChange) {
 TEST_F(MenuState, SettingsWriteFailureIsReturned) {
   // The configuration folder is a file, so the settings cannot be written.
   Open("settings");
-  auto blocker = std::filesystem::temp_directory_path() / ("oriha-windows-blocker-" + std::to_string(::getpid()));
+  testing_support::TempDir tmp("oriha-windows-blocker");
+  const auto blocker = tmp.Path() / "blocker";
   std::ofstream(blocker) << "x";
-  ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  testing_support::SetEnv(testing_support::kConfigVar, testing_support::Utf8(blocker));
   raw.cursor_x = windows_test::Px(kRightArrowX);
   raw.cursor_y = windows_test::Px(SlotY(2));
   Step();

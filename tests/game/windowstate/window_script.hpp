@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,6 +22,7 @@
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
 #include "game/windowstate/sound.hpp"
+#include "support/portable.hpp"
 
 namespace windows_test {
 
@@ -174,32 +173,14 @@ class WindowTest : public ::testing::Test {
 // A private configuration folder for the settings and save files.
 class TempConfig {
  public:
-  TempConfig() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("oriha-windows-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-  }
-  ~TempConfig() {
-    if (had_) {
-      ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  TempConfig() : dir_(tmp_.Path()), config_(dir_) {}
   std::filesystem::path Settings() const { return dir_ / "ORIHA" / "settings.json"; }
   std::filesystem::path Saves(const std::string& lang) const { return dir_ / "ORIHA" / "SavesDir" / lang; }
 
  private:
-  static inline int counter_ = 0;
+  testing_support::TempDir tmp_{"oriha-windows"};
   std::filesystem::path dir_;
-  std::string old_;
-  bool had_ = false;
+  testing_support::ConfigFolderOverride config_;
 };
 
 }  // namespace windows_test
