@@ -16,6 +16,11 @@ void (*g_finish)() = nullptr;
 
 // The first hardware driver that makes a renderer with render targets.
 SDL_Renderer* MakeRenderer(SDL_Window* w) {
+  // A driver named in SDL_RENDER_DRIVER is tried first, as SDL does.
+  if (const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER); named != nullptr && *named != '\0') {
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (r != nullptr) return r;
+  }
   int n = SDL_GetNumRenderDrivers();
   for (int i = 0; i < n; ++i) {
     SDL_RendererInfo info;
