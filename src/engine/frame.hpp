@@ -25,6 +25,13 @@ bool EndFrame(bool force);
 // The screen pixels the last EndFrame drew (a frame that differs from the
 // last one in a small part is drawn only there): 0 for a frame not drawn.
 long long LastFrameDrawnArea();
+// The pixels the last EndFrame's draws ran over, those that blended and
+// those that replaced what was there (parts of draws that change nothing
+// or are hidden by later draws are not run).
+struct FrameWork {
+  long long blended = 0, replaced = 0;
+};
+FrameWork LastFrameWork();
 // The screen rectangles the last EndFrame drew in when it drew only a part;
 // empty when it drew the whole screen or nothing.
 struct Part {

@@ -157,6 +157,9 @@ struct Within {
   SDL_Rect rect{};
 };
 Within g_within;
+// While a recorded draw runs in a piece of the screen only (the rest is
+// hidden by later draws or left unchanged by it), its draws clip to it.
+const SDL_Rect* g_piece = nullptr;
 
 void Target(SDL_Renderer* r, const Image::Impl& dst) {
   SDL_Texture* t = dst.texture->tex;
@@ -166,6 +169,11 @@ void Target(SDL_Renderer* r, const Image::Impl& dst) {
   SDL_Rect clip = dst.rect;
   if (g_within.screen == dst.texture.get()) {
     if (!SDL_IntersectRect(&dst.rect, &g_within.rect, &clip)) clip = SDL_Rect{0, 0, 0, 0};
+    whole = false;
+  }
+  if (g_piece != nullptr) {
+    const SDL_Rect c = clip;
+    if (!SDL_IntersectRect(&c, g_piece, &clip)) clip = SDL_Rect{0, 0, 0, 0};
     whole = false;
   }
   if (whole) {
@@ -184,10 +192,18 @@ const int kQuad[6] = {0, 1, 2, 1, 3, 2};
 // step of sub-pixel precision up gives the texture's pixels.
 float RowNudge(const Texture& t) { return t.window ? 1.0f / 256 : 0.0f; }
 
+// A fill that covers (copies, or is opaque and drawn over) gives its own
+// colour whatever is there: the same pixels without reading them, far
+// cheaper on a software GL.
+SDL_BlendMode FillMode(SDL_BlendMode mode, SDL_Color col) {
+  if (mode == ModeOf(Blend::Copy) || (mode == ModeOf(Blend::SourceOver) && col.a == 255)) return SDL_BLENDMODE_NONE;
+  return mode;
+}
+
 void RunFillQuad(const Image::Impl& dst, const float (&xy)[8], SDL_Color col, SDL_BlendMode mode) {
   SDL_Renderer* r = NeedRenderer();
   Target(r, dst);
-  SDL_SetRenderDrawBlendMode(r, mode);
+  SDL_SetRenderDrawBlendMode(r, FillMode(mode, col));
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i) {
     v[i].position = SDL_FPoint{xy[2 * i] + float(dst.rect.x), xy[2 * i + 1] + float(dst.rect.y) - RowNudge(*dst.texture)};
@@ -204,7 +220,7 @@ bool Whole(const Image::Impl& img) {
 
 void RunFill(const Image::Impl& dst, Color c) {
   // The renderer's clear ignores the clip, so a damaged part takes a quad.
-  if (Whole(dst) && g_within.screen != dst.texture.get()) {
+  if (Whole(dst) && g_within.screen != dst.texture.get() && g_piece == nullptr) {
     // A whole texture: the renderer's clear is far cheaper than a quad on
     // a software GL, and gives the same pixels.
     SDL_Renderer* rr = NeedRenderer();
@@ -218,7 +234,9 @@ void RunFill(const Image::Impl& dst, Color c) {
   RunFillQuad(dst, xy, ToSDL(c), ModeOf(Blend::Copy));
 }
 
-void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImageOptions& opts) {
+// covers: every pixel the draw reaches samples fully covering texels (the
+// caller knows), so it replaces what is there.
+void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImageOptions& opts, bool covers = false) {
   const Texture& st = *src.texture;
   SDL_Renderer* r = NeedRenderer();
   SDL_ScaleMode want = opts.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
@@ -230,7 +248,8 @@ void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImag
   }
   // An opaque source drawn over at full strength replaces what is there:
   // the same pixels without reading them (far cheaper on a software GL).
-  const bool replaces = opts.blend == Blend::SourceOver && st.opaque && Unit(opts.color.a) == 255;
+  const bool replaces = opts.blend == Blend::Copy ||
+                        (opts.blend == Blend::SourceOver && (st.opaque || covers) && Unit(opts.color.a) == 255);
   SDL_SetTextureBlendMode(st.tex, replaces ? SDL_BLENDMODE_NONE : ModeOf(opts.blend));
   Target(r, dst);
 
@@ -329,6 +348,252 @@ void Run(const Op& op) {
     case Op::kImage:
       RunDrawImage(op.dst, *op.src, op.opts);
       return;
+  }
+}
+
+// ---------------------------------------------------------------- what a draw hides and shows
+//
+// A recorded frame is drawn with what each draw can change worked out: the
+// parts of a picture that are empty change nothing, the parts where a
+// later draw covers every pixel are hidden. Each draw runs as it would, only
+// clipped to the pieces that remain, so every pixel it draws is the pixel
+// it would have drawn; only pixels that end up the same are left out.
+
+using Rects = std::vector<SDL_Rect>;
+
+// Beyond this many pieces a draw is not cut further: drawing more than is
+// needed costs time, never pixels.
+constexpr std::size_t kMostPieces = 8;
+constexpr std::size_t kMostHidden = 12;
+
+long long RectArea(const SDL_Rect& r) { return (long long)(r.w) * r.h; }
+
+// a without b, in up to four pieces.
+void Subtract(const SDL_Rect& a, const SDL_Rect& b, Rects* out) {
+  SDL_Rect i;
+  if (!SDL_IntersectRect(&a, &b, &i)) {
+    out->push_back(a);
+    return;
+  }
+  if (i.y > a.y) out->push_back(SDL_Rect{a.x, a.y, a.w, i.y - a.y});
+  if (i.y + i.h < a.y + a.h) out->push_back(SDL_Rect{a.x, i.y + i.h, a.w, a.y + a.h - i.y - i.h});
+  if (i.x > a.x) out->push_back(SDL_Rect{a.x, i.y, i.x - a.x, i.h});
+  if (i.x + i.w < a.x + a.w) out->push_back(SDL_Rect{i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h});
+}
+
+// The region without each rectangle of cut in turn, as long as the pieces
+// stay few; whole is cleared when a rectangle was left in.
+Rects Cut(Rects region, const Rects& cut, bool* whole = nullptr) {
+  Rects next;
+  if (whole != nullptr) *whole = true;
+  for (const SDL_Rect& c : cut) {
+    if (region.empty()) break;
+    next.clear();
+    for (const SDL_Rect& r : region) Subtract(r, c, &next);
+    if (next.size() > kMostPieces) {
+      if (whole != nullptr) *whole = false;
+      continue;
+    }
+    region.swap(next);
+  }
+  return region;
+}
+
+// Where a rectangle of the source image (its own coordinates) lands on the
+// target's texture under an axis-aligned draw: x0 <= x < x1, y0 <= y < y1.
+struct Span {
+  double x0, y0, x1, y1;
+};
+bool Lands(const Op& op, double u0, double v0, double u1, double v1, Span* out) {
+  const GeoM& g = op.opts.geom;
+  if (g.b != 0 || g.c != 0 || g.a == 0 || g.d == 0) return false;
+  const double nudge = op.opts.filter == Filter::Nearest ? RowNudge(*op.dst.texture) : 0;
+  const double xa = g.a * u0 + g.tx, xb = g.a * u1 + g.tx;
+  const double ya = g.d * v0 + g.ty - nudge, yb = g.d * v1 + g.ty - nudge;
+  *out = Span{std::min(xa, xb) + op.dst.rect.x, std::min(ya, yb) + op.dst.rect.y, std::max(xa, xb) + op.dst.rect.x,
+              std::max(ya, yb) + op.dst.rect.y};
+  return out->x0 >= -1e6 && out->x1 <= 1e6 && out->y0 >= -1e6 && out->y1 <= 1e6;
+}
+
+// The pixels whose centres lie inside, a quarter of a pixel clear of the
+// edges: covered, and sampling the inside, whatever the rounding.
+SDL_Rect Inner(const Span& s) {
+  const int x0 = int(std::ceil(s.x0 - 0.25)), x1 = int(std::floor(s.x1 - 0.75)) + 1;
+  const int y0 = int(std::ceil(s.y0 - 0.25)), y1 = int(std::floor(s.y1 - 0.75)) + 1;
+  if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The pixels that might sample the inside, a pixel to spare.
+SDL_Rect Outer(const Span& s) {
+  const int x0 = int(std::floor(s.x0)) - 1, x1 = int(std::ceil(s.x1)) + 1;
+  const int y0 = int(std::floor(s.y0)) - 1, y1 = int(std::ceil(s.y1)) + 1;
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The source's tile rectangles, when they describe its pixels now.
+const Texture::Tiles* TilesNow(const Texture& t) {
+  return t.tiles && t.tiles->version == t.version ? t.tiles.get() : nullptr;
+}
+
+// Rectangles of the source image (its own coordinates) taken from texture
+// rectangles, grown (or shrunk) by a texel each side.
+bool SourcePart(const SDL_Rect& src, const SDL_Rect& tex, int grow, double* u0, double* v0, double* u1, double* v1) {
+  SDL_Rect in;
+  if (!SDL_IntersectRect(&src, &tex, &in)) return false;
+  *u0 = std::max(in.x - grow, src.x) - src.x;
+  *v0 = std::max(in.y - grow, src.y) - src.y;
+  *u1 = std::min(in.x + in.w + grow, src.x + src.w) - src.x;
+  *v1 = std::min(in.y + in.h + grow, src.y + src.h) - src.y;
+  return *u1 > *u0 && *v1 > *v0;
+}
+
+// The pixels the op decides whatever was there (within its target).
+Rects Hidden(const Op& op) {
+  Rects out;
+  const SDL_Rect& d = op.dst.rect;
+  auto add = [&](const SDL_Rect& r) {
+    SDL_Rect c;
+    if (SDL_IntersectRect(&r, &d, &c)) out.push_back(c);
+  };
+  switch (op.kind) {
+    case Op::kFill:
+      add(d);
+      break;
+    case Op::kQuad: {
+      const float* q = op.xy;
+      if (FillMode(op.mode, ToSDL(op.color)) != SDL_BLENDMODE_NONE) break;
+      if (q[0] != q[4] || q[2] != q[6] || q[1] != q[3] || q[5] != q[7]) break;
+      const double nudge = RowNudge(*op.dst.texture);
+      add(Inner(Span{std::min(q[0], q[2]) + double(d.x), std::min(q[1], q[5]) + double(d.y) - nudge,
+                     std::max(q[0], q[2]) + double(d.x), std::max(q[1], q[5]) + double(d.y) - nudge}));
+      break;
+    }
+    case Op::kImage: {
+      const Texture& st = *op.src->texture;
+      const SDL_Rect& s = op.src->rect;
+      Span span;
+      if (op.opts.blend == Blend::Copy) {
+        if (Lands(op, 0, 0, s.w, s.h, &span)) add(Inner(span));
+        break;
+      }
+      if (op.opts.blend != Blend::SourceOver || Unit(op.opts.color.a) != 255) break;
+      // Filtered linearly, a pixel mixes in the texels around its sample.
+      const int shrink = op.opts.filter == Filter::Linear ? -1 : 0;
+      const Texture::Tiles* tiles = TilesNow(st);
+      Rects solid;
+      if (st.opaque) {
+        solid.push_back(SDL_Rect{0, 0, st.width, st.height});
+      } else if (tiles != nullptr) {
+        solid = tiles->solid;
+      }
+      for (const SDL_Rect& r : solid) {
+        double u0, v0, u1, v1;
+        if (SourcePart(s, r, shrink, &u0, &v0, &u1, &v1) && Lands(op, u0, v0, u1, v1, &span)) add(Inner(span));
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+// The pixels the op can change: its bounds, and of a picture drawn over
+// (or cut out) only where it is not empty.
+Rects Shown(const Op& op) {
+  const SDL_Rect box = Bounds(op);
+  if (box.w <= 0 || box.h <= 0) return {};
+  if (op.kind != Op::kImage || op.opts.blend == Blend::Copy) return {box};
+  const Texture::Tiles* tiles = TilesNow(*op.src->texture);
+  if (tiles == nullptr) return {box};
+  const int grow = op.opts.filter == Filter::Linear ? 1 : 0;
+  Rects out;
+  for (const SDL_Rect& r : tiles->shown) {
+    double u0, v0, u1, v1;
+    Span span;
+    if (!SourcePart(op.src->rect, r, grow, &u0, &v0, &u1, &v1)) continue;
+    if (!Lands(op, u0, v0, u1, v1, &span)) return {box};
+    const SDL_Rect o = Outer(span);
+    SDL_Rect c;
+    if (!SDL_IntersectRect(&o, &box, &c)) continue;
+    // Grown by their spare pixels, neighbours overlap: a pixel blended
+    // twice would not be the pixel drawn once.
+    bool whole = true;
+    const Rects rest = Cut({c}, out, &whole);
+    if (!whole || rest.size() + out.size() > kMostPieces) return {box};
+    out.insert(out.end(), rest.begin(), rest.end());
+  }
+  return out;
+}
+
+// The work of the last frame drawn, in pixels: blended, and replaced.
+FrameWork g_work;
+
+// Runs the op within one piece: where its own covering parts lie, it
+// replaces the pixels instead of blending.
+void RunPiece(const Op& op, const SDL_Rect& piece, const Rects& covering) {
+  const SDL_Rect box = Bounds(op);
+  auto run = [&](const SDL_Rect& r, bool covers) {
+    SDL_Rect in;
+    if (!SDL_IntersectRect(&r, &box, &in)) return;
+    g_piece = &in;
+    if (op.kind == Op::kImage) {
+      RunDrawImage(op.dst, *op.src, op.opts, covers);
+    } else {
+      Run(op);
+    }
+    g_piece = nullptr;
+    const bool replaces = covers || op.kind == Op::kFill ||
+                          (op.kind == Op::kQuad && FillMode(op.mode, ToSDL(op.color)) == SDL_BLENDMODE_NONE) ||
+                          (op.kind == Op::kImage && (op.opts.blend == Blend::Copy ||
+                                                     (op.opts.blend == Blend::SourceOver && op.src->texture->opaque &&
+                                                      Unit(op.opts.color.a) == 255)));
+    (replaces ? g_work.replaced : g_work.blended) += RectArea(in);
+  };
+  if (covering.empty()) {
+    run(piece, false);
+    return;
+  }
+  Rects inside;
+  for (const SDL_Rect& c : covering) {
+    SDL_Rect i;
+    if (SDL_IntersectRect(&c, &piece, &i)) inside.push_back(i);
+  }
+  for (const SDL_Rect& r : Cut({piece}, inside)) run(r, false);
+  for (const SDL_Rect& r : inside) run(r, true);
+}
+
+// Runs ops[first..] onto the screen, each only where it shows and nothing
+// later hides it (within a rectangle, when one is given).
+void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* within) {
+  std::vector<Rects> pieces(ops.size());
+  Rects hidden;
+  for (std::size_t i = ops.size(); i-- > first;) {
+    Rects shown = Shown(ops[i]);
+    if (within != nullptr) {
+      Rects in;
+      for (const SDL_Rect& r : shown) {
+        SDL_Rect c;
+        if (SDL_IntersectRect(&r, within, &c)) in.push_back(c);
+      }
+      shown.swap(in);
+    }
+    pieces[i] = Cut(std::move(shown), hidden);
+    for (const SDL_Rect& h : Hidden(ops[i])) hidden.push_back(h);
+    if (hidden.size() > kMostHidden) {
+      std::stable_sort(hidden.begin(), hidden.end(),
+                       [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
+      hidden.resize(kMostHidden);
+    }
+  }
+  for (std::size_t i = first; i < ops.size(); ++i) {
+    const Op& op = ops[i];
+    // Its own covering parts, where it would blend elsewhere.
+    Rects covering;
+    if (op.kind == Op::kImage && op.opts.blend == Blend::SourceOver && !op.src->texture->opaque &&
+        op.opts.filter == Filter::Nearest) {
+      covering = Hidden(op);
+    }
+    for (const SDL_Rect& piece : pieces[i]) RunPiece(op, piece, covering);
   }
 }
 
@@ -434,7 +699,7 @@ std::size_t FirstShown(const std::vector<Op>& ops) {
 
 void Flush() {
   Journal& j = J();
-  for (std::size_t i = FirstShown(j.pending); i < j.pending.size(); ++i) Run(j.pending[i]);
+  RunRecorded(j.pending, FirstShown(j.pending), nullptr);
   j.pending.clear();
   j.ran = true;
   ++j.serial;
@@ -524,7 +789,42 @@ std::shared_ptr<Texture> NewTexture(int width, int height, bool clear) {
 namespace {
 constexpr int kTile = 16;
 
-// The tile sums of a texture's whole pixels (four bytes each, row major).
+constexpr std::size_t kMostTileRects = 6;
+
+// Joins the pair of neighbouring rectangles (in row order) whose union
+// wastes least until at most n remain.
+void JoinDown(std::vector<SDL_Rect>* rects, std::size_t n) {
+  while (rects->size() > n) {
+    std::size_t best = 0;
+    long long least = -1;
+    for (std::size_t i = 0; i + 1 < rects->size(); ++i) {
+      SDL_Rect u;
+      SDL_UnionRect(&(*rects)[i], &(*rects)[i + 1], &u);
+      const long long waste = (long long)(u.w) * u.h - (long long)((*rects)[i].w) * (*rects)[i].h -
+                              (long long)((*rects)[i + 1].w) * (*rects)[i + 1].h;
+      if (least < 0 || waste < least) least = waste, best = i;
+    }
+    SDL_UnionRect(&(*rects)[best], &(*rects)[best + 1], &(*rects)[best]);
+    rects->erase(rects->begin() + long(best) + 1);
+  }
+}
+
+// One span of tiles a tile row, rows with the same span joined, as pixels.
+void AddRow(std::vector<SDL_Rect>* rects, const Texture& t, int row, int c0, int c1) {
+  const int x0 = c0 * kTile, x1 = std::min(t.width, c1 * kTile);
+  const int y0 = row * kTile, y1 = std::min(t.height, (row + 1) * kTile);
+  if (!rects->empty()) {
+    SDL_Rect& last = rects->back();
+    if (last.x == x0 && last.w == x1 - x0 && last.y + last.h == y0) {
+      last.h = y1 - last.y;
+      return;
+    }
+  }
+  rects->push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+}
+
+// The tile sums of a texture's whole pixels (four bytes each, row major),
+// with where it is empty and where it covers.
 std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vector<std::uint8_t>& px) {
   auto tiles = std::make_shared<Texture::Tiles>();
   tiles->version = t.version;
@@ -533,35 +833,70 @@ std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vecto
   tiles->cols = (t.width + kTile - 1) / kTile;
   tiles->rows = (t.height + kTile - 1) / kTile;
   tiles->sums.assign(std::size_t(tiles->cols) * tiles->rows, 0);
+  // Per tile of the row of tiles under way: every byte ored (zero: empty)
+  // and every alpha anded (all ones: covering).
+  std::vector<std::uint64_t> any(std::size_t(tiles->cols)), all(std::size_t(tiles->cols));
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000ULL;
   // A multiply and a rotation a word of two pixels, each tile's sum mixed
   // well at the end.
   for (int y = 0; y < t.height; ++y) {
     const std::uint8_t* row = px.data() + std::size_t(y) * t.width * 4;
     std::uint64_t* sums = tiles->sums.data() + std::size_t(y / kTile) * tiles->cols;
+    if (y % kTile == 0) {
+      std::fill(any.begin(), any.end(), 0);
+      std::fill(all.begin(), all.end(), kAlphas);
+    }
     for (int c = 0; c < tiles->cols; ++c) {
       const int x0 = c * kTile, x1 = std::min(t.width, x0 + kTile);
-      std::uint64_t h = sums[c];
+      std::uint64_t h = sums[c], o = any[c], a = all[c];
       int x = x0;
       for (; x + 2 <= x1; x += 2) {
         std::uint64_t v;
         std::memcpy(&v, row + std::size_t(x) * 4, 8);
         h = std::rotl((h ^ v) * 0x9e3779b97f4a7c15ULL, 29);
+        o |= v;
+        a &= v | ~kAlphas;
       }
       if (x < x1) {
         std::uint32_t v;
         std::memcpy(&v, row + std::size_t(x) * 4, 4);
         h = std::rotl((h ^ (v | 1ULL << 40)) * 0x9e3779b97f4a7c15ULL, 29);
+        o |= v;
+        a &= (std::uint64_t(v) | 0xff000000ULL << 32) | ~kAlphas;
       }
       sums[c] = h;
+      any[c] = o;
+      all[c] = a;
     }
+    if ((y + 1) % kTile != 0 && y + 1 != t.height) continue;
+    // A row of tiles is done: its span of tiles not empty, and its
+    // longest run of covering tiles.
+    const int r = y / kTile;
+    int first = -1, last = -1, run = 0, best = 0, best_end = 0;
+    for (int c = 0; c < tiles->cols; ++c) {
+      if (any[std::size_t(c)] != 0) {
+        if (first < 0) first = c;
+        last = c;
+      }
+      run = all[std::size_t(c)] == kAlphas ? run + 1 : 0;
+      if (run > best) best = run, best_end = c + 1;
+    }
+    if (first >= 0) AddRow(&tiles->shown, t, r, first, last + 1);
+    if (best > 0) AddRow(&tiles->solid, t, r, best_end - best, best_end);
   }
   for (std::uint64_t& h : tiles->sums) h = Mix(h, 0);
+  JoinDown(&tiles->shown, kMostTileRects);
+  // Covering rectangles cannot be joined: the largest few are kept.
+  std::stable_sort(tiles->solid.begin(), tiles->solid.end(), [](const SDL_Rect& a, const SDL_Rect& b) {
+    return (long long)(a.w) * a.h > (long long)(b.w) * b.h;
+  });
+  if (tiles->solid.size() > kMostTileRects) tiles->solid.resize(kMostTileRects);
   return tiles;
 }
 
 // Textures are kept as BGRA, the order software GL and most GPUs draw
 // fastest; pixels arrive as RGBA.
-void Upload(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> bgra) {
+void Upload(Texture& t, const SDL_Rect& r, const std::vector<std::uint8_t>& bgra) {
   BeforeChange(t);
   Journal& j = J();
   if (j.open && &t == j.screen.get()) {
@@ -569,19 +904,19 @@ void Upload(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> bgra) {
     j.words.push_back(Mix(t.id, ++g_uploads));  // a frame unlike any other
   }
   SDL_UpdateTexture(t.tex, &r, bgra.data(), r.w * 4);
-  bool covers = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height;
-  for (std::size_t i = 3; covers && i < bgra.size(); i += 4) covers = bgra[i] == 255;
-  t.opaque = covers;
   // Uploaded pixels are not compared: they make a version of their own.
   t.version = Mix(t.version, Mix(t.id, ++g_uploads));
-  t.tiles = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height ? TilesOf(t, bgra) : nullptr;
+  const bool whole = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height;
+  t.tiles = whole ? TilesOf(t, bgra) : nullptr;
+  const SDL_Rect all{0, 0, t.width, t.height};
+  t.opaque = whole && t.tiles->solid.size() == 1 && SDL_RectEquals(&t.tiles->solid[0], &all);
 }
 }  // namespace
 
 void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> px(rgba, rgba + std::size_t(r.w) * r.h * 4);
   for (std::size_t i = 0; i < px.size(); i += 4) std::swap(px[i], px[i + 2]);
-  Upload(t, r, std::move(px));
+  Upload(t, r, px);
 }
 
 namespace {
@@ -608,12 +943,12 @@ void Premultiply(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n) {
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> pm(std::size_t(r.w) * r.h * 4);
   Premultiply(rgba, pm.data(), pm.size());
-  Upload(t, r, std::move(pm));
+  Upload(t, r, pm);
 }
 
-void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> rgba) {
+void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t>& rgba) {
   Premultiply(rgba.data(), rgba.data(), rgba.size());
-  Upload(t, r, std::move(rgba));
+  Upload(t, r, rgba);
 }
 
 Image WindowImage(int width, int height) {
@@ -632,6 +967,7 @@ void BeginFrame(const Image& screen) {
   if (!screen.Valid()) return;
   j.open = true;
   j.ran = false;
+  g_work = FrameWork{};
   ++j.serial;
   j.screen = screen.impl()->texture;
   j.force = j.screen->id != j.last_screen || j.screen->version != j.last_version;
@@ -770,8 +1106,8 @@ bool NewPixelsOnly(const Journal& j, std::size_t i, SDL_Rect* out) {
   return true;
 }
 
-// Beyond this share of the screen a frame is drawn whole.
-constexpr long long kPartShare = 2;  // halves
+// Beyond this share of the screen (in fifths) a frame is drawn whole.
+constexpr long long kPartShare = 4;
 
 // Where this frame's pixels may differ from the last frame's: the draws
 // after the run both frames begin with and before the run both end with,
@@ -782,24 +1118,43 @@ bool DamageOf(const Journal& j, Damage* damage) {
   while (head < n && head < m && SameDraw(j, head, head)) ++head;
   std::size_t tail = 0;
   while (tail < n - head && tail < m - head && SameDraw(j, n - 1 - tail, m - 1 - tail)) ++tail;
-  const long long most = Area(SDL_Rect{0, 0, j.screen->width, j.screen->height}) / kPartShare;
+  const long long most = Area(SDL_Rect{0, 0, j.screen->width, j.screen->height}) * kPartShare / 5;
+  // Where a later draw that both frames share decides every pixel, a draw
+  // before it changes nothing that stays: after it, both frames run the
+  // same draws there or draws whose own parts are counted anyway.
+  Rects same;
+  auto share = [&](std::size_t k) {
+    for (const SDL_Rect& h : Hidden(j.pending[k])) same.push_back(h);
+    if (same.size() > kMostHidden) {
+      std::stable_sort(same.begin(), same.end(),
+                       [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
+      same.resize(kMostHidden);
+    }
+  };
+  auto add = [&](const SDL_Rect& box) {
+    for (const SDL_Rect& r : Cut({box}, same)) damage->Add(r);
+  };
   if (n == m) {
     // Draw by draw: each pixel is covered by the same draws in the same
     // order except where a draw differs.
-    for (std::size_t i = head; i < n - tail; ++i) {
-      if (SameDraw(j, i, i)) continue;
+    for (std::size_t i = n; i-- > head;) {
+      if (i >= n - tail || SameDraw(j, i, i)) {
+        share(i);
+        continue;
+      }
       SDL_Rect part;
       if (NewPixelsOnly(j, i, &part)) {
-        damage->Add(part);
+        add(part);
       } else {
-        damage->Add(j.boxes[i]);
-        damage->Add(j.last_boxes[i]);
+        add(j.boxes[i]);
+        add(j.last_boxes[i]);
       }
     }
     return damage->Area() <= most;
   }
-  for (std::size_t i = head; i < n - tail; ++i) damage->Add(j.boxes[i]);
-  for (std::size_t k = head; k < m - tail; ++k) damage->Add(j.last_boxes[k]);
+  for (std::size_t k = n - tail; k < n; ++k) share(k);
+  for (std::size_t i = head; i < n - tail; ++i) add(j.boxes[i]);
+  for (std::size_t k = head; k < m - tail; ++k) add(j.last_boxes[k]);
   return damage->Area() <= most;
 }
 
@@ -809,9 +1164,7 @@ void FlushWithin(Damage& damage) {
   const std::size_t first = FirstShown(j.pending);
   for (const SDL_Rect& r : damage.Rects()) {
     g_within = Within{j.screen.get(), r};
-    for (std::size_t i = first; i < j.pending.size(); ++i) {
-      if (SDL_HasIntersection(&j.boxes[i], &r)) Run(j.pending[i]);
-    }
+    RunRecorded(j.pending, first, &r);
   }
   g_within = Within{};
   j.pending.clear();
@@ -860,6 +1213,7 @@ bool EndFrame(bool force) {
 }
 
 long long LastFrameDrawnArea() { return g_drawn_area; }
+FrameWork LastFrameWork() { return g_work; }
 const std::vector<Part>& LastFrameParts() { return g_parts; }
 
 SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect) {
@@ -899,9 +1253,19 @@ Image Image::FromPixmap(Pixmap&& p) {
   CheckPixmap(p);
   // Every pixel is uploaded next: no clearing first.
   Image img = detail::MakeImage(detail::NewTexture(p.width, p.height, false), SDL_Rect{0, 0, p.width, p.height});
-  detail::UploadStraightInPlace(*img.impl_->texture, img.impl_->rect, std::move(p.rgba));
+  detail::UploadStraightInPlace(*img.impl_->texture, img.impl_->rect, p.rgba);
   p = Pixmap{};
   return img;
+}
+
+bool Image::Overwrite(Pixmap& p) {
+  CheckPixmap(p);
+  if (!impl_ || impl_.use_count() != 1 || impl_->texture.use_count() != 1 || !detail::Whole(*impl_) ||
+      impl_->rect.w != p.width || impl_->rect.h != p.height) {
+    return false;
+  }
+  detail::UploadStraightInPlace(*impl_->texture, impl_->rect, p.rgba);
+  return true;
 }
 
 Result<Image> Image::FromPNG(std::span<const std::uint8_t> png) {

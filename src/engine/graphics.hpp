@@ -76,6 +76,9 @@ struct Pixmap {
   Color At(int x, int y) const;
 };
 Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png);
+// The same into p, reusing its bytes: a picture of p's size again decodes
+// with no allocation (p is left as it was on failure only in its size).
+Result<void> DecodePNGInto(std::span<const std::uint8_t> png, Pixmap* p);
 Result<void> EncodePNG(const Pixmap& p, std::vector<std::uint8_t>* out);
 Result<void> SavePNG(const Pixmap& p, const std::string& path);
 
@@ -97,6 +100,12 @@ class Image {
   static Result<Image> FromPNG(std::span<const std::uint8_t> png);
 
   bool Valid() const { return impl_ != nullptr; }
+  // Replaces the pixels with p's when this image is the whole of a picture
+  // of p's size that no other handle shares (so no one else sees them
+  // change); p's bytes are used up as scratch. False, changing nothing,
+  // otherwise. For pictures that follow one another, such as the frames of
+  // a long animation: no new picture is made for each.
+  bool Overwrite(Pixmap& p);
   int Width() const;
   int Height() const;
 

@@ -37,6 +37,11 @@ struct Texture {
     std::uint64_t version = 0;  // the content they describe
     int width = 0, height = 0, cols = 0, rows = 0;
     std::vector<std::uint64_t> sums;
+    // A few rectangles (texture pixels) outside which every pixel is all
+    // zero, and a few inside which every pixel is fully covering: drawn
+    // over something, a picture changes nothing outside the first and
+    // hides what is under the second.
+    std::vector<SDL_Rect> shown, solid;
   };
   std::shared_ptr<const Tiles> tiles;
   Texture() = default;
@@ -54,7 +59,7 @@ std::shared_ptr<Texture> NewTexture(int width, int height, bool clear);
 // of the texture, premultiplying them on the way.
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
 // The same, converting the given bytes in place.
-void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t> rgba);
+void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t>& rgba);
 // Uploads pixels that are already premultiplied.
 void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
 

@@ -10,7 +10,7 @@ namespace {
 constexpr png_uint_32 kMaxSide = 16384;
 }  // namespace
 
-Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png) {
+Result<void> DecodePNGInto(std::span<const std::uint8_t> png, Pixmap* p) {
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, png.data(), png.size())) {
@@ -21,15 +21,20 @@ Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png) {
     return Fail(Errorf("png: invalid size {}x{}", img.width, img.height));
   }
   img.format = PNG_FORMAT_RGBA;
-  Pixmap p;
-  p.width = int(img.width);
-  p.height = int(img.height);
-  p.rgba.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, p.rgba.data(), 0, nullptr)) {
+  p->width = int(img.width);
+  p->height = int(img.height);
+  p->rgba.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, p->rgba.data(), 0, nullptr)) {
     std::string msg = img.message;
     png_image_free(&img);
     return Fail(Errorf("png: {}", msg));
   }
+  return {};
+}
+
+Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png) {
+  Pixmap p;
+  if (auto r = DecodePNGInto(png, &p); !r) return Fail(r.error());
   return p;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -306,7 +307,7 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
     const char* name;
     std::function<void(Image&, Scene&, int)> draw;  // frame 0, then frame 1
     std::function<void(Scene&)> between = {};
-    bool small = true;  // frame 1 is drawn only in a part of the screen
+    enum Drawn { kPart, kWhole, kNothing } drawn = kPart;  // of frame 1
   };
   auto at = [](double x, double y, double s = 1) {
     DrawImageOptions o;
@@ -384,7 +385,15 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
          d.DrawImage(sc.opaque, o);
          d.FillRect(40, 40, 8, 8, kGrey);
        },
-       {}, false},
+       {}, Case::kNothing},
+      {"a layer changes between bars that stay",
+       [&](Image& d, Scene& sc, int f) {
+         d.DrawImage(sc.back, at(-3.25 * f, 0));
+         d.DrawImage(sc.picture, at(20.25 + f, 30.25));
+         d.FillRect(0, 0, 160, 38, kBlack);
+         d.FillRect(0, 58, 160, 38, kBlack);
+         d.FillRect(4, 40, 30, 4, kGrey);
+       }},
       {"an opaque picture short of the last row hides the rest",
        [&](Image& d, Scene& sc, int f) {
          d.Fill(f ? kGreen : kBlue);
@@ -392,14 +401,13 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
          o.geom.Scale(10, 6);
          o.geom.Translate(0, -1.25);  // the last row's centre is left out
          d.DrawImage(sc.opaque, o);
-       },
-       {}, false},
+       }},
       {"the whole screen changes",
        [&](Image& d, Scene& sc, int f) {
          d.Fill(f ? kGreen : kBlue);
          d.DrawImage(sc.picture, at(50, 20));
        },
-       {}, false},
+       {}, Case::kWhole},
   };
   const bool window_keeps = detail::WindowKeepsFrames();
   for (const bool window : {false, true}) {
@@ -440,13 +448,125 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
         if (!window || window_keeps) EXPECT_EQ(area, 0);
       } else if (!window || window_keeps) {
         EXPECT_TRUE(differs);
-        if (c.small) {
+        if (c.drawn == Case::kPart) {
           EXPECT_GT(area, 0);
           EXPECT_LT(area, w * h / 4) << "drawn in part";
-        } else {
+        } else if (c.drawn == Case::kWhole) {
           EXPECT_EQ(area, w * h) << "drawn whole";
+        } else {
+          EXPECT_EQ(area, 0) << "nothing that shows changed";
         }
       }
+    }
+  }
+}
+
+// A recorded frame runs each draw only where it can change a pixel that
+// stays: empty parts of a picture and parts a later draw covers are left
+// out, covering parts replace instead of blending; the pixels are those of
+// every draw run whole, one after the other.
+TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
+  const int w = 192, h = 108;
+  // Empty but for an opaque core (two tiles) and a translucent patch below
+  // its left half.
+  Pixmap m{64, 48, std::vector<std::uint8_t>(64 * 48 * 4)};
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t* px = &m.rgba[(std::size_t(y) * 64 + x) * 4];
+      if (x >= 16 && x < 48 && y >= 16 && y < 32) {
+        px[0] = std::uint8_t(x * 5), px[1] = std::uint8_t(y * 7), px[2] = 90, px[3] = 255;
+      } else if (x >= 16 && x < 32 && y >= 32 && y < 40) {
+        px[0] = 40, px[1] = 200, px[2] = std::uint8_t(x * 3), px[3] = 90;
+      }
+    }
+  }
+  const Image margins = Image::FromPixmap(m);
+  const Image back = Pattern(32, 18, [](Pixmap& p) {
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+  });
+  auto at = [](double x, double y, double sx, double sy = 0) {
+    DrawImageOptions o;
+    o.geom.Scale(sx, sy == 0 ? sx : sy);
+    o.geom.Translate(x, y);
+    return o;
+  };
+  // The scrolling picture of a night: two copies side by side at a
+  // fraction of a pixel, bars over its top and bottom.
+  auto scene = [&](Image& d, const DrawImageOptions& over) {
+    d.DrawImage(back, at(-3.6, 0, 6));
+    d.DrawImage(back, at(-3.6 + 192, 0, 6));
+    d.DrawImage(margins, over);
+    d.FillRect(0, 0, float(w), 24, kBlack);
+    d.FillRect(0, 84, float(w), 24, kBlack);
+    d.FillRect(10, 4, 30, 10, kGrey);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Image&)> draw;
+    long long most_blended = -1, most_drawn = -1;  // pixels, where it matters
+  };
+  auto with = [&](DrawImageOptions o) { return [&scene, o](Image& d) { scene(d, o); }; };
+  auto changed = [](DrawImageOptions o, const std::function<void(DrawImageOptions&)>& f) {
+    f(o);
+    return o;
+  };
+  // No pixel centre on a texel's edge: there the window, whose rows run
+  // the other way up, may sample the other texel.
+  const DrawImageOptions tripled = at(10.25, -20.25, 3);
+  const std::vector<Case> cases = {
+      // Under the bars nothing is drawn, nor under the core; of the
+      // picture only the patch blends (48x24 and the grey box, a pixel to
+      // spare each side).
+      {"bars over a scrolling picture", with(tripled), 2 * 52 * 27 + 32 * 12, w * h * 23 / 20},
+      {"mirrored", with(at(150.25, 20, -3, 3))},
+      {"upside down, stretched", with(at(30, 90.75, 2.5, -1.5))},
+      {"filtered linearly",
+       with(changed(at(20.5, 10.25, 2.5), [](DrawImageOptions& o) { o.filter = Filter::Linear; }))},
+      {"faded", with(changed(tripled, [](DrawImageOptions& o) { o.color.ScaleAlpha(0.5f); }))},
+      {"brightened", with(changed(tripled, [](DrawImageOptions& o) { o.color.Scale(2.5f, 1, 1, 1); }))},
+      {"cut out", with(changed(tripled, [](DrawImageOptions& o) { o.blend = Blend::DestinationOut; }))},
+      {"copied", with(changed(tripled, [](DrawImageOptions& o) { o.blend = Blend::Copy; }))},
+      {"a part of it",
+       [&](Image& d) {
+         d.DrawImage(back, at(0, 0, 6));
+         d.DrawImage(margins.SubImage(20, 10, 60, 44), at(7.5, 30.25, 2));
+         d.FillRect(0, 60, float(w), 30, Color{0, 0, 40, 255});
+       }},
+      {"a core over a core",
+       [&](Image& d) {
+         d.Fill(kBlue);
+         d.DrawImage(margins, at(0, 0, 2));
+         d.DrawImage(margins, at(8.25, 4.25, 2));
+         d.FillRect(0, 40, 60, 8, kGrey);
+         d.DrawImage(margins, at(-20, -30, 3));
+       }},
+  };
+  for (const bool window : {false, true}) {
+    Image drawn = window ? detail::WindowImage(w, h) : Image::New(w, h);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (window ? " in the window" : " off screen"));
+      detail::BeginFrame(drawn);
+      drawn.Clear();
+      c.draw(drawn);
+      ASSERT_TRUE(detail::EndFrame(true));
+      const detail::FrameWork work = detail::LastFrameWork();
+      Image once = Image::New(w, h);
+      once.Clear();
+      c.draw(once);
+      const auto a = once.ReadPremultiplied();
+      const auto b = drawn.ReadPremultiplied();
+      ASSERT_EQ(a.size(), b.size());
+      int wrong = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if ((!window || i % 4 != 3) && a[i] != b[i] && ++wrong <= 3) {
+          ADD_FAILURE() << "pixel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": "
+                        << int(a[i]) << " drawn whole, " << int(b[i]) << " drawn in pieces";
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      if (c.most_blended >= 0) EXPECT_LE(work.blended, c.most_blended);
+      if (c.most_drawn >= 0) EXPECT_LE(work.blended + work.replaced, c.most_drawn);
+      if (c.most_blended >= 0) std::printf("%s: blended %lld replaced %lld\n", c.name, work.blended, work.replaced);
     }
   }
 }

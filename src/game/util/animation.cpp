@@ -62,6 +62,13 @@ engine::Pixmap Trim(const engine::Pixmap& p, int* ox, int* oy) {
   return out;
 }
 
+// The bytes every streamed animation decodes its frames into, one at a
+// time on the loop thread: as large as the largest frame so far.
+engine::Pixmap& StreamScratch() {
+  static auto* p = new engine::Pixmap;
+  return *p;
+}
+
 // The picture of one frame, cut to its opaque part when trimmed.
 engine::Result<Frame> PictureFrame(const std::string& treePath, bool trimmed) {
   Frame f;
@@ -134,14 +141,27 @@ const Frame& Animation::Current() const {
   const Frame& f = engine::At(Frames, currentID);
   if (!streamed) return f;
   if (shownID != currentID) {
-    shown = Frame{};  // let the old picture go before the new one is made
     // Every frame decoded once at load: failing now means the tree changed.
     auto fail = [&](const engine::Error& e) {
       engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, e.Message()));
     };
-    auto pic = PictureFrame(f.filename, trimmed);
-    if (!pic) fail(pic.error());
-    shown = std::move(*pic);
+    if (!trimmed) {
+      // Decoded into the bytes of the last frame and, where the picture on
+      // show is held nowhere else, put into it: no memory is taken anew.
+      auto data = lib::ReadFile(f.filename);
+      if (!data) fail(data.error());
+      engine::Pixmap& scratch = StreamScratch();
+      if (auto r = engine::DecodePNGInto(*data, &scratch); !r) fail(r.error());
+      if (!shown.Image.Overwrite(scratch)) {
+        shown = Frame{};  // let the old picture go before the new one is made
+        shown.Image = engine::Image::FromPixmap(scratch);
+      }
+    } else {
+      shown = Frame{};
+      auto pic = PictureFrame(f.filename, trimmed);
+      if (!pic) fail(pic.error());
+      shown = std::move(*pic);
+    }
     shown.filename = f.filename;
     shown.Order = f.Order;
     shown.Length = f.Length;
