@@ -7,6 +7,7 @@
 
 #include "engine/fault.hpp"
 #include "colors.hpp"
+#include "engine/frame.hpp"
 #include "engine/run.hpp"
 
 namespace engine {
@@ -359,6 +360,65 @@ TEST_F(GraphicsTest, PNGRoundTripAndUpload) {
   EXPECT_FALSE(DecodePNG(std::span(bytes).first(bytes.size() / 2)));
   EXPECT_FALSE(EncodePNG(Pixmap{2, 2, {}}, &bytes));
   EXPECT_FALSE(SavePNG(p, "/nonexistent-folder/x.png"));
+}
+
+// A picture is overwritten in place only where no one else can see it
+// change, a draw waiting in a frame included.
+TEST_F(GraphicsTest, OverwriteReplacesOnlyAPictureHeldNowhereElse) {
+  auto solid = [](int w, int h, std::uint8_t r, std::uint8_t a = 255) {
+    Pixmap p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) p.rgba[i] = r, p.rgba[i + 3] = a;
+    return p;
+  };
+  Image pic = Image::FromPixmap(solid(4, 3, 200));
+  const TextureStats before = LiveTextures();
+  Pixmap next = solid(4, 3, 100, 128);
+  ASSERT_TRUE(pic.Overwrite(next));
+  EXPECT_EQ(LiveTextures().count, before.count) << "no new picture";
+  EXPECT_EQ(pic.At(3, 2), (Color{50, 0, 0, 128})) << "premultiplied like any upload";
+
+  struct Refusal {
+    const char* name;
+    std::function<Image(Image&)> hold;  // what else holds the picture
+    int w, h;
+  };
+  const std::vector<Refusal> refusals = {
+      {"a copy", [](Image& i) { return i; }, 4, 3},
+      {"a view", [](Image& i) { return i.SubImage(0, 0, 2, 2); }, 4, 3},
+      {"nothing, but another size", [](Image&) { return Image{}; }, 3, 4},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    Image held = r.hold(pic);
+    Pixmap p = solid(r.w, r.h, 10);
+    EXPECT_FALSE(pic.Overwrite(p));
+    EXPECT_EQ(pic.At(0, 0), (Color{50, 0, 0, 128})) << "unchanged";
+  }
+  Image view = pic.SubImage(1, 1, 3, 3);
+  Pixmap p = solid(2, 2, 10);
+  EXPECT_FALSE(view.Overwrite(p)) << "a part of a picture";
+  view = Image{};
+
+  Image screen = Image::New(4, 3);
+  detail::BeginFrame(screen);
+  screen.Clear();
+  screen.DrawImage(pic, {});
+  Pixmap white = solid(4, 3, 255);
+  EXPECT_FALSE(pic.Overwrite(white)) << "a draw still waiting holds it too";
+  detail::EndFrame(true);
+  EXPECT_EQ(screen.At(1, 1), (Color{50, 0, 0, 128}));
+  ASSERT_TRUE(pic.Overwrite(white)) << "once the frame is drawn";
+  EXPECT_EQ(pic.At(1, 1), kRed);
+
+  // Decoding into a buffer reuses it and fails like a fresh decode.
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(EncodePNG(solid(4, 3, 70), &bytes));
+  Pixmap into = solid(4, 3, 1);
+  const std::uint8_t* storage = into.rgba.data();
+  ASSERT_TRUE(DecodePNGInto(bytes, &into));
+  EXPECT_EQ(into.rgba.data(), storage);
+  EXPECT_EQ(into.rgba, solid(4, 3, 70).rgba);
+  EXPECT_FALSE(DecodePNGInto(std::span(bytes).first(bytes.size() / 2), &into));
 }
 
 // The live count follows the texture, not the handles: copies and views
