@@ -5,6 +5,7 @@
 // the quit question. Plays the sounds the state asks for.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +76,7 @@ class Midnight {
   const util::Animation& ZadStopAnimation() const { return zadStop; }
   const util::Animation& ZadSleepMark() const { return zadSleepMark; }
   const std::map<state::midnight::Mode, rootIcon>& RootIcons() const { return rootIconMap; }
+  const rovezodrawer::Rovezo* Minigame() const { return rovezo.get(); }
 
  private:
   friend engine::Result<Midnight> NewMidnight(const std::string& id);
@@ -111,6 +113,10 @@ class Midnight {
   state::midnight::Midnight state;
   util::Time time;
   std::shared_ptr<rovezodrawer::Rovezo> rovezo;
+  // The controller and its tick at the last minigame update: while they stay
+  // the same the phone held the minigame still.
+  std::shared_ptr<const state::midnight::rovezostate::Rovezo> lastRovezo;
+  std::int64_t lastRovezoTick = 0;
   std::optional<windowdrawer::menudrawer::Menu> menu;
   engine::Image background, calendar, phone;
   std::map<lightMode, util::Animation> lightMap;

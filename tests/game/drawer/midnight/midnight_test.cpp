@@ -5,6 +5,8 @@
 #include <optional>
 #include <tuple>
 
+#include "game/drawer/midnight/rovezodrawer/rovezodrawer.hpp"
+#include "game/state/midnight/rovezostate/rovezostate.hpp"
 #include "game/util/animation.hpp"
 #include "game/util/timefmt.hpp"
 #include "../../state/midnight/phone_fixture.hpp"
@@ -212,6 +214,68 @@ TEST_F(PhoneDrawerPictures, TheSelectedIconShowsItsCursorAndPlays) {
         EXPECT_EQ(icon.CurrentID(), 0) << cell.mode << " with " << selected.mode << " selected";
       }
     }
+  }
+}
+
+// While the phone's menu or quit question is open over the minigame nothing
+// of it moves on: not its stage, not the dead runner's frames, not the count
+// to the death sound; closed, it goes on from where it stood.
+TEST_F(PhoneDrawerPictures, TheMinigameStandsStillUnderThePhonesWindows) {
+  namespace rs = game::state::midnight::rovezostate;
+  struct Case {
+    const char* name;
+    std::function<void(sm::Midnight&)> open, close;
+  };
+  const std::vector<Case> cases = {
+      {"settings page", [](sm::Midnight& p) { p.MenuWindow.Mode = "settings"; },
+       [](sm::Midnight& p) { p.MenuWindow.Mode.clear(); }},
+      {"quit question", [](sm::Midnight& p) { p.ExitConfirm = game::windowstate::confirmstate::New("exit"); },
+       [](sm::Midnight& p) { p.ExitConfirm.reset(); }},
+  };
+  for (const auto& c : cases) {
+    m = sm::Midnight{};
+    d.reset();
+    Start("2");
+    m.currentLevel().CursorY = 1;
+    m.currentLevel().CursorX = 1;
+    Step(phonetest::KeyHeld(engine::Key::Z));
+    Step();
+    ASSERT_EQ(m.currentLevel().Mode, "rovezo") << c.name;
+    Step(phonetest::KeyHeld(engine::Key::Space));
+    Step();
+    Step();
+    ASSERT_TRUE(m.Rovezo && m.Rovezo->Stage && m.Rovezo->Stage->ID == "normal") << c.name;
+    const auto* mini = d->Minigame();
+    ASSERT_NE(mini, nullptr);
+
+    m.Rovezo->Stage->Player->Dead = true;
+    for (int i = 0; i < 10; i++) Step();
+    ASSERT_EQ(mini->PlayerMode(), "collide") << c.name;
+    const int frame = mini->PlayerFrame();
+    const auto deathTicks = mini->DeathTicks();
+    const auto tick = m.Rovezo->Tick.Elapsed();
+    const auto updates = m.Rovezo->Stage->Updates;
+
+    c.open(m);
+    for (int i = 1; i <= 40; i++) {
+      Step();
+      EXPECT_TRUE(mini->Played().empty()) << c.name << " held tick " << i;
+    }
+    EXPECT_EQ(m.Rovezo->Tick.Elapsed(), tick) << c.name;
+    EXPECT_EQ(m.Rovezo->Stage->Updates, updates) << c.name;
+    EXPECT_EQ(mini->DeathTicks(), deathTicks) << c.name;
+    EXPECT_EQ(mini->PlayerFrame(), frame) << c.name << ": the runner's frame waits";
+
+    c.close(m);
+    std::vector<int> deadAt;
+    for (int i = 1; i <= 30; i++) {
+      Step();
+      for (const auto& name : mini->Played()) {
+        if (name == "rovezo_dead") deadAt.push_back(i);
+      }
+    }
+    EXPECT_EQ(deadAt, std::vector<int>{20}) << c.name << ": thirty minigame ticks after the death";
+    EXPECT_GT(mini->PlayerFrame(), frame) << c.name;
   }
 }
 

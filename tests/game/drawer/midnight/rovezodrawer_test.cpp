@@ -415,6 +415,35 @@ TEST_F(RovezoDrawer, ARequestIsPlayedOnceWhileTheStageStandsStill) {
   EXPECT_EQ(drawer->Played(), std::vector<std::string>{"rovezo_jump"});
 }
 
+TEST_F(RovezoDrawer, HeldTicksKeepTheDeathCountAndTheFramesButFollowTheResolution) {
+  Scale scale;
+  r.Mode = rs::ModeStage;
+  r.Stage = Make(Ground(400));
+  Update();
+  r.Stage->Player->Dead = true;
+  for (int i = 0; i < 10; ++i) Update();
+  ASSERT_EQ(drawer->DeathTicks(), 10);
+  const int frame = drawer->PlayerFrame();
+  game::settings::Current().Resolution = "1920x1080";
+  for (int i = 0; i < 40; ++i) {
+    drawer->Hold(r);
+    EXPECT_TRUE(drawer->Played().empty()) << i;
+  }
+  EXPECT_EQ(drawer->DeathTicks(), 10);
+  EXPECT_EQ(drawer->PlayerFrame(), frame);
+  EXPECT_EQ(drawer->PlayerMode(), "collide");
+  EXPECT_EQ(drawer->InnerScreen().Width(), 450) << "the settings page may change the resolution meanwhile";
+  EXPECT_EQ(drawer->InnerScreen().Height(), 552);
+  std::vector<int> at;
+  for (int i = 1; i <= 25; ++i) {
+    Update();
+    for (const auto& name : drawer->Played()) {
+      if (name == "rovezo_dead") at.push_back(i);
+    }
+  }
+  EXPECT_EQ(at, std::vector<int>{20});
+}
+
 TEST_F(RovezoDrawer, BootsAndFingersAreMirroredForTheirWayAndScrollWithTheView) {
   Scale scale;
   r.Mode = rs::ModeStage;

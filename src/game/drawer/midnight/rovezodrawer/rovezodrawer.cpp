@@ -127,12 +127,31 @@ engine::Result<void> Rovezo::Update(const rs::Rovezo& copy) {
   played.clear();
   if (!state.Stage) return {};
   if (auto r = updateFX(); !r) return r;
-  if (settings::Current().Resolution != lastResolution) {
-    innerScreen = NewInnerScreen();
-    lastResolution = settings::Current().Resolution;
-  }
+  followResolution();
   updatePlayer();
   return {};
+}
+
+void Rovezo::Hold(const rs::Rovezo& copy) {
+  state = copy;
+  played.clear();
+  if (!state.Stage) return;
+  followResolution();
+  if (state.Stage->Player) util::debugprint::Add("mode:", player_.mode);
+}
+
+void Rovezo::followResolution() {
+  if (settings::Current().Resolution == lastResolution) return;
+  innerScreen = NewInnerScreen();
+  lastResolution = settings::Current().Resolution;
+}
+
+int Rovezo::PlayerFrame() const {
+  const auto& p = player_;
+  if (p.mode == "collide") return p.dead.CurrentID();
+  if (p.mode == "drop") return p.drop.CurrentID();
+  if (p.mode == "land") return p.land.CurrentID();
+  return p.jump.CurrentID();
 }
 
 engine::Result<void> Rovezo::play(const std::string& name) {

@@ -33,12 +33,19 @@ struct TestPictures;
 class Rovezo {
  public:
   engine::Result<void> Update(const rs::Rovezo& copy);
+  // A tick in which the controller made no update (the phone's menu or quit
+  // question is open over it): the copy is kept and the inner screen follows
+  // the resolution, but the death count, the runner's frames and the sounds
+  // wait, so the game resumes where it stopped.
+  void Hold(const rs::Rovezo& copy);
   void Draw(engine::Image& screen) const;
 
   // For tests: the sounds started by the last Update, the runner's
   // animation and the inner screen.
   const std::vector<std::string>& Played() const { return played; }
   const std::string& PlayerMode() const { return player_.mode; }
+  int PlayerFrame() const;
+  std::int64_t DeathTicks() const { return deathTick.Elapsed(); }
   const engine::Image& InnerScreen() const { return innerScreen; }
 
  private:
@@ -48,6 +55,7 @@ class Rovezo {
   engine::Result<void> updateFX();
   engine::Result<void> play(const std::string& name);
   void updatePlayer();
+  void followResolution();
   void drawIndex(engine::Image& dst) const;
   void drawSpace(engine::Image& dst) const;
   void drawBoots(engine::Image& dst) const;
