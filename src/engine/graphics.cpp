@@ -363,7 +363,7 @@ using Rects = std::vector<SDL_Rect>;
 
 // Beyond this many pieces a draw is not cut further: drawing more than is
 // needed costs time, never pixels.
-constexpr std::size_t kMostPieces = 8;
+constexpr std::size_t kMostPieces = 16;
 constexpr std::size_t kMostHidden = 12;
 
 long long RectArea(const SDL_Rect& r) { return (long long)(r.w) * r.h; }
@@ -578,12 +578,14 @@ void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* 
       shown.swap(in);
     }
     pieces[i] = Cut(std::move(shown), hidden);
-    for (const SDL_Rect& h : Hidden(ops[i])) hidden.push_back(h);
-    if (hidden.size() > kMostHidden) {
-      std::stable_sort(hidden.begin(), hidden.end(),
-                       [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
-      hidden.resize(kMostHidden);
-    }
+    const Rects h = Hidden(ops[i]);
+    if (h.empty()) continue;
+    hidden.insert(hidden.end(), h.begin(), h.end());
+    // Largest first: a draw is cut by the rectangles that hide most of it
+    // before its pieces grow too many.
+    std::stable_sort(hidden.begin(), hidden.end(),
+                     [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
+    if (hidden.size() > kMostHidden) hidden.resize(kMostHidden);
   }
   for (std::size_t i = first; i < ops.size(); ++i) {
     const Op& op = ops[i];
@@ -1124,12 +1126,12 @@ bool DamageOf(const Journal& j, Damage* damage) {
   // same draws there or draws whose own parts are counted anyway.
   Rects same;
   auto share = [&](std::size_t k) {
-    for (const SDL_Rect& h : Hidden(j.pending[k])) same.push_back(h);
-    if (same.size() > kMostHidden) {
-      std::stable_sort(same.begin(), same.end(),
-                       [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
-      same.resize(kMostHidden);
-    }
+    const Rects h = Hidden(j.pending[k]);
+    if (h.empty()) return;
+    same.insert(same.end(), h.begin(), h.end());
+    std::stable_sort(same.begin(), same.end(),
+                     [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
+    if (same.size() > kMostHidden) same.resize(kMostHidden);
   };
   auto add = [&](const SDL_Rect& box) {
     for (const SDL_Rect& r : Cut({box}, same)) damage->Add(r);
