@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +44,23 @@ class FrameTest : public ::testing::Test {
 
   Image screen, layer;
 };
+
+// Compares two w-wide pictures channel by channel (colours only where one
+// is the window, which may have no alpha), reporting the first few that
+// differ; the number that differ.
+int Differing(const Image& want, const Image& got, int w, bool window, const char* want_how, const char* got_how) {
+  const auto a = want.ReadPremultiplied();
+  const auto b = got.ReadPremultiplied();
+  EXPECT_EQ(a.size(), b.size());
+  int wrong = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if ((!window || i % 4 != 3) && a[i] != b[i] && ++wrong <= 3) {
+      ADD_FAILURE() << "pixel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": " << int(a[i])
+                    << " " << want_how << ", " << int(b[i]) << " " << got_how;
+    }
+  }
+  return wrong;
+}
 
 TEST_F(FrameTest, TellsAnUnchangedFrameFromAChangedOne) {
   struct Case {
@@ -261,17 +277,7 @@ TEST_F(FrameTest, DrawingIntoTheWindowGivesTheOffScreenPixels) {
       ASSERT_TRUE(detail::EndFrame(true));
       // The window shows colours only (a screen is opaque there), so alpha
       // is left out: a window surface may have no alpha channel.
-      const auto a = off.ReadPremultiplied();
-      const auto b = win.ReadPremultiplied();
-      ASSERT_EQ(a.size(), b.size());
-      int differ = 0;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 != 3 && a[i] != b[i] && ++differ <= 3) {
-          ADD_FAILURE() << "pixel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": "
-                        << int(a[i]) << " off screen, " << int(b[i]) << " in the window";
-        }
-      }
-      EXPECT_EQ(differ, 0);
+      EXPECT_EQ(Differing(off, win, w, true, "off screen", "in the window"), 0);
     }
   }
 }
@@ -431,17 +437,7 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
       Image once = Image::New(w, h);
       once.Clear();
       c.draw(once, sc, 1);
-      const auto a = once.ReadPremultiplied();
-      const auto b = drawn.ReadPremultiplied();
-      ASSERT_EQ(a.size(), b.size());
-      int wrong = 0;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((!window || i % 4 != 3) && a[i] != b[i] && ++wrong <= 3) {
-          ADD_FAILURE() << "pixel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": "
-                        << int(a[i]) << " drawn at once, " << int(b[i]) << " drawn in part";
-        }
-      }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(Differing(once, drawn, w, window, "drawn at once", "drawn in part"), 0);
       if (std::string(c.name) == "a picture gives way to a new one alike") {
         // New pictures with the old pixels change none on the screen.
         EXPECT_TRUE(differs);
@@ -553,20 +549,9 @@ TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
       Image once = Image::New(w, h);
       once.Clear();
       c.draw(once);
-      const auto a = once.ReadPremultiplied();
-      const auto b = drawn.ReadPremultiplied();
-      ASSERT_EQ(a.size(), b.size());
-      int wrong = 0;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((!window || i % 4 != 3) && a[i] != b[i] && ++wrong <= 3) {
-          ADD_FAILURE() << "pixel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": "
-                        << int(a[i]) << " drawn whole, " << int(b[i]) << " drawn in pieces";
-        }
-      }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(Differing(once, drawn, w, window, "drawn whole", "drawn in pieces"), 0);
       if (c.most_blended >= 0) EXPECT_LE(work.blended, c.most_blended);
       if (c.most_drawn >= 0) EXPECT_LE(work.blended + work.replaced, c.most_drawn);
-      if (c.most_blended >= 0) std::printf("%s: blended %lld replaced %lld\n", c.name, work.blended, work.replaced);
     }
   }
 }
