@@ -111,6 +111,8 @@ engine::Result<void> MusicPlayer::Update() {
     fadeTick_.Advance(1);
     if (fadeTick_.Elapsed() == FADEOUT_DURATION) {
       if (auto r = player_.Close(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to close player"));
+      // The track is gone: asking for it again must start it, not find it current.
+      current_.clear();
     }
   }
   return {};

@@ -55,13 +55,13 @@ class MusicPlayer {
   // One tick: volume from the settings, mute ramps and the fade-out.
   engine::Result<void> Update();
   // Starts the track at once, startSeconds into it; the current key again
-  // does nothing.
+  // does nothing (also while it fades: the fade goes on).
   engine::Result<void> SetMusic(const std::string& directory, const std::string& id, double startSeconds = 0);
   // The same for the sectioned night music (night/shore only).
   engine::Result<void> SetDynamusic(const std::string& directory, const std::string& id);
   // Stops a playing track at once and forgets its key.
   engine::Result<void> Close();
-  // Fades the track out over 60 ticks, then closes it (the key stays).
+  // Fades the track out over 60 ticks, then closes it and forgets its key.
   void FadeOut();
   // Ramps the music down, holds it silent and ramps it up again.
   void Mute(int ticks);

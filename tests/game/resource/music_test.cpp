@@ -133,11 +133,53 @@ TEST_F(MusicTest, FadeOutThenClose) {
     ASSERT_NEAR(Step(), 1 - n / 60.0, 1e-6) << "tick " << n;
     EXPECT_EQ(player.IsPlaying(), n < 59) << "tick " << n;
   }
-  EXPECT_EQ(player.CurrentKey(), "title.title");  // the key stays: the same track again stays silent
-  ASSERT_TRUE(player.SetMusic("title", "title"));
-  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.CurrentKey(), "");
+  EXPECT_EQ(player.CurrentMusicInfo(), MusicInfo{});
   ASSERT_TRUE(player.SetMusic("day", "first"));
   EXPECT_TRUE(player.IsPlaying());
+}
+
+// The same track asked for again, at points of a fade-out: while it still
+// sounds the request changes nothing and the fade goes on; once the fade has
+// closed it, the track starts afresh at full volume.
+TEST_F(MusicTest, SameTrackAgainAroundAFadeOut) {
+  struct Case {
+    const char* name;
+    bool sectioned;   // night/shore through SetDynamusic
+    int fadedTicks;   // updates of the fade before the request
+    bool startsAgain;
+  } cases[] = {
+      {"half-way", false, 30, false},
+      {"last sounding tick", false, 59, false},
+      {"just closed", false, 60, true},
+      {"long after", false, 300, true},
+      {"sectioned, half-way", true, 30, false},
+      {"sectioned, closed", true, 60, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MusicPlayer p;
+    auto ask = [&] { return c.sectioned ? p.SetDynamusic("night", "shore") : p.SetMusic("title", "title"); };
+    ASSERT_TRUE(ask());
+    const engine::audio::Player first = p.AudioPlayer();
+    p.FadeOut();
+    for (int n = 0; n < c.fadedTicks; ++n) ASSERT_TRUE(p.Update());
+    ASSERT_TRUE(ask());
+    if (c.startsAgain) {
+      EXPECT_FALSE(first.IsPlaying());
+      EXPECT_TRUE(p.IsPlaying());
+      ASSERT_TRUE(p.Update());
+      EXPECT_DOUBLE_EQ(p.AudioPlayer().Volume(), 0.5);
+      for (int n = 0; n < 70; ++n) ASSERT_TRUE(p.Update());
+      EXPECT_TRUE(p.IsPlaying()) << "no fade left over";
+    } else {
+      EXPECT_TRUE(first.IsPlaying()) << "the same voice goes on";
+      for (int n = c.fadedTicks; n < 60; ++n) ASSERT_TRUE(p.Update());
+      EXPECT_FALSE(p.IsPlaying()) << "the fade closed it";
+    }
+    EXPECT_EQ(p.CurrentKey() != "", p.IsPlaying());
+    ASSERT_TRUE(engine::audio::Player(p.AudioPlayer()).Close());
+  }
 }
 
 TEST_F(MusicTest, DebugLineShowsTrackAndFade) {
