@@ -65,6 +65,10 @@ class MusicPlayer {
   void FadeOut();
   // Ramps the music down, holds it silent and ramps it up again.
   void Mute(int ticks);
+  // Stops the playing track where it is, or lets a held track go on from
+  // there. Closing or changing the track ends the hold.
+  void Hold(bool held);
+  bool IsHeld() const { return held_; }
   MusicInfo CurrentMusicInfo() const;
   bool IsPlaying() const;
   // Passes a section request to the sectioned music while it plays.
@@ -88,6 +92,7 @@ class MusicPlayer {
   tick::State fadeTick_;
   tick::Tick muteTick_;
   int muteDuration_ = 0;
+  bool held_ = false;
 };
 
 extern MusicPlayer CurrentMusicPlayer;

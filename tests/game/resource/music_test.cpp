@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/fault.hpp"
@@ -178,6 +179,49 @@ TEST_F(MusicTest, SameTrackAgainAroundAFadeOut) {
       EXPECT_FALSE(p.IsPlaying()) << "the fade closed it";
     }
     EXPECT_EQ(p.CurrentKey() != "", p.IsPlaying());
+    ASSERT_TRUE(engine::audio::Player(p.AudioPlayer()).Close());
+  }
+}
+
+// A held track stands until it is let go; closing, fading or changing the
+// track ends the hold, so no later scene finds a held track left over.
+TEST_F(MusicTest, HoldStandsTheTrackUntilLetGoOrEnded) {
+  player.Hold(true);
+  EXPECT_FALSE(player.IsHeld()) << "nothing to hold";
+  struct Case {
+    const char* name;
+    std::function<void(MusicPlayer&)> end;
+    std::string key;  // current afterwards
+    bool playing;     // afterwards, and after a let-go
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"let go", [](MusicPlayer& p) { p.Hold(false); }, "title.title", true, false},
+      {"closed", [](MusicPlayer& p) { ASSERT_TRUE(p.Close()); }, "", false, false},
+      {"another track", [](MusicPlayer& p) { ASSERT_TRUE(p.SetMusic("day", "first")); }, "day.first", true, false},
+      {"faded out",
+       [](MusicPlayer& p) {
+         p.FadeOut();
+         for (int n = 0; n < 60; ++n) ASSERT_TRUE(p.Update());
+       },
+       "", false, false},
+      {"same track", [](MusicPlayer& p) { ASSERT_TRUE(p.SetMusic("title", "title")); }, "title.title", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MusicPlayer p;
+    ASSERT_TRUE(p.SetMusic("title", "title"));
+    p.Hold(true);
+    ASSERT_TRUE(p.IsHeld());
+    ASSERT_FALSE(p.IsPlaying());
+    for (int n = 0; n < 5; ++n) ASSERT_TRUE(p.Update());
+    ASSERT_FALSE(p.IsPlaying()) << "the player's tick does not let go";
+    c.end(p);
+    EXPECT_EQ(p.CurrentKey(), c.key);
+    EXPECT_EQ(p.IsHeld(), c.held);
+    EXPECT_EQ(p.IsPlaying(), c.playing);
+    p.Hold(false);
+    EXPECT_EQ(p.IsPlaying(), c.playing || c.held);
     ASSERT_TRUE(engine::audio::Player(p.AudioPlayer()).Close());
   }
 }

@@ -94,7 +94,7 @@ class PhoneTest : public ::testing::Test {
     engine::ClearScriptedInput();
     game::util::input::Reset();
     // Every phone test starts without a track, whatever an earlier test left
-    // playing, fading or muted.
+    // playing or fading.
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.SetMusic("title", "title"));
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.Close());
   }
