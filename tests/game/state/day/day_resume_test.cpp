@@ -303,6 +303,22 @@ TEST_F(DayTest, AKaraokeSongStandsWithItsLyricsWhileAWindowIsOpen) {
   }
 }
 
+// Outside a passage nothing waits on the song: a window leaves it playing.
+TEST_F(DayTest, OutsideAKaraokePassageAWindowLeavesTheMusicPlaying) {
+  auto& music = game::resource::CurrentMusicPlayer;
+  auto d = LoadDay("skit,1\nplay,day,feelsright\nm,a\nm,b\n");
+  PassIntro(*d);
+  Ticks(*d, 3, MouseAt(40, 40));
+  ASSERT_EQ(music.CurrentKey(), "day.feelsright");
+  d->MenuWindow.Mode = "settings";
+  for (int i = 0; i < 30; ++i) {
+    Tick(*d, MouseAt(40, 40));
+    ASSERT_TRUE(music.AudioPlayer().IsPlaying()) << i;
+  }
+  EXPECT_FALSE(music.IsHeld());
+  ASSERT_TRUE(music.Close());
+}
+
 TEST_F(DayTest, SavedLetterFromAFileIsCheckedBeforeUse) {
   const std::string script = KaraokeScript();
   struct Case {
