@@ -175,6 +175,36 @@ TEST_F(DayTest, SlotWithoutItsListOfGivesStillLoads) {
   EXPECT_EQ(loaded->gives, live->gives);
 }
 
+// ---------------------------------------------------------------- music
+
+// A day that fades its music out and later asks for the same track again
+// hears it again; the music player is stepped once a tick, as the scene
+// manager does.
+TEST_F(DayTest, TheSameTrackAfterAFadeOutPlaysAgain) {
+  auto& music = game::resource::CurrentMusicPlayer;
+  auto d = LoadDay("skit,1\nplay,day,feelsright\nm,a\nplay\nm,b\nplay,day,feelsright\nm,c\n");
+  PassIntro(*d);
+  auto step = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(music.Update());
+      Tick(*d, MouseAt(40, 40));
+    }
+  };
+  step(3);
+  ASSERT_EQ(CurrentLine(*d), "a");
+  ASSERT_TRUE(music.IsPlaying());
+  ClickAway(*d);
+  ASSERT_EQ(CurrentLine(*d), "b");
+  step(90);
+  ASSERT_FALSE(music.IsPlaying()) << "faded out";
+  ClickAway(*d);
+  ASSERT_EQ(CurrentLine(*d), "c");
+  step(3);
+  EXPECT_TRUE(music.IsPlaying());
+  EXPECT_EQ(music.CurrentKey(), "day.feelsright");
+  ASSERT_TRUE(music.Close());
+}
+
 // ---------------------------------------------------------------- karaoke
 
 std::string KaraokeScript() {
