@@ -111,6 +111,9 @@ engine::Result<void> MusicPlayer::Update() {
     fadeTick_.Advance(1);
     if (fadeTick_.Elapsed() == FADEOUT_DURATION) {
       if (auto r = player_.Close(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to close player"));
+      // The track is gone: asking for it again must start it, not find it current.
+      current_.clear();
+      held_ = false;
     }
   }
   return {};
@@ -120,6 +123,7 @@ engine::Result<void> MusicPlayer::CloseForChange() {
   if (player_) {
     if (auto r = player_.Close(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to close player"));
   }
+  held_ = false;
   fadeTick_.Change("");
   return {};
 }
@@ -195,9 +199,11 @@ engine::Result<void> MusicPlayer::StartSectioned(const std::string& directory, c
 }
 
 engine::Result<void> MusicPlayer::Close() {
-  if (player_ && player_.IsPlaying()) {
+  // A held track counts as playing: the scene that held it may be gone.
+  if (player_ && (player_.IsPlaying() || held_)) {
     if (auto r = player_.Close(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to close player"));
     current_.clear();
+    held_ = false;
   }
   return {};
 }
@@ -208,6 +214,17 @@ void MusicPlayer::FadeOut() {
 
 void MusicPlayer::Mute(int ticks) {
   if (player_) muteDuration_ = ticks;
+}
+
+void MusicPlayer::Hold(bool held) {
+  if (held == held_) return;
+  if (held) {
+    if (!player_.IsPlaying()) return;
+    player_.Pause();
+  } else {
+    player_.Play();
+  }
+  held_ = held;
 }
 
 MusicInfo MusicPlayer::CurrentMusicInfo() const { return player_ ? Music(current_) : MusicInfo{}; }

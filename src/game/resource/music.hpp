@@ -55,16 +55,20 @@ class MusicPlayer {
   // One tick: volume from the settings, mute ramps and the fade-out.
   engine::Result<void> Update();
   // Starts the track at once, startSeconds into it; the current key again
-  // does nothing.
+  // does nothing (also while it fades: the fade goes on).
   engine::Result<void> SetMusic(const std::string& directory, const std::string& id, double startSeconds = 0);
   // The same for the sectioned night music (night/shore only).
   engine::Result<void> SetDynamusic(const std::string& directory, const std::string& id);
   // Stops a playing track at once and forgets its key.
   engine::Result<void> Close();
-  // Fades the track out over 60 ticks, then closes it (the key stays).
+  // Fades the track out over 60 ticks, then closes it and forgets its key.
   void FadeOut();
   // Ramps the music down, holds it silent and ramps it up again.
   void Mute(int ticks);
+  // Stops the playing track where it is, or lets a held track go on from
+  // there. Closing or changing the track ends the hold.
+  void Hold(bool held);
+  bool IsHeld() const { return held_; }
   MusicInfo CurrentMusicInfo() const;
   bool IsPlaying() const;
   // Passes a section request to the sectioned music while it plays.
@@ -88,6 +92,7 @@ class MusicPlayer {
   tick::State fadeTick_;
   tick::Tick muteTick_;
   int muteDuration_ = 0;
+  bool held_ = false;
 };
 
 extern MusicPlayer CurrentMusicPlayer;

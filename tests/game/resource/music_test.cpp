@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/fault.hpp"
@@ -133,11 +134,96 @@ TEST_F(MusicTest, FadeOutThenClose) {
     ASSERT_NEAR(Step(), 1 - n / 60.0, 1e-6) << "tick " << n;
     EXPECT_EQ(player.IsPlaying(), n < 59) << "tick " << n;
   }
-  EXPECT_EQ(player.CurrentKey(), "title.title");  // the key stays: the same track again stays silent
-  ASSERT_TRUE(player.SetMusic("title", "title"));
-  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.CurrentKey(), "");
+  EXPECT_EQ(player.CurrentMusicInfo(), MusicInfo{});
   ASSERT_TRUE(player.SetMusic("day", "first"));
   EXPECT_TRUE(player.IsPlaying());
+}
+
+// The same track asked for again, at points of a fade-out: while it still
+// sounds the request changes nothing and the fade goes on; once the fade has
+// closed it, the track starts afresh at full volume.
+TEST_F(MusicTest, SameTrackAgainAroundAFadeOut) {
+  struct Case {
+    const char* name;
+    bool sectioned;   // night/shore through SetDynamusic
+    int fadedTicks;   // updates of the fade before the request
+    bool startsAgain;
+  } cases[] = {
+      {"half-way", false, 30, false},
+      {"last sounding tick", false, 59, false},
+      {"just closed", false, 60, true},
+      {"long after", false, 300, true},
+      {"sectioned, half-way", true, 30, false},
+      {"sectioned, closed", true, 60, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MusicPlayer p;
+    auto ask = [&] { return c.sectioned ? p.SetDynamusic("night", "shore") : p.SetMusic("title", "title"); };
+    ASSERT_TRUE(ask());
+    const engine::audio::Player first = p.AudioPlayer();
+    p.FadeOut();
+    for (int n = 0; n < c.fadedTicks; ++n) ASSERT_TRUE(p.Update());
+    ASSERT_TRUE(ask());
+    if (c.startsAgain) {
+      EXPECT_FALSE(first.IsPlaying());
+      EXPECT_TRUE(p.IsPlaying());
+      ASSERT_TRUE(p.Update());
+      EXPECT_DOUBLE_EQ(p.AudioPlayer().Volume(), 0.5);
+      for (int n = 0; n < 70; ++n) ASSERT_TRUE(p.Update());
+      EXPECT_TRUE(p.IsPlaying()) << "no fade left over";
+    } else {
+      EXPECT_TRUE(first.IsPlaying()) << "the same voice goes on";
+      for (int n = c.fadedTicks; n < 60; ++n) ASSERT_TRUE(p.Update());
+      EXPECT_FALSE(p.IsPlaying()) << "the fade closed it";
+    }
+    EXPECT_EQ(p.CurrentKey() != "", p.IsPlaying());
+    ASSERT_TRUE(engine::audio::Player(p.AudioPlayer()).Close());
+  }
+}
+
+// A held track stands until it is let go; closing, fading or changing the
+// track ends the hold, so no later scene finds a held track left over.
+TEST_F(MusicTest, HoldStandsTheTrackUntilLetGoOrEnded) {
+  player.Hold(true);
+  EXPECT_FALSE(player.IsHeld()) << "nothing to hold";
+  struct Case {
+    const char* name;
+    std::function<void(MusicPlayer&)> end;
+    std::string key;  // current afterwards
+    bool playing;     // afterwards, and after a let-go
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"let go", [](MusicPlayer& p) { p.Hold(false); }, "title.title", true, false},
+      {"closed", [](MusicPlayer& p) { ASSERT_TRUE(p.Close()); }, "", false, false},
+      {"another track", [](MusicPlayer& p) { ASSERT_TRUE(p.SetMusic("day", "first")); }, "day.first", true, false},
+      {"faded out",
+       [](MusicPlayer& p) {
+         p.FadeOut();
+         for (int n = 0; n < 60; ++n) ASSERT_TRUE(p.Update());
+       },
+       "", false, false},
+      {"same track", [](MusicPlayer& p) { ASSERT_TRUE(p.SetMusic("title", "title")); }, "title.title", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MusicPlayer p;
+    ASSERT_TRUE(p.SetMusic("title", "title"));
+    p.Hold(true);
+    ASSERT_TRUE(p.IsHeld());
+    ASSERT_FALSE(p.IsPlaying());
+    for (int n = 0; n < 5; ++n) ASSERT_TRUE(p.Update());
+    ASSERT_FALSE(p.IsPlaying()) << "the player's tick does not let go";
+    c.end(p);
+    EXPECT_EQ(p.CurrentKey(), c.key);
+    EXPECT_EQ(p.IsHeld(), c.held);
+    EXPECT_EQ(p.IsPlaying(), c.playing);
+    p.Hold(false);
+    EXPECT_EQ(p.IsPlaying(), c.playing || c.held);
+    ASSERT_TRUE(engine::audio::Player(p.AudioPlayer()).Close());
+  }
 }
 
 TEST_F(MusicTest, DebugLineShowsTrackAndFade) {

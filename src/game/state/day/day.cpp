@@ -413,6 +413,14 @@ std::optional<script::GoTo> Day::Destination() const {
 }
 
 engine::Result<void> Day::Update() {
+  auto r = updatePhases();
+  // A window over the day stops the karaoke timer; the song stops with it, so
+  // the lyrics come back on the beat however long the window stays.
+  resource::CurrentMusicPlayer.Hold(LetterEffect == "karaoke" && HasMetaScreen());
+  return r;
+}
+
+engine::Result<void> Day::updatePhases() {
   if (Scripter.CurrentID() == 0 && !isInitialExecuted) {
     isInitialExecuted = true;
     Scripter.Exec();

@@ -262,6 +262,7 @@ class Day {
   void updateBacklog();
   void updateDialogue();
 
+  engine::Result<void> updatePhases();
   void updateInterrupt();
   void updateKaraoke();
   void updateOpen();

@@ -137,6 +137,9 @@ engine::Result<void> Midnight::Update() {
 
 engine::Result<void> Midnight::updateMusic() {
   if (currentLevel().Mode == ModeRovezo) return {};
+  // Leaving: the track fades out for good; asked for again once the fade has
+  // closed it, it would start anew.
+  if (FadeTick.GetState() == "out") return {};
   auto& player = resource::CurrentMusicPlayer;
   auto info = player.CurrentMusicInfo();
   if (info.Directory == "midnight" && info.ID == "midnight") return {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "game/resource/music.hpp"
 #include "game/savedata/savedata.hpp"
@@ -174,6 +175,36 @@ TEST_F(DayTest, SlotWithoutItsListOfGivesStillLoads) {
   EXPECT_EQ(loaded->gives, live->gives);
 }
 
+// ---------------------------------------------------------------- music
+
+// A day that fades its music out and later asks for the same track again
+// hears it again; the music player is stepped once a tick, as the scene
+// manager does.
+TEST_F(DayTest, TheSameTrackAfterAFadeOutPlaysAgain) {
+  auto& music = game::resource::CurrentMusicPlayer;
+  auto d = LoadDay("skit,1\nplay,day,feelsright\nm,a\nplay\nm,b\nplay,day,feelsright\nm,c\n");
+  PassIntro(*d);
+  auto step = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(music.Update());
+      Tick(*d, MouseAt(40, 40));
+    }
+  };
+  step(3);
+  ASSERT_EQ(CurrentLine(*d), "a");
+  ASSERT_TRUE(music.IsPlaying());
+  ClickAway(*d);
+  ASSERT_EQ(CurrentLine(*d), "b");
+  step(90);
+  ASSERT_FALSE(music.IsPlaying()) << "faded out";
+  ClickAway(*d);
+  ASSERT_EQ(CurrentLine(*d), "c");
+  step(3);
+  EXPECT_TRUE(music.IsPlaying());
+  EXPECT_EQ(music.CurrentKey(), "day.feelsright");
+  ASSERT_TRUE(music.Close());
+}
+
 // ---------------------------------------------------------------- karaoke
 
 std::string KaraokeScript() {
@@ -240,6 +271,82 @@ TEST_F(DayTest, SlotSavedInAKaraokePassageGoesOnWithTheSong) {
     if (over) EXPECT_EQ(CurrentLine(*loaded), "k7");
     record = start;
   }
+}
+
+// Ticks of the passage so far: whole sections before the current one and the
+// current section's count.
+std::int64_t PassageTicks(const Day& d) {
+  std::int64_t t = 0;
+  for (std::size_t i = 0; i < game::state::day::karaokeCues.size(); ++i) {
+    if (game::state::day::karaokeCues[i] == d.karaokeTick.GetState()) return t + d.karaokeTick.Elapsed();
+    t += static_cast<std::int64_t>(std::ceil(game::state::day::karaokeBars[i] * game::state::day::KARAOKE_TICKS_PER_BAR));
+  }
+  return -1;
+}
+
+// A window over a karaoke passage for a long while: the song stands with the
+// lyrics, so they come back on the beat. The song's place is counted in the
+// ticks it sounded; the lyrics' place in the passage's own ticks.
+TEST_F(DayTest, AKaraokeSongStandsWithItsLyricsWhileAWindowIsOpen) {
+  struct Case {
+    std::string name;
+    std::function<void(Day&)> open, close;
+    int at;  // passage ticks when the window opens
+  };
+  const std::vector<Case> cases = {
+      {"system menu", [](Day& d) { d.MenuWindow.Mode = "settings"; }, [](Day& d) { d.MenuWindow.Mode.clear(); }, 40},
+      {"system menu across a section's end", [](Day& d) { d.MenuWindow.Mode = "save"; },
+       [](Day& d) { d.MenuWindow.Mode.clear(); }, 64},
+      {"quit confirmation", [](Day& d) { d.ExitConfirm = game::windowstate::confirmstate::New("exit"); },
+       [](Day& d) { d.ExitConfirm.reset(); }, 100},
+      {"backlog", [](Day& d) { d.IsBacklogVisible = true; }, [](Day& d) { d.IsBacklogVisible = false; }, 150},
+  };
+  auto& music = game::resource::CurrentMusicPlayer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = LoadDay(KaraokeScript());
+    PassIntro(*d);
+    ClickAway(*d);
+    ASSERT_EQ(d->LetterEffect, "karaoke");
+    std::int64_t song = 0;  // ticks the song has sounded
+    auto step = [&] {
+      Tick(*d, MouseAt(40, 40));
+      if (music.AudioPlayer().IsPlaying()) ++song;
+    };
+    while (PassageTicks(*d) < c.at) step();
+    ASSERT_EQ(music.CurrentKey(), "day.feelsright");
+    const std::int64_t ahead = song - PassageTicks(*d);  // the song starts a tick after the passage
+
+    c.open(*d);
+    const auto line = CurrentLine(*d);
+    const auto lyrics = PassageTicks(*d);
+    for (int i = 0; i < 900; ++i) step();
+    EXPECT_EQ(PassageTicks(*d), lyrics) << "the lyrics stand";
+    EXPECT_EQ(CurrentLine(*d), line);
+    EXPECT_EQ(song - PassageTicks(*d), ahead) << "the song stands with them";
+    c.close(*d);
+    for (int i = 0; i < 150; ++i) step();
+    EXPECT_TRUE(music.AudioPlayer().IsPlaying());
+    EXPECT_EQ(song - PassageTicks(*d), ahead) << "together again after the window";
+    EXPECT_FALSE(music.IsHeld());
+    ASSERT_TRUE(music.Close());
+  }
+}
+
+// Outside a passage nothing waits on the song: a window leaves it playing.
+TEST_F(DayTest, OutsideAKaraokePassageAWindowLeavesTheMusicPlaying) {
+  auto& music = game::resource::CurrentMusicPlayer;
+  auto d = LoadDay("skit,1\nplay,day,feelsright\nm,a\nm,b\n");
+  PassIntro(*d);
+  Ticks(*d, 3, MouseAt(40, 40));
+  ASSERT_EQ(music.CurrentKey(), "day.feelsright");
+  d->MenuWindow.Mode = "settings";
+  for (int i = 0; i < 30; ++i) {
+    Tick(*d, MouseAt(40, 40));
+    ASSERT_TRUE(music.AudioPlayer().IsPlaying()) << i;
+  }
+  EXPECT_FALSE(music.IsHeld());
+  ASSERT_TRUE(music.Close());
 }
 
 TEST_F(DayTest, SavedLetterFromAFileIsCheckedBeforeUse) {

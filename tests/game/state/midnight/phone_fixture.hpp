@@ -93,8 +93,8 @@ class PhoneTest : public ::testing::Test {
     ASSERT_TRUE(game::savedata::global::Load());
     engine::ClearScriptedInput();
     game::util::input::Reset();
-    // A track faded out by an earlier test keeps its key, and the same key
-    // again plays nothing: every phone test starts without a track.
+    // Every phone test starts without a track, whatever an earlier test left
+    // playing or fading.
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.SetMusic("title", "title"));
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.Close());
   }

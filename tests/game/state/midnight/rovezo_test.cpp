@@ -186,6 +186,28 @@ TEST_F(RovezoController, TheGoalFadesTheStageMusicOutInItsFirstTick) {
   EXPECT_EQ(music.CurrentKey(), "midnight.rovezo_stage") << "the stage music is not started again";
 }
 
+// The goal's fade closes the stage music, and it stays silent up to the
+// clear text and after it, until the title's own track.
+TEST_F(RovezoController, TheStageMusicStaysSilentAfterTheGoalsFade) {
+  StartPlay();
+  auto& music = game::resource::CurrentMusicPlayer;
+  ASSERT_TRUE(music.IsPlaying());
+  r.Stage->KilledOrihaTick.Change("1");
+  for (int t = 1; t <= 230; ++t) {
+    Idle();
+    ASSERT_TRUE(music.Update());
+    const bool fading = t < 60;  // the fade asked for in the goal's first tick
+    ASSERT_EQ(music.IsPlaying(), fading) << "goal tick " << r.Stage->KilledOrihaTick.Elapsed();
+  }
+  ASSERT_TRUE(r.Stage->Cleared());
+  Forward();
+  ASSERT_EQ(r.Mode, rs::ModeIndex);
+  EXPECT_FALSE(music.IsPlaying());
+  Idle();
+  EXPECT_TRUE(music.IsPlaying());
+  EXPECT_EQ(music.CurrentKey(), "midnight.rovezo_index");
+}
+
 TEST_F(RovezoController, AClearMarksTheRecordOnceWithoutCostingALife) {
   StartPlay();
   stats.HighScore = 5;

@@ -92,7 +92,9 @@ engine::Result<void> Rovezo::updateStage() {
   if (auto r = updateSound(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update sound"));
   if (Stage->Cleared() || (p && p->Dead)) {
     if (util::input::IsForwardJustReleased()) Mode = ModeIndex;
-  } else {
+  } else if (Stage->KilledOrihaTick.GetState().empty()) {
+    // From the goal on the stage music fades out and stays silent; asked for
+    // again once the fade has closed it, it would start anew.
     if (auto r = PlayMusic("rovezo_stage"); !r) return r;
   }
   return {};
