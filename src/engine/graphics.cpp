@@ -365,6 +365,8 @@ using Rects = std::vector<SDL_Rect>;
 // needed costs time, never pixels.
 constexpr std::size_t kMostPieces = 16;
 constexpr std::size_t kMostHidden = 12;
+// Draws over fewer pixels than this run whole (text, icons).
+constexpr long long kSmallDraw = 128 * 128;
 
 long long RectArea(const SDL_Rect& r) { return (long long)(r.w) * r.h; }
 
@@ -528,6 +530,20 @@ Rects Shown(const Op& op) {
 // The work of the last frame drawn, in pixels: blended, and replaced.
 FrameWork g_work;
 
+// Whether the op, run whole, replaces the pixels it reaches.
+bool Replaces(const Op& op) {
+  switch (op.kind) {
+    case Op::kFill:
+      return true;
+    case Op::kQuad:
+      return FillMode(op.mode, ToSDL(op.color)) == SDL_BLENDMODE_NONE;
+    case Op::kImage:
+      return op.opts.blend == Blend::Copy ||
+             (op.opts.blend == Blend::SourceOver && op.src->texture->opaque && Unit(op.opts.color.a) == 255);
+  }
+  return false;
+}
+
 // Runs the op within one piece: where its own covering parts lie, it
 // replaces the pixels instead of blending.
 void RunPiece(const Op& op, const SDL_Rect& piece, const Rects& covering) {
@@ -542,12 +558,7 @@ void RunPiece(const Op& op, const SDL_Rect& piece, const Rects& covering) {
       Run(op);
     }
     g_piece = nullptr;
-    const bool replaces = covers || op.kind == Op::kFill ||
-                          (op.kind == Op::kQuad && FillMode(op.mode, ToSDL(op.color)) == SDL_BLENDMODE_NONE) ||
-                          (op.kind == Op::kImage && (op.opts.blend == Blend::Copy ||
-                                                     (op.opts.blend == Blend::SourceOver && op.src->texture->opaque &&
-                                                      Unit(op.opts.color.a) == 255)));
-    (replaces ? g_work.replaced : g_work.blended) += RectArea(in);
+    (covers || Replaces(op) ? g_work.replaced : g_work.blended) += RectArea(in);
   };
   if (covering.empty()) {
     run(piece, false);
@@ -568,16 +579,31 @@ void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* 
   std::vector<Rects> pieces(ops.size());
   Rects hidden;
   for (std::size_t i = ops.size(); i-- > first;) {
-    Rects shown = Shown(ops[i]);
-    if (within != nullptr) {
-      Rects in;
-      for (const SDL_Rect& r : shown) {
+    const SDL_Rect box = Bounds(ops[i]);
+    if (RectArea(box) < kSmallDraw) {
+      // A small draw costs little to run whole; cut, it would cost more
+      // draws than pixels saved. Left out only when it is hidden whole.
+      SDL_Rect in = box;
+      if (within != nullptr && !SDL_IntersectRect(&box, within, &in)) in = SDL_Rect{0, 0, 0, 0};
+      bool hid = in.w <= 0 || in.h <= 0;
+      for (const SDL_Rect& h : hidden) {
         SDL_Rect c;
-        if (SDL_IntersectRect(&r, within, &c)) in.push_back(c);
+        if (hid) break;
+        hid = SDL_IntersectRect(&in, &h, &c) && SDL_RectEquals(&c, &in);
       }
-      shown.swap(in);
+      if (!hid) pieces[i] = {in};
+    } else {
+      Rects shown = Shown(ops[i]);
+      if (within != nullptr) {
+        Rects in;
+        for (const SDL_Rect& r : shown) {
+          SDL_Rect c;
+          if (SDL_IntersectRect(&r, within, &c)) in.push_back(c);
+        }
+        shown.swap(in);
+      }
+      pieces[i] = Cut(std::move(shown), hidden);
     }
-    pieces[i] = Cut(std::move(shown), hidden);
     const Rects h = Hidden(ops[i]);
     if (h.empty()) continue;
     hidden.insert(hidden.end(), h.begin(), h.end());
@@ -589,6 +615,13 @@ void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* 
   }
   for (std::size_t i = first; i < ops.size(); ++i) {
     const Op& op = ops[i];
+    if (pieces[i].empty()) continue;
+    const SDL_Rect box = Bounds(op);
+    if (RectArea(box) < kSmallDraw) {
+      Run(op);
+      (Replaces(op) ? g_work.replaced : g_work.blended) += RectArea(pieces[i][0]);
+      continue;
+    }
     // Its own covering parts, where it would blend elsewhere.
     Rects covering;
     if (op.kind == Op::kImage && op.opts.blend == Blend::SourceOver && !op.src->texture->opaque &&
