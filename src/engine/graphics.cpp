@@ -157,9 +157,6 @@ struct Within {
   SDL_Rect rect{};
 };
 Within g_within;
-// While a recorded draw runs in a piece of the screen only (the rest is
-// hidden by later draws or left unchanged by it), its draws clip to it.
-const SDL_Rect* g_piece = nullptr;
 
 void Target(SDL_Renderer* r, const Image::Impl& dst) {
   SDL_Texture* t = dst.texture->tex;
@@ -169,11 +166,6 @@ void Target(SDL_Renderer* r, const Image::Impl& dst) {
   SDL_Rect clip = dst.rect;
   if (g_within.screen == dst.texture.get()) {
     if (!SDL_IntersectRect(&dst.rect, &g_within.rect, &clip)) clip = SDL_Rect{0, 0, 0, 0};
-    whole = false;
-  }
-  if (g_piece != nullptr) {
-    const SDL_Rect c = clip;
-    if (!SDL_IntersectRect(&c, g_piece, &clip)) clip = SDL_Rect{0, 0, 0, 0};
     whole = false;
   }
   if (whole) {
@@ -220,7 +212,7 @@ bool Whole(const Image::Impl& img) {
 
 void RunFill(const Image::Impl& dst, Color c) {
   // The renderer's clear ignores the clip, so a damaged part takes a quad.
-  if (Whole(dst) && g_within.screen != dst.texture.get() && g_piece == nullptr) {
+  if (Whole(dst) && g_within.screen != dst.texture.get()) {
     // A whole texture: the renderer's clear is far cheaper than a quad on
     // a software GL, and gives the same pixels.
     SDL_Renderer* rr = NeedRenderer();
@@ -234,9 +226,7 @@ void RunFill(const Image::Impl& dst, Color c) {
   RunFillQuad(dst, xy, ToSDL(c), ModeOf(Blend::Copy));
 }
 
-// covers: every pixel the draw reaches samples fully covering texels (the
-// caller knows), so it replaces what is there.
-void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImageOptions& opts, bool covers = false) {
+void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImageOptions& opts) {
   const Texture& st = *src.texture;
   SDL_Renderer* r = NeedRenderer();
   SDL_ScaleMode want = opts.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
@@ -249,7 +239,7 @@ void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImag
   // An opaque source drawn over at full strength replaces what is there:
   // the same pixels without reading them (far cheaper on a software GL).
   const bool replaces = opts.blend == Blend::Copy ||
-                        (opts.blend == Blend::SourceOver && (st.opaque || covers) && Unit(opts.color.a) == 255);
+                        (opts.blend == Blend::SourceOver && st.opaque && Unit(opts.color.a) == 255);
   SDL_SetTextureBlendMode(st.tex, replaces ? SDL_BLENDMODE_NONE : ModeOf(opts.blend));
   Target(r, dst);
 
@@ -355,9 +345,9 @@ void Run(const Op& op) {
 //
 // A recorded frame is drawn with what each draw can change worked out: the
 // parts of a picture that are empty change nothing, the parts where a
-// later draw covers every pixel are hidden. Each draw runs as it would, only
-// clipped to the pieces that remain, so every pixel it draws is the pixel
-// it would have drawn; only pixels that end up the same are left out.
+// later draw covers every pixel are hidden. A draw left with nothing is not
+// run; the damage of a changed frame leaves out what later draws shared by
+// both frames hide.
 
 using Rects = std::vector<SDL_Rect>;
 
@@ -365,8 +355,6 @@ using Rects = std::vector<SDL_Rect>;
 // needed costs time, never pixels.
 constexpr std::size_t kMostPieces = 16;
 constexpr std::size_t kMostHidden = 12;
-// Draws over fewer pixels than this run whole (text, icons).
-constexpr long long kSmallDraw = 128 * 128;
 
 long long RectArea(const SDL_Rect& r) { return (long long)(r.w) * r.h; }
 
@@ -517,12 +505,7 @@ Rects Shown(const Op& op) {
     const SDL_Rect o = Outer(span);
     SDL_Rect c;
     if (!SDL_IntersectRect(&o, &box, &c)) continue;
-    // Grown by their spare pixels, neighbours overlap: a pixel blended
-    // twice would not be the pixel drawn once.
-    bool whole = true;
-    const Rects rest = Cut({c}, out, &whole);
-    if (!whole || rest.size() + out.size() > kMostPieces) return {box};
-    out.insert(out.end(), rest.begin(), rest.end());
+    out.push_back(c);
   }
   return out;
 }
@@ -544,66 +527,24 @@ bool Replaces(const Op& op) {
   return false;
 }
 
-// Runs the op within one piece: where its own covering parts lie, it
-// replaces the pixels instead of blending.
-void RunPiece(const Op& op, const SDL_Rect& piece, const Rects& covering) {
-  const SDL_Rect box = Bounds(op);
-  auto run = [&](const SDL_Rect& r, bool covers) {
-    SDL_Rect in;
-    if (!SDL_IntersectRect(&r, &box, &in)) return;
-    g_piece = &in;
-    if (op.kind == Op::kImage) {
-      RunDrawImage(op.dst, *op.src, op.opts, covers);
-    } else {
-      Run(op);
-    }
-    g_piece = nullptr;
-    (covers || Replaces(op) ? g_work.replaced : g_work.blended) += RectArea(in);
-  };
-  if (covering.empty()) {
-    run(piece, false);
-    return;
-  }
-  Rects inside;
-  for (const SDL_Rect& c : covering) {
-    SDL_Rect i;
-    if (SDL_IntersectRect(&c, &piece, &i)) inside.push_back(i);
-  }
-  for (const SDL_Rect& r : Cut({piece}, inside)) run(r, false);
-  for (const SDL_Rect& r : inside) run(r, true);
-}
-
-// Runs ops[first..] onto the screen, each only where it shows and nothing
-// later hides it (within a rectangle, when one is given).
+// Runs ops[first..] onto the screen (within a rectangle, when one is
+// given), leaving out each draw that shows nothing a later draw does not
+// hide. A draw that shows is run whole: cut into clipped pieces, draws
+// would cost the software GL more memory than the pixels they save.
 void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* within) {
-  std::vector<Rects> pieces(ops.size());
+  std::vector<char> shows(ops.size(), 0);
   Rects hidden;
   for (std::size_t i = ops.size(); i-- > first;) {
-    const SDL_Rect box = Bounds(ops[i]);
-    if (RectArea(box) < kSmallDraw) {
-      // A small draw costs little to run whole; cut, it would cost more
-      // draws than pixels saved. Left out only when it is hidden whole.
-      SDL_Rect in = box;
-      if (within != nullptr && !SDL_IntersectRect(&box, within, &in)) in = SDL_Rect{0, 0, 0, 0};
-      bool hid = in.w <= 0 || in.h <= 0;
-      for (const SDL_Rect& h : hidden) {
+    Rects shown = Shown(ops[i]);
+    if (within != nullptr) {
+      Rects in;
+      for (const SDL_Rect& r : shown) {
         SDL_Rect c;
-        if (hid) break;
-        hid = SDL_IntersectRect(&in, &h, &c) && SDL_RectEquals(&c, &in);
+        if (SDL_IntersectRect(&r, within, &c)) in.push_back(c);
       }
-      if (!hid) pieces[i] = {in};
-    } else {
-      Rects shown = Shown(ops[i]);
-      if (within != nullptr) {
-        Rects in;
-        for (const SDL_Rect& r : shown) {
-          SDL_Rect c;
-          if (SDL_IntersectRect(&r, within, &c)) in.push_back(c);
-        }
-        shown.swap(in);
-      }
-      pieces[i] = Cut(std::move(shown), hidden);
+      shown.swap(in);
     }
+    shows[i] = !Cut(std::move(shown), hidden).empty();
     const Rects h = Hidden(ops[i]);
     if (h.empty()) continue;
     hidden.insert(hidden.end(), h.begin(), h.end());
@@ -614,21 +555,12 @@ void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* 
     if (hidden.size() > kMostHidden) hidden.resize(kMostHidden);
   }
   for (std::size_t i = first; i < ops.size(); ++i) {
+    if (!shows[i]) continue;
     const Op& op = ops[i];
-    if (pieces[i].empty()) continue;
-    const SDL_Rect box = Bounds(op);
-    if (RectArea(box) < kSmallDraw) {
-      Run(op);
-      (Replaces(op) ? g_work.replaced : g_work.blended) += RectArea(pieces[i][0]);
-      continue;
-    }
-    // Its own covering parts, where it would blend elsewhere.
-    Rects covering;
-    if (op.kind == Op::kImage && op.opts.blend == Blend::SourceOver && !op.src->texture->opaque &&
-        op.opts.filter == Filter::Nearest) {
-      covering = Hidden(op);
-    }
-    for (const SDL_Rect& piece : pieces[i]) RunPiece(op, piece, covering);
+    Run(op);
+    SDL_Rect in = Bounds(op);
+    if (within != nullptr && !SDL_IntersectRect(&in, within, &in)) continue;
+    (Replaces(op) ? g_work.replaced : g_work.blended) += RectArea(in);
   }
 }
 

@@ -457,11 +457,10 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
   }
 }
 
-// A recorded frame runs each draw only where it can change a pixel that
-// stays: empty parts of a picture and parts a later draw covers are left
-// out, covering parts replace instead of blending; the pixels are those of
-// every draw run whole, one after the other.
-TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
+// A recorded frame leaves out each draw that shows nothing a later draw
+// does not hide (its empty parts count as nothing); the pixels are those
+// of every draw run one after the other.
+TEST_F(FrameTest, DrawsThatShowNothingThatStaysAreLeftOut) {
   const int w = 192, h = 108;
   // Empty but for an opaque core (two tiles) and a translucent patch below
   // its left half.
@@ -488,10 +487,11 @@ TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
   };
   // The scrolling picture of a night: two copies side by side at a
   // fraction of a pixel, bars over its top and bottom.
-  auto scene = [&](Image& d, const DrawImageOptions& over) {
+  auto scene = [&](Image& d, const DrawImageOptions& over, const std::function<void(Image&)>& more = {}) {
     d.DrawImage(back, at(-3.6, 0, 6));
     d.DrawImage(back, at(-3.6 + 192, 0, 6));
     d.DrawImage(margins, over);
+    if (more) more(d);
     d.FillRect(0, 0, float(w), 24, kBlack);
     d.FillRect(0, 84, float(w), 24, kBlack);
     d.FillRect(10, 4, 30, 10, kGrey);
@@ -499,7 +499,8 @@ TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
   struct Case {
     const char* name;
     std::function<void(Image&)> draw;
-    long long most_blended = -1, most_drawn = -1;  // pixels, where it matters
+    // The same frame without the draws that must be left out: as much work.
+    std::function<void(Image&)> without = {};
   };
   auto with = [&](DrawImageOptions o) { return [&scene, o](Image& d) { scene(d, o); }; };
   auto changed = [](DrawImageOptions o, const std::function<void(DrawImageOptions&)>& f) {
@@ -510,10 +511,17 @@ TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
   // the other way up, may sample the other texel.
   const DrawImageOptions tripled = at(10.25, -20.25, 3);
   const std::vector<Case> cases = {
-      // Under the bars nothing is drawn, nor under the core; of the
-      // picture only the patch blends (48x24 and the grey box, a pixel to
-      // spare each side).
-      {"bars over a scrolling picture", with(tripled), 2 * 52 * 27 + 32 * 12, w * h * 23 / 20},
+      {"bars over a scrolling picture", with(tripled)},
+      // One picture lies under a bar whole, another reaches above the
+      // lower bar with its empty top only.
+      {"hidden whole, or but for its empty part",
+       [&](Image& d) {
+         scene(d, at(0, 200, 1), [&](Image& e) {
+           e.DrawImage(margins, at(10, -30, 1));
+           e.DrawImage(margins, at(100, 70, 1));
+         });
+       },
+       [&](Image& d) { scene(d, at(0, 200, 1)); }},
       {"mirrored", with(at(150.25, 20, -3, 3))},
       {"upside down, stretched", with(at(30, 90.75, 2.5, -1.5))},
       {"filtered linearly",
@@ -546,12 +554,23 @@ TEST_F(FrameTest, WhatLaterDrawsHideAndEmptyPartsAreNotDrawn) {
       c.draw(drawn);
       ASSERT_TRUE(detail::EndFrame(true));
       const detail::FrameWork work = detail::LastFrameWork();
+      if (c.without) {
+        detail::BeginFrame(drawn);
+        drawn.Clear();
+        c.without(drawn);
+        ASSERT_TRUE(detail::EndFrame(true));
+        const detail::FrameWork less = detail::LastFrameWork();
+        EXPECT_EQ(work.blended + work.replaced, less.blended + less.replaced) << "the hidden draws are left out";
+        detail::BeginFrame(drawn);
+        drawn.Clear();
+        c.draw(drawn);
+        ASSERT_TRUE(detail::EndFrame(true));
+      }
       Image once = Image::New(w, h);
       once.Clear();
       c.draw(once);
       EXPECT_EQ(Differing(once, drawn, w, window, "drawn whole", "drawn in pieces"), 0);
-      if (c.most_blended >= 0) EXPECT_LE(work.blended, c.most_blended);
-      if (c.most_drawn >= 0) EXPECT_LE(work.blended + work.replaced, c.most_drawn);
+
     }
   }
 }
