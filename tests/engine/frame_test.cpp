@@ -523,7 +523,7 @@ TEST_F(FrameTest, DrawsThatShowNothingThatStaysAreLeftOut) {
        },
        [&](Image& d) { scene(d, at(0, 200, 1)); }},
       {"mirrored", with(at(150.25, 20, -3, 3))},
-      {"upside down, stretched", with(at(30, 90.75, 2.5, -1.5))},
+      {"upside down, stretched", with(at(30.25, 90.75, 2.5, -1.5))},
       {"filtered linearly",
        with(changed(at(20.5, 10.25, 2.5), [](DrawImageOptions& o) { o.filter = Filter::Linear; }))},
       {"faded", with(changed(tripled, [](DrawImageOptions& o) { o.color.ScaleAlpha(0.5f); }))},
@@ -533,7 +533,7 @@ TEST_F(FrameTest, DrawsThatShowNothingThatStaysAreLeftOut) {
       {"a part of it",
        [&](Image& d) {
          d.DrawImage(back, at(0, 0, 6));
-         d.DrawImage(margins.SubImage(20, 10, 60, 44), at(7.5, 30.25, 2));
+         d.DrawImage(margins.SubImage(20, 10, 60, 44), at(7.25, 30.25, 2));
          d.FillRect(0, 60, float(w), 30, Color{0, 0, 40, 255});
        }},
       {"a core over a core",
