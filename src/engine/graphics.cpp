@@ -372,21 +372,27 @@ void Subtract(const SDL_Rect& a, const SDL_Rect& b, Rects* out) {
 }
 
 // The region without each rectangle of cut in turn, as long as the pieces
-// stay few; whole is cleared when a rectangle was left in.
-Rects Cut(Rects region, const Rects& cut, bool* whole = nullptr) {
+// stay few.
+Rects Cut(Rects region, const Rects& cut) {
   Rects next;
-  if (whole != nullptr) *whole = true;
   for (const SDL_Rect& c : cut) {
     if (region.empty()) break;
     next.clear();
     for (const SDL_Rect& r : region) Subtract(r, c, &next);
-    if (next.size() > kMostPieces) {
-      if (whole != nullptr) *whole = false;
-      continue;
-    }
+    if (next.size() > kMostPieces) continue;
     region.swap(next);
   }
   return region;
+}
+
+// Adds rectangles that hide to a list kept largest first and short: what
+// is cut by it loses the most before its pieces grow too many.
+void AddHidden(Rects* list, const Rects& more) {
+  if (more.empty()) return;
+  list->insert(list->end(), more.begin(), more.end());
+  std::stable_sort(list->begin(), list->end(),
+                   [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
+  if (list->size() > kMostHidden) list->resize(kMostHidden);
 }
 
 // Where a rectangle of the source image (its own coordinates) lands on the
@@ -545,14 +551,7 @@ void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* 
       shown.swap(in);
     }
     shows[i] = !Cut(std::move(shown), hidden).empty();
-    const Rects h = Hidden(ops[i]);
-    if (h.empty()) continue;
-    hidden.insert(hidden.end(), h.begin(), h.end());
-    // Largest first: a draw is cut by the rectangles that hide most of it
-    // before its pieces grow too many.
-    std::stable_sort(hidden.begin(), hidden.end(),
-                     [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
-    if (hidden.size() > kMostHidden) hidden.resize(kMostHidden);
+    AddHidden(&hidden, Hidden(ops[i]));
   }
   for (std::size_t i = first; i < ops.size(); ++i) {
     if (!shows[i]) continue;
@@ -767,8 +766,7 @@ void JoinDown(std::vector<SDL_Rect>* rects, std::size_t n) {
     for (std::size_t i = 0; i + 1 < rects->size(); ++i) {
       SDL_Rect u;
       SDL_UnionRect(&(*rects)[i], &(*rects)[i + 1], &u);
-      const long long waste = (long long)(u.w) * u.h - (long long)((*rects)[i].w) * (*rects)[i].h -
-                              (long long)((*rects)[i + 1].w) * (*rects)[i + 1].h;
+      const long long waste = RectArea(u) - RectArea((*rects)[i]) - RectArea((*rects)[i + 1]);
       if (least < 0 || waste < least) least = waste, best = i;
     }
     SDL_UnionRect(&(*rects)[best], &(*rects)[best + 1], &(*rects)[best]);
@@ -854,9 +852,8 @@ std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vecto
   for (std::uint64_t& h : tiles->sums) h = Mix(h, 0);
   JoinDown(&tiles->shown, kMostTileRects);
   // Covering rectangles cannot be joined: the largest few are kept.
-  std::stable_sort(tiles->solid.begin(), tiles->solid.end(), [](const SDL_Rect& a, const SDL_Rect& b) {
-    return (long long)(a.w) * a.h > (long long)(b.w) * b.h;
-  });
+  std::stable_sort(tiles->solid.begin(), tiles->solid.end(),
+                   [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
   if (tiles->solid.size() > kMostTileRects) tiles->solid.resize(kMostTileRects);
   return tiles;
 }
@@ -947,7 +944,6 @@ void BeginFrame(const Image& screen) {
 
 namespace {
 
-long long Area(const SDL_Rect& r) { return (long long)(r.w) * r.h; }
 
 SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
   SDL_Rect u;
@@ -990,7 +986,7 @@ class Damage {
   }
   long long Area() {
     long long a = 0;
-    for (const SDL_Rect& r : Rects()) a += engine::detail::Area(r);
+    for (const SDL_Rect& r : Rects()) a += RectArea(r);
     return a;
   }
 
@@ -1003,8 +999,8 @@ class Damage {
       long long best = -1;
       for (std::size_t i = 0; i < rects_.size(); ++i) {
         for (std::size_t k = i + 1; k < rects_.size(); ++k) {
-          const long long waste = engine::detail::Area(Union(rects_[i], rects_[k])) -
-                                  engine::detail::Area(rects_[i]) - engine::detail::Area(rects_[k]);
+          const long long waste = RectArea(Union(rects_[i], rects_[k])) -
+                                  RectArea(rects_[i]) - RectArea(rects_[k]);
           if (best < 0 || waste < best) best = waste, bi = i, bk = k;
         }
       }
@@ -1085,19 +1081,12 @@ bool DamageOf(const Journal& j, Damage* damage) {
   while (head < n && head < m && SameDraw(j, head, head)) ++head;
   std::size_t tail = 0;
   while (tail < n - head && tail < m - head && SameDraw(j, n - 1 - tail, m - 1 - tail)) ++tail;
-  const long long most = Area(SDL_Rect{0, 0, j.screen->width, j.screen->height}) * kPartShare / 5;
+  const long long most = RectArea(SDL_Rect{0, 0, j.screen->width, j.screen->height}) * kPartShare / 5;
   // Where a later draw that both frames share decides every pixel, a draw
   // before it changes nothing that stays: after it, both frames run the
   // same draws there or draws whose own parts are counted anyway.
   Rects same;
-  auto share = [&](std::size_t k) {
-    const Rects h = Hidden(j.pending[k]);
-    if (h.empty()) return;
-    same.insert(same.end(), h.begin(), h.end());
-    std::stable_sort(same.begin(), same.end(),
-                     [](const SDL_Rect& a, const SDL_Rect& b) { return RectArea(a) > RectArea(b); });
-    if (same.size() > kMostHidden) same.resize(kMostHidden);
-  };
+  auto share = [&](std::size_t k) { AddHidden(&same, Hidden(j.pending[k])); };
   auto add = [&](const SDL_Rect& box) {
     for (const SDL_Rect& r : Cut({box}, same)) damage->Add(r);
   };
@@ -1165,7 +1154,7 @@ bool EndFrame(bool force) {
   } else if (!same || j.ran) {
     // A frame partly drawn already is drawn whole, so the screen is never
     // left half old, half new.
-    g_drawn_area = Area(SDL_Rect{0, 0, j.screen->width, j.screen->height});
+    g_drawn_area = RectArea(SDL_Rect{0, 0, j.screen->width, j.screen->height});
     Flush();
   }
   j.pending.clear();
