@@ -58,6 +58,18 @@ using Result = tl::expected<T, Error>;
 
 inline tl::unexpected<Error> Fail(Error e) { return tl::unexpected<Error>(std::move(e)); }
 
+// Moves a loaded value into place; false, with the error kept, on failure.
+// Chained with && it loads a drawer's resources up to the first failure.
+template <class T>
+bool Take(Result<T>&& loaded, T& into, Error& err) {
+  if (!loaded) {
+    err = std::move(loaded).error();
+    return false;
+  }
+  into = std::move(*loaded);
+  return true;
+}
+
 template <typename... Args>
 Error Errorf(fmt::format_string<Args...> f, Args&&... args) {
   return Error(fmt::format(f, std::forward<Args>(args)...));

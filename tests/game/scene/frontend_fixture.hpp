@@ -16,6 +16,7 @@
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
 #include "game/util/uitext.hpp"
+#include "../stepper.hpp"
 
 namespace frontendtest {
 
@@ -90,20 +91,7 @@ class FrontendTest : public SceneTest {
     raw.keys[int(engine::Key::Enter)] = false;
     Step();
   }
-  // Saves the last drawn screen into the build folder for review.
-  void Screenshot(const std::string& name) {
-    const auto dir = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    // Over opaque black, as the window shows it.
-    auto pixels = engine::LastScreen().ReadPixels();
-    for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
-      const unsigned a = pixels.rgba[i + 3];
-      for (std::size_t c = 0; c < 3; ++c) pixels.rgba[i + c] = std::uint8_t(pixels.rgba[i + c] * a / 255);
-      pixels.rgba[i + 3] = 255;
-    }
-    auto r = engine::SavePNG(pixels, (dir / ("frontend_" + name + ".png")).string());
-    ASSERT_TRUE(r) << r.error().Message();
-  }
+  void Screenshot(const std::string& name) { gametest::SaveScreenshot("frontend_" + name); }
 
   game::scene::Game g;
   engine::RawInput raw;

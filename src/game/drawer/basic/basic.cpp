@@ -13,6 +13,8 @@
 
 namespace game::drawer::basic {
 
+using engine::Take;
+
 namespace {
 
 using constant::pixel::DayPixel;
@@ -23,16 +25,6 @@ double screenW() { return double(constant::pixel::ScreenWidth()); }
 double screenH() { return screenW() * 540.0 / 960.0; }
 double dp(double d) { return d * screenW() / 960.0; }
 
-// Moves a loaded resource into place; false when the load failed.
-template <class T>
-bool take(engine::Result<T>&& loaded, T& into, engine::Error& err) {
-  if (!loaded) {
-    err = std::move(loaded).error();
-    return false;
-  }
-  into = std::move(*loaded);
-  return true;
-}
 
 }  // namespace
 
@@ -41,16 +33,16 @@ engine::Result<Basic> NewBasic() {
   d.font = util::fontutil::Font();
   engine::Error err;
   util::Animation intro;
-  const bool ok = take(util::LoadFXFromOGG("fx/survivor_voice.ogg"), d.survivorVoice, err) &&
-                  take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err) &&
-                  take(util::NewAnimation("images/ui/indicator", 3, true), d.indicator, err) &&
+  const bool ok = Take(util::LoadFXFromOGG("fx/survivor_voice.ogg"), d.survivorVoice, err) &&
+                  Take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err) &&
+                  Take(util::NewAnimation("images/ui/indicator", 3, true), d.indicator, err) &&
                   // The footer shows only a band; the intro card's run is
                   // seen once: neither needs all its frames whole.
-                  take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
-                  take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
-                  take(util::NewIcon("backlog"), d.backlogIcon, err) && take(util::NewIcon("skip"), d.skipIcon, err) &&
-                  take(util::NewIcon("x"), d.xIcon, err) &&
-                  take(util::LoadImage("images/ui/backlog_bg.png"), d.backlogBG, err);
+                  Take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
+                  Take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
+                  Take(util::NewIcon("backlog"), d.backlogIcon, err) && Take(util::NewIcon("skip"), d.skipIcon, err) &&
+                  Take(util::NewIcon("x"), d.xIcon, err) &&
+                  Take(util::LoadImage("images/ui/backlog_bg.png"), d.backlogBG, err);
   if (!ok) return engine::Fail(err);
   d.introBG = std::move(intro);
   for (const util::input::GamepadType type : {"x", "ps"}) {

@@ -9,20 +9,7 @@
 
 namespace game::drawer::day {
 
-namespace {
-
-// Moves a loaded resource into place; false when the load failed.
-template <class T>
-bool take(engine::Result<T>&& loaded, T& into, engine::Error& err) {
-  if (!loaded) {
-    err = std::move(loaded).error();
-    return false;
-  }
-  into = std::move(*loaded);
-  return true;
-}
-
-}  // namespace
+using engine::Take;
 
 std::vector<int> shiftFrameLengths() {
   std::vector<int> lengths;
@@ -36,18 +23,18 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
   d.font = util::fontutil::Font();
   engine::Error err;
   util::Animation intro;
-  bool ok = take(util::LoadImage("images/room/header.png"), d.header, err) &&
-            take(util::LoadImage("images/room/background.png"), d.background, err) &&
-            take(util::LoadImage("images/ui/backlog_bg.png"), d.backlogBG, err) &&
-            take(util::LoadImage("images/ui/popup.png"), d.popup, err) &&
-            take(util::LoadImage("images/ui/result.png"), d.resultWindow, err) &&
-            take(util::LoadImage("images/ui/confirm.png"), d.confirmWindow, err) &&
-            take(util::LoadImage("images/room/bubbles/normal.png"), d.normalBubble, err) &&
-            take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
+  bool ok = Take(util::LoadImage("images/room/header.png"), d.header, err) &&
+            Take(util::LoadImage("images/room/background.png"), d.background, err) &&
+            Take(util::LoadImage("images/ui/backlog_bg.png"), d.backlogBG, err) &&
+            Take(util::LoadImage("images/ui/popup.png"), d.popup, err) &&
+            Take(util::LoadImage("images/ui/result.png"), d.resultWindow, err) &&
+            Take(util::LoadImage("images/ui/confirm.png"), d.confirmWindow, err) &&
+            Take(util::LoadImage("images/room/bubbles/normal.png"), d.normalBubble, err) &&
+            Take(util::NewStreamedAnimation("images/effects/preface", 2, true), intro, err) &&
             // Screen-sized frames that show only a band: kept trimmed.
-            take(util::NewTrimmedAnimation("images/room/footer/normal", 2, true), d.normalFooter, err) &&
-            take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
-            take(util::NewAnimation("images/night/death/mask", 4, false), d.deathMask, err);
+            Take(util::NewTrimmedAnimation("images/room/footer/normal", 2, true), d.normalFooter, err) &&
+            Take(util::NewTrimmedAnimation("images/room/footer/opened", 3, true), d.openedFooter, err) &&
+            Take(util::NewAnimation("images/night/death/mask", 4, false), d.deathMask, err);
   if (!ok) return engine::Fail(err);
   d.introBG = std::move(intro);
 
@@ -67,10 +54,10 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load playing normal display"));
   }
 
-  ok = take(util::NewAnimation("images/ui/indicator", 3, true), d.indicator, err) &&
-       take(util::NewIcon("backlog"), d.backlogIcon, err) && take(util::NewIcon("skip"), d.skipIcon, err) &&
-       take(util::NewIcon("x"), d.xIcon, err) && take(util::NewIcon("left"), d.leftIcon, err) &&
-       take(util::NewIcon("right"), d.rightIcon, err);
+  ok = Take(util::NewAnimation("images/ui/indicator", 3, true), d.indicator, err) &&
+       Take(util::NewIcon("backlog"), d.backlogIcon, err) && Take(util::NewIcon("skip"), d.skipIcon, err) &&
+       Take(util::NewIcon("x"), d.xIcon, err) && Take(util::NewIcon("left"), d.leftIcon, err) &&
+       Take(util::NewIcon("right"), d.rightIcon, err);
   if (!ok) return engine::Fail(err);
 
   for (const util::input::GamepadType type : {"x", "ps"}) {
@@ -82,7 +69,7 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
       (*into)[type] = std::move(*g);
     }
   }
-  if (!take(windowdrawer::menudrawer::NewMenu(), d.menu, err)) return engine::Fail(err);
+  if (!Take(windowdrawer::menudrawer::NewMenu(), d.menu, err)) return engine::Fail(err);
 
   {
     // Full-screen frames shown for a moment: only the frame on show is kept.
@@ -97,17 +84,17 @@ engine::Result<Day> NewDay(const state::day::Day& s) {
     }
   }
   d.orihaSlideEffect = util::NewSlideEffect({{0, -180, 120}, {0, 0, 10}, {0, 0, 90}, {0, -90, 30}});
-  if (!take(cake::NewCake("open"), d.openCake, err)) return engine::Fail(err);
+  if (!Take(cake::NewCake("open"), d.openCake, err)) return engine::Fail(err);
   for (const auto& [option, box] : layout::day::ConfirmOptions()) {
     auto a = util::NewAnimation("images/effects/candidate/gray", 3, true);
     if (!a) return engine::Fail(a.error());
     a->RandomNext(5);
     d.confirmOptionBG.emplace(option, std::move(*a));
   }
-  ok = take(util::LoadFXFromOGG("fx/survivor_voice.ogg"), d.survivorVoice, err) &&
-       take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err) &&
-       take(util::LoadFXFromOGG(fmt::format("fx/swallow/swallow_{}.ogg", s.ID)), d.swallowFX, err) &&
-       take(util::LoadFXFromOGG("fx/squeeze.ogg"), d.squeezeFX, err);
+  ok = Take(util::LoadFXFromOGG("fx/survivor_voice.ogg"), d.survivorVoice, err) &&
+       Take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err) &&
+       Take(util::LoadFXFromOGG(fmt::format("fx/swallow/swallow_{}.ogg", s.ID)), d.swallowFX, err) &&
+       Take(util::LoadFXFromOGG("fx/squeeze.ogg"), d.squeezeFX, err);
   if (!ok) return engine::Fail(err);
   d.confirmHeadMct = d.confirmSubMct = d.resultMct = d.newMct();
   return d;

@@ -8,6 +8,8 @@
 
 namespace game::drawer::night {
 
+using engine::Take;
+
 namespace {
 
 engine::Result<uiButton> newButton(const std::string& name) {
@@ -29,16 +31,6 @@ engine::Result<uiButton> newGlyph(const std::string& type, const std::string& na
   return b;
 }
 
-// Moves a loaded value into place; false (with the error kept) on failure.
-template <class T>
-bool take(engine::Result<T>&& loaded, T& into, engine::Error& err) {
-  if (!loaded) {
-    err = std::move(loaded).error();
-    return false;
-  }
-  into = std::move(*loaded);
-  return true;
-}
 
 }  // namespace
 
@@ -46,22 +38,22 @@ engine::Result<Night> NewNight() {
   Night d;
   d.font = util::fontutil::Font();
   engine::Error err;
-  if (!take(windowdrawer::menudrawer::NewMenu(), d.menu, err) || !take(newButton("skip"), d.skipButton, err) ||
-      !take(newButton("pause"), d.pauseButton, err)) {
+  if (!Take(windowdrawer::menudrawer::NewMenu(), d.menu, err) || !Take(newButton("skip"), d.skipButton, err) ||
+      !Take(newButton("pause"), d.pauseButton, err)) {
     return engine::Fail(err);
   }
   for (const util::input::GamepadType type : {"x", "ps"}) {
-    if (!take(newGlyph(type, "x"), d.gamepadXIcon[type], err) ||
-        !take(newGlyph(type, "start"), d.gamepadStartIcon[type], err)) {
+    if (!Take(newGlyph(type, "x"), d.gamepadXIcon[type], err) ||
+        !Take(newGlyph(type, "start"), d.gamepadStartIcon[type], err)) {
       return engine::Fail(err);
     }
   }
-  if (!take(util::NewAnimation("images/night/death/bg", 4, true), d.deathBG, err) ||
-      !take(util::NewAnimation("images/night/death/mask", 4, false), d.deathMask, err) ||
-      !take(util::LoadImage("images/ui/discarded.png"), d.discarded, err) ||
-      !take(util::NewAnimation("images/effects/candidate/gray", 3, true), d.resetButtonEffect, err) ||
-      !take(util::LoadImage("images/night/death/quote.png"), d.deathQuote, err) ||
-      !take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err)) {
+  if (!Take(util::NewAnimation("images/night/death/bg", 4, true), d.deathBG, err) ||
+      !Take(util::NewAnimation("images/night/death/mask", 4, false), d.deathMask, err) ||
+      !Take(util::LoadImage("images/ui/discarded.png"), d.discarded, err) ||
+      !Take(util::NewAnimation("images/effects/candidate/gray", 3, true), d.resetButtonEffect, err) ||
+      !Take(util::LoadImage("images/night/death/quote.png"), d.deathQuote, err) ||
+      !Take(util::LoadFXFromOGG("fx/oriha_voice.ogg"), d.orihaVoice, err)) {
     return engine::Fail(err);
   }
   return d;

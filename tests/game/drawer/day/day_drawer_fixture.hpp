@@ -50,6 +50,15 @@ class DayDrawerTest : public DayTest {
     Step(MouseAt(p.first, p.second, true));
     Step(MouseAt(p.first, p.second, false));
   }
+  // Drags an item onto a survivor's face and lets go there.
+  void DragOnto(const std::string& item, const std::string& face) {
+    const auto [ix, iy] = ItemCentre(item);
+    const auto [fx, fy] = FaceCentre(face);
+    Step(MouseAt(ix, iy));
+    Step(MouseAt(ix, iy, true));
+    Step(MouseAt(fx, fy, true));
+    Step(MouseAt(fx, fy, false));
+  }
   // Past the intro card, with the first line typed out.
   void PassIntro() {
     Step();

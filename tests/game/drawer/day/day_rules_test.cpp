@@ -180,12 +180,7 @@ TEST_F(DayDrawerTest, ResultWindowAndCutInSitWhereTheyBelong) {
   // The line has long been complete: the mouth is shut.
   EXPECT_TRUE(PictureAt(px, "images/cutins/vuze_karaoke-shut", (W() - 260 * s) / 2, (56 + 370 - 260) * s / 2, s));
 
-  const auto [ix, iy] = ItemCentre("milk");
-  const auto [fx, fy] = FaceCentre("moko");
-  Step(MouseAt(ix, iy));
-  Step(MouseAt(ix, iy, true));
-  Step(MouseAt(fx, fy, true));
-  Step(MouseAt(fx, fy, false));
+  DragOnto("milk", "moko");
   ASSERT_EQ(st->PickStatus(), 3);
   px = Shot();
   EXPECT_TRUE(PictureAt(px, "images/ui/confirm.png", 200 * s, 130 * s, s));
@@ -201,12 +196,7 @@ TEST_F(DayDrawerTest, ConfirmationLabelColours) {
   record.Survivors = std::vector<game::savedata::Survivor>{Survivor("moko", 35), Survivor("taki", 10)};
   Start("skit,1\npick\nzad,Give something.\nlabel,1,moko,milk\nmoko,Thanks.\nlabel,1,other,other\nm,Taken.\n");
   PassIntro();
-  const auto [ix, iy] = ItemCentre("milk");
-  const auto [fx, fy] = FaceCentre("moko");
-  Step(MouseAt(ix, iy));
-  Step(MouseAt(ix, iy, true));
-  Step(MouseAt(fx, fy, true));
-  Step(MouseAt(fx, fy, false));
+  DragOnto("milk", "moko");
   ASSERT_EQ(st->PickStatus(), 3);
   const engine::Color white{255, 255, 255, 255}, grey{128, 128, 128, 255};
   // Pixels of a colour inside an option's box.

@@ -154,12 +154,7 @@ TEST_F(DayDrawerTest, ConfirmationAndResultTexts) {
   record.Survivors = std::vector<game::savedata::Survivor>{Survivor("moko", 35), Survivor("taki", 10)};
   Start(kGive);
   PassIntro();
-  const auto [ix, iy] = ItemCentre("milk");
-  const auto [fx, fy] = FaceCentre("moko");
-  Step(MouseAt(ix, iy));
-  Step(MouseAt(ix, iy, true));
-  Step(MouseAt(fx, fy, true));
-  Step(MouseAt(fx, fy, false));
+  DragOnto("milk", "moko");
   ASSERT_EQ(st->PickStatus(), 3);
   // Moko's name is not known yet.
   EXPECT_EQ(dr->ConfirmHead(), "Really give the milk to ????");

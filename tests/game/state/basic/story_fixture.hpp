@@ -17,40 +17,20 @@
 #include "game/state/basic/basic.hpp"
 #include "game/util/input/input.hpp"
 #include "game/util/uitext.hpp"
+#include "../../stepper.hpp"
 #include "../../tempconfig.hpp"
 
 namespace storytest {
 
-// Runs one function per engine tick, after the game's input update.
-class Stepper : public engine::Game {
- public:
-  std::function<void()> update;
-  std::function<void(engine::Image&)> draw;
-  engine::Result<void> Update() override {
-    game::util::input::Update();
-    if (update) update();
-    return {};
-  }
-  void Draw(engine::Image& screen) override {
-    if (draw) draw(screen);
-  }
-  void Layout(int, int, int* w, int* h) override {
-    *w = game::settings::Width(game::settings::Current().Resolution);
-    *h = game::settings::Height(game::settings::Current().Resolution);
-  }
-};
+using gametest::Idle;
+using gametest::KeyHeld;
+using gametest::Stepper;
 
-inline engine::RawInput Idle() { return engine::RawInput{}; }
 inline engine::RawInput MouseAt(double x, double y, bool left = false) {
   engine::RawInput r;
   r.cursor_x = x;
   r.cursor_y = y;
   r.mouse[static_cast<int>(engine::MouseButton::Left)] = left;
-  return r;
-}
-inline engine::RawInput KeyHeld(engine::Key k) {
-  engine::RawInput r;
-  r.keys[static_cast<int>(k)] = true;
   return r;
 }
 inline engine::RawInput Wheel(double y) {
@@ -73,18 +53,10 @@ inline engine::RawInput Pad(double ax, double ay, bool a = false) {
 class StoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(engine::InitHeadless());
-    game::settings::Current().Resolution = "1920x1080";
-    ASSERT_TRUE(game::resource::Load("en"));
-    ASSERT_TRUE(game::util::LoadUIText("en"));
-    engine::ClearScriptedInput();
-    game::util::input::Reset();
+    ASSERT_NO_FATAL_FAILURE(gametest::SetUpEnglish("1920x1080"));
     record.KnownCharacters = std::vector<std::string>{"zad"};
   }
-  void TearDown() override {
-    engine::ClearScriptedInput();
-    game::util::input::Reset();
-  }
+  void TearDown() override { gametest::ResetInput(); }
 
   // Loads a story state from script text; the state must not move after.
   void LoadScript(game::state::basic::Basic& s, const std::string& text, const std::string& id = "test") {

@@ -153,6 +153,19 @@ class DayTest : public storytest::StoryTest {
     ASSERT_FALSE(d.IsIntro);
     Ticks(d, 200, MouseAt(40, 40));
   }
+  // A day of one skit of n lines, "<word> 0" on, past its intro and clicked
+  // on to line `reach`, each line given 20 ticks to type.
+  std::unique_ptr<Day> DayOfLines(int n, int reach, const std::string& word = "line") {
+    std::string script = "skit,1\n";
+    for (int i = 0; i < n; ++i) script += "m," + word + " " + std::to_string(i) + "\n";
+    auto d = LoadDay(script);
+    PassIntro(*d);
+    for (int i = 0; i < reach; ++i) {
+      ClickAway(*d);
+      Ticks(*d, 20, MouseAt(40, 40));
+    }
+    return d;
+  }
   // Clicks through lines until the interpreter opens a branch (or gives up).
   void ClickToBranch(Day& d) {
     for (int i = 0; i < 20 && d.Scripter.BranchState == 0; ++i) {

@@ -268,14 +268,7 @@ TEST_F(DayTest, LineBreaksCostNoTypingTime) {
 // twelve one-row entries of 25 + one row each, less the current line, in a
 // panel of 405 day units.
 TEST_F(DayTest, BacklogScrollStopsAtItsOldestEntry) {
-  std::string script = "skit,1\n";
-  for (int i = 0; i < 12; ++i) script += "m,Line " + std::to_string(i) + "\n";
-  auto d = LoadDay(script);
-  PassIntro(*d);
-  for (int i = 0; i < 11; ++i) {
-    ClickAway(*d);
-    Ticks(*d, 20, MouseAt(40, 40));
-  }
+  auto d = DayOfLines(12, 11, "Line");
   ASSERT_EQ(CurrentLine(*d), "Line 11");
   const std::int64_t row = std::int64_t(game::util::fontutil::LineHeight(1));
   ASSERT_EQ(row, 60);

@@ -581,14 +581,7 @@ TEST_F(DayTest, ExitConfirmationLeadsToTheTitle) {
 }
 
 TEST_F(DayTest, BacklogOpensScrollsAndCloses) {
-  std::string script = "skit,1\n";
-  for (int i = 0; i < 30; ++i) script += "m,line " + std::to_string(i) + "\n";
-  auto d = LoadDay(script);
-  PassIntro(*d);
-  for (int i = 0; i < 20; ++i) {
-    ClickAway(*d);
-    Ticks(*d, 20, MouseAt(40, 40));
-  }
+  auto d = DayOfLines(30, 20);
   ASSERT_EQ(CurrentLine(*d), "line 20");
   const auto entry = d->calcBacklogHeight(game::script::Say{});
   EXPECT_EQ(d->backlogHeight, 21 * entry);  // every line reached, once
@@ -942,14 +935,7 @@ TEST_F(DayTest, SwitchingToTheMouseDropsAHalfMadeChoice) {
 }
 
 TEST_F(DayTest, BacklogIgnoresAHalfPushedStick) {
-  std::string script = "skit,1\n";
-  for (int i = 0; i < 12; ++i) script += "m,line " + std::to_string(i) + "\n";
-  auto d = LoadDay(script);
-  PassIntro(*d);
-  for (int i = 0; i < 11; ++i) {
-    ClickAway(*d);
-    Ticks(*d, 20, MouseAt(40, 40));
-  }
+  auto d = DayOfLines(12, 11);
   Tick(*d, storytest::Wheel(1));
   ASSERT_TRUE(d->IsBacklogVisible);
   Tick(*d, Pad(0, 0));

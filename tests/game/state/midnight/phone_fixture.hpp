@@ -19,39 +19,21 @@
 #include "game/state/midnight/midnight.hpp"
 #include "game/util/input/input.hpp"
 #include "game/util/uitext.hpp"
+#include "../../stepper.hpp"
 #include "../../tempconfig.hpp"
 
 namespace phonetest {
 
-class Stepper : public engine::Game {
- public:
-  std::function<void()> update;
-  std::function<void(engine::Image&)> draw;
-  engine::Result<void> Update() override {
-    game::util::input::Update();
-    if (update) update();
-    return {};
-  }
-  void Draw(engine::Image& screen) override {
-    if (draw) draw(screen);
-  }
-  void Layout(int, int, int* w, int* h) override {
-    *w = game::settings::Width(game::settings::Current().Resolution);
-    *h = game::settings::Height(game::settings::Current().Resolution);
-  }
-};
+using gametest::Idle;
+using gametest::KeyHeld;
+using gametest::Stepper;
 
-inline engine::RawInput Idle() { return engine::RawInput{}; }
 // The pointer at a point of the phone grid (two pixels per unit).
 inline engine::RawInput PointerAt(double ux, double uy, bool left = false) {
   engine::RawInput r;
   r.cursor_x = ux * 2;
   r.cursor_y = uy * 2;
   r.mouse[static_cast<int>(engine::MouseButton::Left)] = left;
-  return r;
-}
-inline engine::RawInput KeyHeld(engine::Key k, engine::RawInput r = {}) {
-  r.keys[static_cast<int>(k)] = true;
   return r;
 }
 inline engine::RawInput WheelBy(double y, engine::RawInput r = {}) {
@@ -68,39 +50,20 @@ inline engine::RawInput PadButton(int button, bool held) {
   return r;
 }
 
-// Saves the last drawn screen into the build folder for review, over
-// opaque black as the window shows it.
-inline void Screenshot(const std::string& name) {
-  const auto dir = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  auto pixels = engine::LastScreen().ReadPixels();
-  for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
-    const unsigned a = pixels.rgba[i + 3];
-    for (std::size_t c = 0; c < 3; ++c) pixels.rgba[i + c] = std::uint8_t(pixels.rgba[i + c] * a / 255);
-    pixels.rgba[i + 3] = 255;
-  }
-  auto r = engine::SavePNG(pixels, (dir / ("midnight_" + name + ".png")).string());
-  ASSERT_TRUE(r) << r.error().Message();
-}
+inline void Screenshot(const std::string& name) { gametest::SaveScreenshot("midnight_" + name); }
 
 class PhoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(engine::InitHeadless());
-    game::settings::Current().Resolution = "1280x720";
-    ASSERT_TRUE(game::resource::Load("en"));
-    ASSERT_TRUE(game::util::LoadUIText("en"));
+    ASSERT_NO_FATAL_FAILURE(gametest::SetUpEnglish("1280x720"));
     ASSERT_TRUE(game::savedata::global::Load());
-    engine::ClearScriptedInput();
-    game::util::input::Reset();
     // Every phone test starts without a track, whatever an earlier test left
     // playing or fading.
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.SetMusic("title", "title"));
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.Close());
   }
   void TearDown() override {
-    engine::ClearScriptedInput();
-    game::util::input::Reset();
+    gametest::ResetInput();
     // A refusal's mute would otherwise carry into the next test's music.
     game::resource::CurrentMusicPlayer.Mute(0);
     (void)game::resource::CurrentMusicPlayer.Close();
