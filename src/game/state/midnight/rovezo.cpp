@@ -20,7 +20,9 @@ engine::Result<void> Midnight::updateRovezo(Level& level) {
   back.IsBack = true;
   level.Footers = {Footer{}, hint, back};
   if (util::input::IsBackJustReleased()) newRovezo();
-  if (auto r = Rovezo->Update(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update rovezo"));
+  // The phone's own entries take forward where they are pointed at, as every
+  // other screen leaves it to them.
+  if (auto r = Rovezo->Update(HoveredNav != NAV_NONE); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update rovezo"));
   handleDisplayInput();
   return {};
 }

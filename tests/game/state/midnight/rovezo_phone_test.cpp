@@ -76,4 +76,50 @@ TEST_F(RovezoPhone, FootersFollowTheModeAndLeavingDiscardsTheAttempt) {
   EXPECT_EQ(saved.Rovezo.HighScore, 12);
 }
 
+// A click on the phone's settings or quit entry opens its window and is the
+// minigame's no more: it neither starts a run from the title, nor jumps, nor
+// leaves a run after a death. The same click elsewhere does each.
+TEST_F(RovezoPhone, AClickOnAPhoneEntryNeverReachesTheGame) {
+  enum class At { kTitle, kRunning, kDead };
+  struct Case {
+    const char* name;
+    At at;
+    double x;  // phone units; the entries lie at y 6 to 22
+    double y;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"settings, title", At::kTitle, 598, 14, false},   {"quit, title", At::kTitle, 622, 14, false},
+      {"settings, running", At::kRunning, 598, 14, false}, {"quit, dead", At::kDead, 622, 14, false},
+      {"display, title", At::kTitle, 320, 200, true},     {"display, running", At::kRunning, 320, 200, true},
+      {"display, dead", At::kDead, 320, 200, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sm::Midnight m;
+    record.Rovezo = {0, 3, "2", false};
+    LoadPhone(m, "2");
+    Open(m);
+    Tick(m);
+    if (c.at != At::kTitle) {
+      Release(m, engine::Key::Space);
+      Tick(m);
+      ASSERT_EQ(m.Rovezo->Mode, rs::ModeStage);
+      // On the ground, free to jump.
+      for (int i = 0; i < 120 && !m.Rovezo->Stage->Player->OnGround; ++i) Tick(m);
+      ASSERT_TRUE(m.Rovezo->Stage->Player->OnGround);
+      ASSERT_EQ(m.Rovezo->Stage->Player->JumpCount, 0);
+      if (c.at == At::kDead) m.Rovezo->Stage->Player->Dead = true;
+    }
+    Tick(m, PointerAt(c.x, c.y));
+    Tick(m, PointerAt(c.x, c.y, true));
+    if (c.at == At::kRunning) EXPECT_EQ(m.Rovezo->Stage->Player->JumpCount, c.reaches ? 1 : 0);
+    Tick(m, PointerAt(c.x, c.y));
+    const rs::Mode before = c.at == At::kTitle ? rs::ModeIndex : rs::ModeStage;
+    const rs::Mode after = c.at == At::kTitle ? rs::ModeStage : rs::ModeIndex;
+    if (c.at != At::kRunning) EXPECT_EQ(m.Rovezo->Mode, c.reaches ? after : before);
+    EXPECT_EQ(!m.MenuWindow.Mode.empty() || m.ExitConfirm.has_value(), !c.reaches) << "the entry's window";
+  }
+}
+
 }  // namespace

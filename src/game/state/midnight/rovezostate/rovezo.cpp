@@ -17,14 +17,16 @@ engine::Result<void> PlayMusic(const char* id) {
   return {};
 }
 
-Controls ReadControls() {
+}  // namespace
+
+Controls Rovezo::readControls() const {
   Controls c;
-  c.JumpJustPressed = util::input::IsForwardJustPressed();
+  c.JumpJustPressed = !deaf && util::input::IsForwardJustPressed();
   c.WarpJustReleased = util::IsDebug() && engine::IsKeyJustReleased(engine::Key::A);
   return c;
 }
 
-}  // namespace
+bool Rovezo::forwardReleased() const { return !deaf && util::input::IsForwardJustReleased(); }
 
 bool Rovezo::IsLaunchable() const { return Stats != nullptr && Stats->Life > 0; }
 
@@ -34,7 +36,8 @@ std::string Rovezo::Footer1Label() const {
   return util::GetLocalizedText("rovezo", "jump");
 }
 
-engine::Result<void> Rovezo::Update() {
+engine::Result<void> Rovezo::Update(bool deaf) {
+  this->deaf = deaf;
   Tick.Advance(1);
   renewStats();
   if (Mode == ModeIndex) {
@@ -62,13 +65,13 @@ void Rovezo::renewStats() {
 }
 
 engine::Result<void> Rovezo::updateMenu() {
-  if (util::input::IsForwardJustReleased() && IsLaunchable()) Mode = ModeStage;
+  if (forwardReleased() && IsLaunchable()) Mode = ModeStage;
   if (!Stage || Stage->ID != "index") {
     auto s = newIndexStage();
     if (!s) return engine::Fail(engine::Wrapf(s.error(), "failed to create new index stage"));
     Stage = *s;
   }
-  if (auto r = Stage->update(ReadControls()); !r) {
+  if (auto r = Stage->update(readControls()); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to update index stage"));
   }
   return {};
@@ -80,7 +83,7 @@ engine::Result<void> Rovezo::updateStage() {
     if (!s) return engine::Fail(engine::Wrapf(s.error(), "failed to create new stage"));
     Stage = *s;
   }
-  if (auto r = Stage->update(ReadControls()); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update stage"));
+  if (auto r = Stage->update(readControls()); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update stage"));
   auto& p = Stage->Player;
   if (p && p->Dead && !p->DeathDataUpdated) {
     if (Stats) {
@@ -91,7 +94,7 @@ engine::Result<void> Rovezo::updateStage() {
   }
   if (auto r = updateSound(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update sound"));
   if (Stage->Cleared() || (p && p->Dead)) {
-    if (util::input::IsForwardJustReleased()) Mode = ModeIndex;
+    if (forwardReleased()) Mode = ModeIndex;
   } else if (Stage->KilledOrihaTick.GetState().empty()) {
     // From the goal on the stage music fades out and stays silent; asked for
     // again once the fade has closed it, it would start anew.

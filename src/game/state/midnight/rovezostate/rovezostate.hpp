@@ -239,7 +239,10 @@ class Rovezo {
   savedata::Rovezo* Stats = nullptr;
   tick::Tick Tick;
 
-  engine::Result<void> Update();
+  // One tick. Deaf (the pointer or pad cursor on one of the phone's own
+  // entries), it hears no forward: the click that opens the settings or the
+  // quit question neither jumps, starts nor leaves a run.
+  engine::Result<void> Update(bool deaf = false);
   bool IsLaunchable() const;
 
   // The label of the middle footer: "enter" on the title, "retry" after a
@@ -251,6 +254,10 @@ class Rovezo {
   engine::Result<void> updateMenu();
   engine::Result<void> updateStage();
   engine::Result<void> updateSound();
+  Controls readControls() const;
+  bool forwardReleased() const;
+
+  bool deaf = false;  // this tick's, from Update
 };
 
 }  // namespace game::state::midnight::rovezostate
