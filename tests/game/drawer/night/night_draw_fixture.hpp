@@ -12,9 +12,8 @@
 #include "engine/random.hpp"
 #include "game/drawer/night/night.hpp"
 #include "game/savedata/global/global.hpp"
-#include "game/script/loader.hpp"
 #include "game/state/night/night.hpp"
-#include "../../state/basic/story_fixture.hpp"
+#include "../../state/night/night_fixture.hpp"
 
 namespace nightdraw {
 
@@ -28,53 +27,27 @@ inline const std::string kMisc =
     "misc,desk-scold,early\ns,angry,Too soon!\njump,origin\n"
     "misc,desk-scold,noisy\ns,angry,Hush!\njump,origin\n";
 
-class NightDrawTest : public storytest::StoryTest {
+class NightDrawTest : public nighttest::NightTest {
  protected:
   void SetUp() override {
-    StoryTest::SetUp();
-    ASSERT_TRUE(game::savedata::global::Load());
+    NightTest::SetUp();
     engine::random::Seed(11);
-    record.Progress = game::savedata::Progress{"night", "1", ""};
   }
 
   // Loads the night from script text and makes its drawer; s must stay put.
   void LoadNight(Night& s, const std::string& text, const std::string& misc = kMisc) {
-    auto fs = std::make_shared<game::script::MemoryFs>();
-    const std::string name = record.Progress.Variant.empty() ? record.Progress.SceneID : record.Progress.Variant;
-    fs->SetScript("en", "night_" + name + ".csv", text).SetScript("en", "nightmisc.csv", misc);
-    s.Loader = std::make_shared<game::script::NightCsvLoader>(fs);
-    auto r = s.Load(record);
-    ASSERT_TRUE(r) << r.error().Message();
+    NightTest::LoadNight(s, text, misc);
     auto d = game::drawer::night::NewNight();
     ASSERT_TRUE(d) << d.error().Message();
     drawer.emplace(std::move(*d));
   }
-
-  // One tick as the scene runs it: Load, Update, then the drawer's Update.
-  void Tick(Night& s, const engine::RawInput& in = Idle()) {
-    engine::SetScriptedInput(in);
-    stepper.update = [&] {
-      auto l = s.Load(record);
-      ASSERT_TRUE(l) << l.error().Message();
-      auto u = s.Update();
-      ASSERT_TRUE(u) << u.error().Message();
-      auto d = drawer->Update(s);
-      ASSERT_TRUE(d) << d.error().Message();
-    };
-    ASSERT_TRUE(engine::StepGame(stepper, false));
+  // The drawer's Update after the state's, as the scene runs them.
+  void AfterUpdate(Night& s) override {
+    auto d = drawer->Update(s);
+    ASSERT_TRUE(d) << d.error().Message();
   }
-  void Click(Night& s, double x, double y) {
-    Tick(s, MouseAt(x, y, true));
-    Tick(s, MouseAt(x, y, false));
-  }
-  bool TickUntil(Night& s, const std::function<bool()>& pred, int max = 3000,
-                 const engine::RawInput& in = Idle()) {
-    for (int i = 0; i < max; ++i) {
-      if (pred()) return true;
-      Tick(s, in);
-      if (HasFatalFailure()) return false;
-    }
-    return pred();
+  bool TickUntil(Night& s, const std::function<bool()>& pred, int max = 3000, const engine::RawInput& in = Idle()) {
+    return NightTest::TickUntil(s, pred, max, in);
   }
   // Past the intro screen: a click in the start area, then its fade.
   void Start(Night& s) {

@@ -61,7 +61,8 @@ class NightTest : public storytest::StoryTest {
     ASSERT_TRUE(r) << r.error().Message();
   }
 
-  // One tick of the state as the scene runs it: Load, then Update.
+  // One tick of the state as the scene runs it: Load, Update, then what
+  // follows the state in the scene (nothing here; a drawer fixture's drawer).
   void Tick(Night& s, const engine::RawInput& in = Idle()) {
     engine::SetScriptedInput(in);
     stepper.update = [&] {
@@ -69,18 +70,21 @@ class NightTest : public storytest::StoryTest {
       ASSERT_TRUE(l) << l.error().Message();
       auto u = s.Update();
       ASSERT_TRUE(u) << u.error().Message();
+      AfterUpdate(s);
     };
     ASSERT_TRUE(engine::StepGame(stepper, false));
   }
+  virtual void AfterUpdate(Night&) {}
   void Click(Night& s, double x, double y) {
     Tick(s, MouseAt(x, y, true));
     Tick(s, MouseAt(x, y, false));
   }
   // Ticks until pred holds; false when it does not within max ticks.
-  bool TickUntil(Night& s, const std::function<bool()>& pred, int max = 2000) {
+  bool TickUntil(Night& s, const std::function<bool()>& pred, int max = 2000, const engine::RawInput& in = Idle()) {
     for (int i = 0; i < max; ++i) {
       if (pred()) return true;
-      Tick(s);
+      Tick(s, in);
+      if (HasFatalFailure()) return false;
     }
     return pred();
   }
