@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace game::util {
 
 std::u32string DecodeUTF8(std::string_view s) {
@@ -21,6 +23,18 @@ std::u32string DecodeUTF8(std::string_view s) {
     out.push_back(static_cast<char32_t>(c));
     p += n;
     left -= n;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitUTF8(std::string_view s) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    n = std::min(n, s.size() - i);
+    out.emplace_back(s.substr(i, n));
+    i += n;
   }
   return out;
 }

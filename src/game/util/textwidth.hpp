@@ -14,6 +14,9 @@ namespace game::util {
 std::u32string DecodeUTF8(std::string_view s);
 std::string EncodeUTF8(std::u32string_view s);
 void AppendUTF8(std::string& out, char32_t c);
+// Each code point of a UTF-8 text as its own byte string, bytes kept as they
+// are (a malformed lead byte stands alone), for typing a line out.
+std::vector<std::string> SplitUTF8(std::string_view s);
 
 int RuneWidth(char32_t c);
 int StringWidth(std::string_view s);

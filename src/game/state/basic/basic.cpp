@@ -17,6 +17,7 @@
 #include "game/savedata/global/global.hpp"
 #include "game/script/loader.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/textwidth.hpp"
 #include "game/util/debug.hpp"
 #include "game/util/debugprint/debugprint.hpp"
 #include "game/util/fontutil/fontutil.hpp"
@@ -38,19 +39,6 @@ std::pair<std::int64_t, std::int64_t> mousePosition() {
 
 bool endsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// Code points of a UTF-8 text, each as its own byte string.
-std::vector<std::string> codePoints(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    n = std::min(n, s.size() - i);
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 // The night-grid box the finger must press.
@@ -256,7 +244,7 @@ std::string Basic::GetWrappedText(const script::Say& line) const {
 
 std::pair<std::string, bool> Basic::getShownMsg(const script::Say& line, std::int64_t n) const {
   const std::string wrapped = GetWrappedText(line);
-  const auto full = codePoints(wrapped);
+  const auto full = util::SplitUTF8(wrapped);
   const auto len = static_cast<std::int64_t>(full.size());
   const std::int64_t m = std::min(n, len);
   std::int64_t k = 0;

@@ -20,6 +20,7 @@
 #include "game/script/game_tables.hpp"
 #include "game/script/row.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/textwidth.hpp"
 #include "game/util/animation.hpp"
 #include "game/util/debug.hpp"
 #include "game/util/debugprint/debugprint.hpp"
@@ -31,19 +32,6 @@
 namespace game::state::day {
 
 namespace {
-
-// Code points of a UTF-8 text, each as its own byte string.
-std::vector<std::string> codePoints(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    n = std::min(n, s.size() - i);
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 int screenWidth() { return settings::Width(settings::Current().Resolution); }
 int screenHeight() { return settings::Height(settings::Current().Resolution); }
@@ -790,7 +778,7 @@ std::int64_t Day::ticksPerLetter() const {
 std::pair<std::string, bool> Day::getShownMsg(const script::Say& line, std::int64_t n) const {
   if (line.SpeakerID == "center") return {line.Statement, true};
   const std::string wrapped = GetWrappedText(line);
-  const auto chars = codePoints(wrapped);
+  const auto chars = util::SplitUTF8(wrapped);
   const auto len = static_cast<std::int64_t>(chars.size());
   const std::int64_t m = std::min(n, len);
   std::int64_t free = 0;
