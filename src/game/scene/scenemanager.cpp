@@ -178,7 +178,15 @@ engine::Result<void> SceneManager::HandleAutosaveFromConfirm(const windowstate::
   }
   if (confirm->Value == "yes") {
     if (auto r = savedata::DeleteAbnormalEnd(); !r) engine::LogLine(r.error().Message());
-    return LoadFromSlot("auto");
+    // No automatic save yet (the run ended before its first scene change) or
+    // one that cannot be read: ending the run again would only ask the same
+    // question at the next start. The record stays and the preface goes on.
+    auto before = SaveData;
+    if (auto r = LoadFromSlot("auto"); !r) {
+      engine::Logf("failed to load autosave: {}", r.error().Message());
+      SaveData = std::move(before);
+    }
+    return {};
   }
   return {};
 }

@@ -54,7 +54,8 @@ class SceneManager {
   // on the loop right after the scene's update, and a failure ends the run
   // through this tick's result.
   void HandleSaveFromMenu(windowstate::menustate::Menu& menu);
-  // The answer to "loadautosave" (nothing when there is no confirmation).
+  // The answer to "loadautosave" (nothing when there is no confirmation). A
+  // "yes" whose automatic save cannot be loaded is logged and play goes on.
   engine::Result<void> HandleAutosaveFromConfirm(const windowstate::confirmstate::Confirm* confirm);
 
   // The live record of a new game.

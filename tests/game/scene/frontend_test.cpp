@@ -216,11 +216,18 @@ TEST_F(Frontend, LanguageMenuFollowsTheGamepadCursor) {
 TEST_F(Frontend, PrefaceAsksAfterAnAbnormalEnd) {
   struct Case {
     std::string answer;
+    bool hasAutosave;
     bool loadsAutosave;
   };
-  for (const Case& c : {Case{"yes", true}, Case{"no", false}}) {
-    SCOPED_TRACE(c.answer);
-    WriteSlot("auto", "basic", "day_story");
+  // "yes" with no automatic save (the last run ended before its first scene
+  // change) goes on like "no".
+  for (const Case& c : {Case{"yes", true, true}, Case{"no", true, false}, Case{"yes", false, false}}) {
+    SCOPED_TRACE(c.answer + (c.hasAutosave ? "" : " without an automatic save"));
+    if (c.hasAutosave) {
+      WriteSlot("auto", "basic", "day_story");
+    } else {
+      fs::remove(game::savedata::Dir() + "/auto.json");
+    }
     ASSERT_TRUE(game::savedata::WriteAbnormalEnd());
     Open("preface");
     Step(true);

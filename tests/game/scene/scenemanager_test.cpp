@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/fault.hpp"
 #include "game/platform/fake_client.hpp"
 #include "game/savedata/global/global.hpp"
@@ -298,13 +301,32 @@ TEST_F(SceneTest, AutosaveQuestionAnswers) {
   EXPECT_EQ(CurrentAs(sm)->made.id, "6");
 }
 
-TEST_F(SceneTest, AutosaveQuestionYesWithoutAutosaveFails) {
-  SceneManager sm(MakeTestScene);
-  sm.GoTo("plain", "", "");
-  Confirm yes = Answered("loadautosave", "yes");
-  auto r = sm.HandleAutosaveFromConfirm(&yes);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Message().rfind("failed to load data from slot auto: ", 0), 0u) << r.error().Message();
+// A "yes" with no automatic save to load (the last run ended before its
+// first scene change) or one that cannot be read does not end this run too:
+// it is logged, the record stays and the asking scene goes on.
+TEST_F(SceneTest, AutosaveQuestionYesWithoutAUsableAutosaveGoesOn) {
+  for (const std::string content : {"", "{\"Progress\":"}) {
+    SCOPED_TRACE(content.empty() ? "no file" : "unreadable file");
+    const auto file = std::filesystem::path(game::savedata::Dir()) / "auto.json";
+    std::filesystem::remove(file);
+    if (!content.empty()) {
+      std::filesystem::create_directories(game::savedata::Dir());
+      std::ofstream(file, std::ios::binary) << content;
+    }
+    SceneManager sm(MakeTestScene);
+    ASSERT_TRUE(sm.InitSaveData());
+    const Data before = sm.SaveData;
+    sm.GoTo("plain", "", "");
+    Confirm yes = Answered("loadautosave", "yes");
+    testing::internal::CaptureStdout();
+    auto r = sm.HandleAutosaveFromConfirm(&yes);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r) << r.error().Message();
+    EXPECT_EQ(CurrentAs(sm)->made.name, "plain");
+    EXPECT_EQ(sm.SaveData.Progress, before.Progress);
+    EXPECT_EQ(sm.SaveData.Inventory, before.Inventory);
+    EXPECT_NE(log.find("failed to load autosave: failed to load data from slot auto: "), std::string::npos) << log;
+  }
 }
 
 TEST_F(SceneTest, NewGameClearsTheLastClearedRoute) {

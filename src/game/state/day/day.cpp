@@ -175,6 +175,7 @@ engine::Result<void> Day::Load(const savedata::Data& record, bool restart) {
   }
 
   initBacklogHeight();
+  backlogHeightWidth = screenWidth();
   // The current line is already counted above.
   if (!Scripter.Backlog.empty()) dialogueState.Change(std::to_string(Scripter.CurrentID()));
   BlinkTickMap = {};
@@ -423,6 +424,8 @@ engine::Result<void> Day::updatePhases() {
   }
   updateIntro();
   if (IsIntro) return {};
+  // Before any line of this tick is reached: those are added as they come.
+  fitBacklogHeight();
   updateFade();
   updateFace();
   if (auto r = updateMusic(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update music"));
@@ -821,6 +824,18 @@ void Day::initBacklogHeight() {
   for (const auto& key : Scripter.Backlog) {
     if (auto say = Scripter.At(key)) backlogHeight += calcBacklogHeight(*say);
   }
+}
+
+// The settings page can change the screen size in the middle of a day; the
+// heights summed before are in pixels of the old size.
+void Day::fitBacklogHeight() {
+  if (backlogHeightWidth == screenWidth()) return;
+  backlogHeightWidth = screenWidth();
+  // Counted as a load counts them: rows as they are with the backlog closed.
+  const bool visible = std::exchange(IsBacklogVisible, false);
+  backlogHeight = 0;
+  initBacklogHeight();
+  IsBacklogVisible = visible;
 }
 
 void Day::updateBacklogHeight() {

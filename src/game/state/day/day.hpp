@@ -258,6 +258,8 @@ class Day {
 
   void initBacklogHeight();
   void updateBacklogHeight();
+  // Sums the backlog again when the screen width changed since it was summed.
+  void fitBacklogHeight();
   void enableBacklog();
   void updateBacklog();
   void updateDialogue();
@@ -298,6 +300,8 @@ class Day {
  private:
   // The first Exec of a load has run.
   bool isInitialExecuted = false;
+  // The screen width backlogHeight was summed at, in pixels of that width.
+  int backlogHeightWidth = 0;
 };
 
 }  // namespace game::state::day

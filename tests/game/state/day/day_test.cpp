@@ -934,6 +934,30 @@ TEST_F(DayTest, SwitchingToTheMouseDropsAHalfMadeChoice) {
   EXPECT_EQ(d->PickStatus(), 1);
 }
 
+// The settings page can change the screen size in the middle of a day: the
+// backlog still scrolls back exactly to its oldest line, as in a day played
+// at the new size throughout.
+TEST_F(DayTest, BacklogScrollsToItsOldestLineAfterTheScreenSizeChanged) {
+  const std::vector<std::pair<std::string, std::string>> cases = {{"1280x720", "1920x1080"}, {"1920x1080", "1280x720"}};
+  for (const auto& [played, shown] : cases) {
+    SCOPED_TRACE(played + " then " + shown);
+    auto& resolution = game::settings::Current().Resolution;
+    resolution = shown;
+    auto throughout = DayOfLines(30, 20);
+    resolution = played;
+    auto d = DayOfLines(30, 20);
+    resolution = shown;
+    for (auto* day : {throughout.get(), d.get()}) {
+      for (int i = 0; i < 60; ++i) Tick(*day, storytest::Wheel(1));
+      ASSERT_TRUE(day->IsBacklogVisible);
+    }
+    EXPECT_GT(throughout->BacklogScrollPosition.v, 0);
+    EXPECT_EQ(d->BacklogScrollPosition.v, throughout->BacklogScrollPosition.v);
+    EXPECT_EQ(d->backlogHeight, throughout->backlogHeight);
+  }
+  game::settings::Current().Resolution = "1920x1080";
+}
+
 TEST_F(DayTest, BacklogIgnoresAHalfPushedStick) {
   auto d = DayOfLines(12, 11);
   Tick(*d, storytest::Wheel(1));
