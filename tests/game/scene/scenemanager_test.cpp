@@ -7,6 +7,7 @@
 
 #include "engine/fault.hpp"
 #include "game/platform/fake_client.hpp"
+#include "game/resource/music.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/scene/scene_fixture.hpp"
@@ -68,6 +69,20 @@ TEST_F(SceneTest, GoToPassesTheValuesAndClearsTheCursorFlags) {
   EXPECT_EQ(CurrentAs(sm)->made.variant, "7g");
   EXPECT_FALSE(game::scene::showUniqueCursorPosition);
   EXPECT_FALSE(game::scene::isAllCursorHidden);
+}
+
+// A slot loaded from the day's menu over a karaoke passage leaves its song
+// held; the next scene must not inherit a silent track that no window lets go.
+TEST_F(SceneTest, AChangeOfSceneLetsGoOfAHeldTrack) {
+  auto& player = game::resource::CurrentMusicPlayer;
+  ASSERT_TRUE(player.SetMusic("title", "title"));
+  player.Hold(true);
+  ASSERT_TRUE(player.IsHeld());
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("plain", "", "");
+  EXPECT_FALSE(player.IsHeld());
+  EXPECT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(player.Close());
 }
 
 TEST_F(SceneTest, UnknownSceneNameIsAFaultAndKeepsTheCurrentScene) {
