@@ -316,6 +316,9 @@ void Night::updateCandidate() {
 }
 
 resource::CandidateID Night::GetHoveredCandidate() const {
+  // The pause and the death screens cover the words: their boxes take
+  // neither the pointer nor a click there.
+  if (IsPaused || IsDying()) return "";
   auto [visible, x, y] = CursorPosition();
   (void)visible;
   // Boxes kept from the previous line pair only with as many candidates as
