@@ -446,9 +446,14 @@ std::tuple<bool, std::int64_t, std::int64_t> Night::CursorPosition() const {
 
 bool Night::IsControllable() const { return !IsDying() && !IsIntro; }
 
-bool Night::IsSkipButtonHovered() const { return Menu.Mode.empty() && mouseIn(layout::night::SkipIcon()); }
+// The icons are not drawn on the intro or the death screens: nothing to hover.
+bool Night::IsSkipButtonHovered() const {
+  return Menu.Mode.empty() && IsControllable() && mouseIn(layout::night::SkipIcon());
+}
 
-bool Night::IsPauseButtonHovered() const { return Menu.Mode.empty() && mouseIn(layout::night::PauseIcon()); }
+bool Night::IsPauseButtonHovered() const {
+  return Menu.Mode.empty() && IsControllable() && mouseIn(layout::night::PauseIcon());
+}
 
 void Night::updateGamepadCursor() {
   isGamepadCursorVisible = !(IsPaused || IsIntro || Death.Status != DeathStatusAlive);
