@@ -566,14 +566,23 @@ TEST_F(MidnightTest, BLeavingTheEntriesIsNotTheScreensBack) {
   ASSERT_EQ(m.Hierarchy.size(), 2u);
   ASSERT_EQ(m.currentLevel().Mode, "news");
   Tick(m, input(A, false));  // builds the index
-  pad(A);                    // the first article
+  auto ontoEntries = [&] {
+    Tick(m, input(A, false, 1));
+    Tick(m, input(A, false, 1));
+    Tick(m, input(A, false, 0));
+    ASSERT_NE(m.HoveredNav, sm::NAV_NONE);
+  };
+  ontoEntries();
+  pad(B);
+  EXPECT_EQ(m.HoveredNav, sm::NAV_NONE);
+  ASSERT_EQ(m.Hierarchy.size(), 2u);
+  // Off the entries, the screen takes the pad again.
+  Tick(m, input(A, false));
+  pad(A);  // the first article
   ASSERT_EQ(m.Hierarchy.size(), 3u);
   Tick(m, input(A, false));
   const std::string article = m.currentLevel().ID;
-  Tick(m, input(A, false, 1));
-  Tick(m, input(A, false, 1));
-  Tick(m, input(A, false, 0));
-  ASSERT_NE(m.HoveredNav, sm::NAV_NONE);
+  ontoEntries();
   pad(B);
   EXPECT_EQ(m.HoveredNav, sm::NAV_NONE);
   ASSERT_EQ(m.Hierarchy.size(), 3u);
@@ -591,10 +600,7 @@ TEST_F(MidnightTest, BLeavingTheEntriesIsNotTheScreensBack) {
   Tick(m, input(A, false));
   const auto* game = m.Rovezo.get();
   ASSERT_NE(game, nullptr);
-  Tick(m, input(A, false, 1));
-  Tick(m, input(A, false, 1));
-  Tick(m, input(A, false, 0));
-  ASSERT_NE(m.HoveredNav, sm::NAV_NONE);
+  ontoEntries();
   pad(B);
   EXPECT_EQ(m.currentLevel().Mode, "rovezo");
   EXPECT_EQ(m.Rovezo.get(), game);
