@@ -446,13 +446,14 @@ std::tuple<bool, std::int64_t, std::int64_t> Night::CursorPosition() const {
 
 bool Night::IsControllable() const { return !IsDying() && !IsIntro; }
 
-// The icons are not drawn on the intro or the death screens: nothing to hover.
+// The icons are not drawn on the intro or the death screens, and an open
+// window holds the pointer: nothing to hover then.
 bool Night::IsSkipButtonHovered() const {
-  return Menu.Mode.empty() && IsControllable() && mouseIn(layout::night::SkipIcon());
+  return Menu.Mode.empty() && !ExitConfirm && IsControllable() && mouseIn(layout::night::SkipIcon());
 }
 
 bool Night::IsPauseButtonHovered() const {
-  return Menu.Mode.empty() && IsControllable() && mouseIn(layout::night::PauseIcon());
+  return Menu.Mode.empty() && !ExitConfirm && IsControllable() && mouseIn(layout::night::PauseIcon());
 }
 
 void Night::updateGamepadCursor() {

@@ -590,7 +590,8 @@ TEST_F(NightDrawTest, EachHoverSoundsOnceOnArrival) {
 }
 
 // The skip and pause icons are not drawn on the intro and the game-over
-// screens: the pointer passing their corner there makes no hover sound.
+// screens, and lie under the quit question: the pointer passing their corner
+// there makes no hover sound.
 TEST_F(NightDrawTest, HiddenHeaderIconsMakeNoHoverSound) {
   engine::audio::MixForTest(nullptr, 0);  // every voice stays alive: one per play
   Night s;
@@ -613,6 +614,22 @@ TEST_F(NightDrawTest, HiddenHeaderIconsMakeNoHoverSound) {
   ASSERT_TRUE(TickUntil(s, [&] { return !s.IsIntro; }, 100, MouseAt(5, 540)));
   EXPECT_EQ(at(1872, 48), 1u);  // drawn now, and heard
   Tick(s, MouseAt(5, 540));
+  // The quit question over the pause screen holds the pointer too.
+  Tick(s, storytest::KeyHeld(engine::Key::Escape));
+  Tick(s, MouseAt(5, 540));
+  ASSERT_TRUE(s.IsPaused);
+  Click(s, 1350, 960);
+  ASSERT_TRUE(s.ExitConfirm.has_value());
+  Tick(s, MouseAt(5, 540));
+  corner("quit question");
+  Tick(s, storytest::KeyHeld(engine::Key::Escape));
+  Tick(s, MouseAt(5, 540));
+  ASSERT_FALSE(s.ExitConfirm.has_value());
+  EXPECT_EQ(at(1872, 48), 1u);  // the pause screen alone: heard again
+  Tick(s, MouseAt(5, 540));
+  Tick(s, storytest::KeyHeld(engine::Key::Escape));
+  Tick(s, MouseAt(5, 540));
+  ASSERT_FALSE(s.IsPaused);
   ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Status == game::state::night::DeathStatusGameover; }, 3000,
                         MouseAt(5, 540)));
   corner("game over");
