@@ -168,7 +168,7 @@ std::optional<int> Level::isFooterSubmitted() const {
 }
 
 void Midnight::handleDisplayInput() {
-  if (HoveredNav != NAV_NONE || ShouldZadStop()) return;
+  if (HoveredNav != NAV_NONE || backLeftNav || ShouldZadStop()) return;
   Level& top = currentLevel();
   const int oldScroll = top.ScrollOffset, oldCursor = top.CursorY;
   layout::midnight::page::Input in{top.ScrollOffset, top.CursorY};

@@ -183,6 +183,7 @@ void Midnight::updateZadAction() {
 }
 
 void Midnight::updateNav() {
+  backLeftNav = false;
   // Once the phone is leaving, the entries stay still: a window opened now
   // would not be drawn behind the outro, and would hold the fade.
   if (destination) {
@@ -191,6 +192,7 @@ void Midnight::updateNav() {
   }
   if (util::input::UsingGamepad()) {
     if (util::input::IsBackJustReleased()) {
+      backLeftNav = HoveredNav != NAV_NONE;
       HoveredNav = NAV_NONE;
       fx::Cancel.Play();
       return;

@@ -250,6 +250,8 @@ class Midnight {
   bool readOutgoingCall = false;
   bool readIncomingCall = false;
   bool shouldUpdateIndex = false;
+  // The pad's back in this tick only took the cursor off the entries.
+  bool backLeftNav = false;
   savedata::ObjectMap* localObjectMap = nullptr;
   const savedata::Map<std::string, bool>* globalObjectMap = nullptr;
   std::map<std::string, std::string> priorVariantMap;

@@ -19,7 +19,7 @@ engine::Result<void> Midnight::updateRovezo(Level& level) {
   back.Label = util::GetLocalizedText("settings", "back");
   back.IsBack = true;
   level.Footers = {Footer{}, hint, back};
-  if (util::input::IsBackJustReleased()) newRovezo();
+  if (util::input::IsBackJustReleased() && !backLeftNav) newRovezo();
   // The phone's own entries take forward where they are pointed at, as every
   // other screen leaves it to them.
   if (auto r = Rovezo->Update(HoveredNav != NAV_NONE); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to update rovezo"));

@@ -316,6 +316,9 @@ void Night::updateCandidate() {
 }
 
 resource::CandidateID Night::GetHoveredCandidate() const {
+  // The pause and the death screens cover the words: their boxes take
+  // neither the pointer nor a click there.
+  if (IsPaused || IsDying()) return "";
   auto [visible, x, y] = CursorPosition();
   (void)visible;
   // Boxes kept from the previous line pair only with as many candidates as
@@ -443,9 +446,15 @@ std::tuple<bool, std::int64_t, std::int64_t> Night::CursorPosition() const {
 
 bool Night::IsControllable() const { return !IsDying() && !IsIntro; }
 
-bool Night::IsSkipButtonHovered() const { return Menu.Mode.empty() && mouseIn(layout::night::SkipIcon()); }
+// The icons are not drawn on the intro or the death screens, and an open
+// window holds the pointer: nothing to hover then.
+bool Night::IsSkipButtonHovered() const {
+  return Menu.Mode.empty() && !ExitConfirm && IsControllable() && mouseIn(layout::night::SkipIcon());
+}
 
-bool Night::IsPauseButtonHovered() const { return Menu.Mode.empty() && mouseIn(layout::night::PauseIcon()); }
+bool Night::IsPauseButtonHovered() const {
+  return Menu.Mode.empty() && !ExitConfirm && IsControllable() && mouseIn(layout::night::PauseIcon());
+}
 
 void Night::updateGamepadCursor() {
   isGamepadCursorVisible = !(IsPaused || IsIntro || Death.Status != DeathStatusAlive);

@@ -589,6 +589,52 @@ TEST_F(NightDrawTest, EachHoverSoundsOnceOnArrival) {
   EXPECT_EQ(engine::audio::LivePlayerCount() - live, 1u);
 }
 
+// The skip and pause icons are not drawn on the intro and the game-over
+// screens, and lie under the quit question: the pointer passing their corner
+// there makes no hover sound.
+TEST_F(NightDrawTest, HiddenHeaderIconsMakeNoHoverSound) {
+  engine::audio::MixForTest(nullptr, 0);  // every voice stays alive: one per play
+  Night s;
+  LoadNight(s, "skit,1\ncake,desk-down\naction,\ns,normal,Go.\ndead\ns,normal,never\ngoto,midnight,today\n");
+  const auto at = [&](double x, double y) {
+    const std::size_t live = engine::audio::LivePlayerCount();
+    Tick(s, MouseAt(x, y));
+    return engine::audio::LivePlayerCount() - live;
+  };
+  const auto corner = [&](const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(at(1796, 48), 0u);  // skip
+    EXPECT_EQ(at(1872, 48), 0u);  // pause
+    EXPECT_EQ(at(5, 540), 0u);
+  };
+  Tick(s);
+  Tick(s, MouseAt(5, 540));
+  corner("intro");
+  Click(s, 960, 540);
+  ASSERT_TRUE(TickUntil(s, [&] { return !s.IsIntro; }, 100, MouseAt(5, 540)));
+  EXPECT_EQ(at(1872, 48), 1u);  // drawn now, and heard
+  Tick(s, MouseAt(5, 540));
+  // The quit question over the pause screen holds the pointer too.
+  Tick(s, storytest::KeyHeld(engine::Key::Escape));
+  Tick(s, MouseAt(5, 540));
+  ASSERT_TRUE(s.IsPaused);
+  Click(s, 1350, 960);
+  ASSERT_TRUE(s.ExitConfirm.has_value());
+  Tick(s, MouseAt(5, 540));
+  corner("quit question");
+  Tick(s, storytest::KeyHeld(engine::Key::Escape));
+  Tick(s, MouseAt(5, 540));
+  ASSERT_FALSE(s.ExitConfirm.has_value());
+  EXPECT_EQ(at(1872, 48), 1u);  // the pause screen alone: heard again
+  Tick(s, MouseAt(5, 540));
+  Tick(s, storytest::KeyHeld(engine::Key::Escape));
+  Tick(s, MouseAt(5, 540));
+  ASSERT_FALSE(s.IsPaused);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Status == game::state::night::DeathStatusGameover; }, 3000,
+                        MouseAt(5, 540)));
+  corner("game over");
+}
+
 TEST_F(NightDrawTest, TheIntroBarsSlideAwayAndThePromptBlinks) {
   Night s;
   LoadNight(s, "skit,1\ncake,desk-up\naction,\ns,normal,One.\ngoto,midnight,today\n");

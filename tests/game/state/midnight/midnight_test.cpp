@@ -544,6 +544,70 @@ TEST_F(MidnightTest, APadDrivesThePhone) {
   EXPECT_EQ(m.MenuWindow.Mode, "settings");
 }
 
+// B that takes the pad off the entries at the top does only that: the
+// screen beneath stays (it went back a screen too), and the next B is the
+// screen's own back again.
+TEST_F(MidnightTest, BLeavingTheEntriesIsNotTheScreensBack) {
+  constexpr int A = 0, B = 1, DOWN = 13, RIGHT = 15;
+  sm::Midnight m;
+  LoadPhone(m, "4");
+  auto input = [](int button, bool held, double stick = 0) {
+    engine::RawInput r = phonetest::PadButton(button, held);
+    r.gamepads[0].axes[2] = stick;
+    return r;
+  };
+  auto pad = [&](int button) {
+    Tick(m, input(button, true));
+    Tick(m, input(button, false));
+  };
+  Tick(m, input(A, false));
+  pad(DOWN);
+  pad(A);  // the news
+  ASSERT_EQ(m.Hierarchy.size(), 2u);
+  ASSERT_EQ(m.currentLevel().Mode, "news");
+  Tick(m, input(A, false));  // builds the index
+  auto ontoEntries = [&] {
+    Tick(m, input(A, false, 1));
+    Tick(m, input(A, false, 1));
+    Tick(m, input(A, false, 0));
+    ASSERT_NE(m.HoveredNav, sm::NAV_NONE);
+  };
+  ontoEntries();
+  pad(B);
+  EXPECT_EQ(m.HoveredNav, sm::NAV_NONE);
+  ASSERT_EQ(m.Hierarchy.size(), 2u);
+  // Off the entries, the screen takes the pad again.
+  Tick(m, input(A, false));
+  pad(A);  // the first article
+  ASSERT_EQ(m.Hierarchy.size(), 3u);
+  Tick(m, input(A, false));
+  const std::string article = m.currentLevel().ID;
+  ontoEntries();
+  pad(B);
+  EXPECT_EQ(m.HoveredNav, sm::NAV_NONE);
+  ASSERT_EQ(m.Hierarchy.size(), 3u);
+  EXPECT_EQ(m.currentLevel().ID, article);
+  pad(B);
+  EXPECT_EQ(m.Hierarchy.size(), 2u);
+  EXPECT_EQ(m.currentLevel().Mode, "news");
+
+  // Nor does it start the minigame afresh.
+  pad(B);
+  ASSERT_EQ(m.Hierarchy.size(), 1u);
+  pad(RIGHT);
+  pad(A);
+  ASSERT_EQ(m.currentLevel().Mode, "rovezo");
+  Tick(m, input(A, false));
+  const auto* game = m.Rovezo.get();
+  ASSERT_NE(game, nullptr);
+  ontoEntries();
+  pad(B);
+  EXPECT_EQ(m.currentLevel().Mode, "rovezo");
+  EXPECT_EQ(m.Rovezo.get(), game);
+  pad(B);
+  EXPECT_EQ(m.Hierarchy.size(), 1u);
+}
+
 TEST_F(MidnightTest, TablesFollowTheDay) {
   struct Case {
     std::string day;

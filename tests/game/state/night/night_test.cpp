@@ -565,6 +565,46 @@ TEST_F(NightRules, NoLineIsJudgedAfterADeath) {
   }
 }
 
+// The pause screen and the dying and game-over screens cover the answer
+// words: their boxes take neither the pointer (the hover sound) nor a click
+// (the submit sound), and show again as they were once the pause ends.
+TEST_F(NightRules, CoveredAnswerBoxesTakeNoPointerNorClick) {
+  Night s;
+  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\nq,yes|no,yes\ns,normal,Go.\nlabel,1,yes\ns,normal,fine\n");
+  StartNight(s);
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+  ASSERT_GE(s.CandidatePositions.size(), 2u);
+  const auto yes = s.CandidatePositions[0].Box;
+  auto hoveredAt = [&](double x, double y) {
+    std::string hovered = "-";
+    engine::SetScriptedInput(storytest::MouseAt(x, y));
+    stepper.update = [&] { hovered = s.GetHoveredCandidate(); };
+    EXPECT_TRUE(engine::StepGame(stepper, false));
+    return hovered;
+  };
+  ASSERT_EQ(hoveredAt(yes.Cx(), yes.Cy()), "yes");
+
+  // Paused by the pause icon: the word under the pointer is hidden.
+  s.IsPaused = true;
+  EXPECT_EQ(hoveredAt(yes.Cx(), yes.Cy()), "");
+  s.IsPaused = false;
+  EXPECT_EQ(hoveredAt(yes.Cx(), yes.Cy()), "yes");
+
+  // Silent twice: a scold, then a death with the words' boxes still there.
+  for (int i = 0; i < 2000 && s.Death.Status == sn::DeathStatusAlive; ++i) Tick(s);
+  ASSERT_EQ(s.Death.Status, sn::DeathStatusDying);
+  ASSERT_FALSE(s.CandidatePositions.empty());
+  ASSERT_FALSE(s.Scripter.Candidates.empty());
+  const auto box = s.CandidatePositions[0].Box;
+  EXPECT_EQ(hoveredAt(box.Cx(), box.Cy()), "");
+  Click(s, box.Cx(), box.Cy());
+  EXPECT_TRUE(s.Answer.ID.empty());
+  ASSERT_TRUE(TickUntil(s, [&] { return s.Death.Status == sn::DeathStatusGameover; }));
+  EXPECT_EQ(hoveredAt(box.Cx(), box.Cy()), "");
+  Click(s, box.Cx(), box.Cy());
+  EXPECT_TRUE(s.Answer.ID.empty());
+}
+
 TEST_F(NightRules, LettersTakeThreeTicksInEnglishAndFiveElsewhere) {
   Night s;
   for (const auto& [lang, want] : std::vector<std::pair<std::string, int>>{{"en", 3}, {"ja", 5}, {"ko", 5}, {"zh-cn", 5}}) {
