@@ -307,6 +307,13 @@ void Night::forwardAfterWhisper() {
 }
 
 void Night::updateCandidate() {
+  const int width = constant::pixel::ScreenWidth();
+  if (CandidatesWidth != width && CandidatesWidth > 0) {
+    // Where the words were, at the new size: drawn and pointed at alike.
+    const double k = double(width) / double(CandidatesWidth);
+    for (auto& c : CandidatePositions) c.Box = {c.Box.Left * k, c.Box.Top * k, c.Box.Right * k, c.Box.Bottom * k};
+  }
+  CandidatesWidth = width;
   const std::int64_t speed = Speed();
   for (auto& c : CandidatePositions) c.Update(speed);
   Whisper.TotalTick.Once(1, [&] {

@@ -104,6 +104,9 @@ class Night {
   night::Whisper Whisper;
   night::Answer Answer;
   std::vector<layout::night::Candidate> CandidatePositions;
+  // The screen width the boxes are in pixels of (the settings page can
+  // change it in the middle of a line).
+  int CandidatesWidth = 0;
   night::Death Death;
   bool IsSkipping = false;
   bool IsPaused = false;

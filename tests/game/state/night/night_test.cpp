@@ -605,6 +605,32 @@ TEST_F(NightRules, CoveredAnswerBoxesTakeNoPointerNorClick) {
   EXPECT_TRUE(s.Answer.ID.empty());
 }
 
+// The settings page can change the screen size while the words float: they
+// stay where they were on the screen, and a click there still answers.
+TEST_F(NightRules, AnswerWordsFollowAChangeOfScreenSize) {
+  for (const char* resolution : {"1280x720", "2560x1440"}) {
+    SCOPED_TRACE(resolution);
+    game::settings::Current().Resolution = "1920x1080";
+    Night s;
+    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\nq,yes|no,yes\ns,normal,Go.\nlabel,1,yes\ns,normal,fine\n");
+    StartNight(s);
+    ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+    ASSERT_GE(s.CandidatePositions.size(), 2u);
+    const auto before = s.CandidatePositions[0].Box;
+    game::settings::Current().Resolution = resolution;
+    const double k = game::settings::Width(resolution) / 1920.0;
+    Tick(s);
+    const auto after = s.CandidatePositions[0].Box;
+    // One tick's drift at most besides the change of size.
+    EXPECT_NEAR(after.Cx(), before.Cx() * k, 2 * k);
+    EXPECT_NEAR(after.Cy(), before.Cy() * k, 2 * k);
+    EXPECT_NEAR(after.Width(), before.Width() * k, 1e-6);
+    Click(s, after.Cx(), after.Cy());
+    EXPECT_EQ(s.Answer.ID, "yes");
+  }
+  game::settings::Current().Resolution = "1920x1080";
+}
+
 TEST_F(NightRules, LettersTakeThreeTicksInEnglishAndFiveElsewhere) {
   Night s;
   for (const auto& [lang, want] : std::vector<std::pair<std::string, int>>{{"en", 3}, {"ja", 5}, {"ko", 5}, {"zh-cn", 5}}) {
