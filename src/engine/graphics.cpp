@@ -226,6 +226,13 @@ void RunFill(const Image::Impl& dst, Color c) {
   RunFillQuad(dst, xy, ToSDL(c), ModeOf(Blend::Copy));
 }
 
+// An opaque source drawn over at full strength replaces what is there: the
+// same pixels without reading them (far cheaper on a software GL).
+bool ImageReplaces(const Texture& src, const DrawImageOptions& opts) {
+  return opts.blend == Blend::Copy ||
+         (opts.blend == Blend::SourceOver && src.opaque && Unit(opts.color.a) == 255);
+}
+
 void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImageOptions& opts) {
   const Texture& st = *src.texture;
   SDL_Renderer* r = NeedRenderer();
@@ -236,11 +243,7 @@ void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImag
     SDL_SetTextureScaleMode(st.tex, want);
     const_cast<Texture&>(st).scale = want;
   }
-  // An opaque source drawn over at full strength replaces what is there:
-  // the same pixels without reading them (far cheaper on a software GL).
-  const bool replaces = opts.blend == Blend::Copy ||
-                        (opts.blend == Blend::SourceOver && st.opaque && Unit(opts.color.a) == 255);
-  SDL_SetTextureBlendMode(st.tex, replaces ? SDL_BLENDMODE_NONE : ModeOf(opts.blend));
+  SDL_SetTextureBlendMode(st.tex, ImageReplaces(st, opts) ? SDL_BLENDMODE_NONE : ModeOf(opts.blend));
   Target(r, dst);
 
   const SDL_Rect& s = src.rect;
@@ -527,8 +530,7 @@ bool Replaces(const Op& op) {
     case Op::kQuad:
       return FillMode(op.mode, ToSDL(op.color)) == SDL_BLENDMODE_NONE;
     case Op::kImage:
-      return op.opts.blend == Blend::Copy ||
-             (op.opts.blend == Blend::SourceOver && op.src->texture->opaque && Unit(op.opts.color.a) == 255);
+      return ImageReplaces(*op.src->texture, op.opts);
   }
   return false;
 }
@@ -642,11 +644,8 @@ bool Hides(const Op& op) {
   if (!Whole(op.dst)) return false;
   if (op.kind == Op::kFill) return true;
   if (op.kind != Op::kImage) return false;
-  const Texture& st = *op.src->texture;
-  const bool replaces = op.opts.blend == Blend::Copy ||
-                        (op.opts.blend == Blend::SourceOver && st.opaque && Unit(op.opts.color.a) == 255);
   const GeoM& g = op.opts.geom;
-  if (!replaces || g.b != 0 || g.c != 0) return false;
+  if (!ImageReplaces(*op.src->texture, op.opts) || g.b != 0 || g.c != 0) return false;
   const double w = op.src->rect.w * g.a, h = op.src->rect.h * g.d;
   const double nudge = op.opts.filter == Filter::Nearest ? RowNudge(*op.dst.texture) : 0;
   const double x0 = std::min(g.tx, g.tx + w), x1 = std::max(g.tx, g.tx + w);
@@ -943,7 +942,6 @@ void BeginFrame(const Image& screen) {
 }
 
 namespace {
-
 
 SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
   SDL_Rect u;
