@@ -40,6 +40,13 @@ class NightRules : public NightTest {
     return clicked;
   }
   std::string Line(const Night& s) { return s.Whisper.FullMsg; }
+  // A night past its intro with the words "yes" and "no" fully shown.
+  void ShowYesNo(Night& s) {
+    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\nq,yes|no,yes\ns,normal,Go.\nlabel,1,yes\ns,normal,fine\n");
+    StartNight(s);
+    ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
+    ASSERT_GE(s.CandidatePositions.size(), 2u);
+  }
 };
 
 // Row 0 is stepped over by the night's first step.
@@ -570,10 +577,7 @@ TEST_F(NightRules, NoLineIsJudgedAfterADeath) {
 // (the submit sound), and show again as they were once the pause ends.
 TEST_F(NightRules, CoveredAnswerBoxesTakeNoPointerNorClick) {
   Night s;
-  LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\nq,yes|no,yes\ns,normal,Go.\nlabel,1,yes\ns,normal,fine\n");
-  StartNight(s);
-  ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
-  ASSERT_GE(s.CandidatePositions.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(ShowYesNo(s));
   const auto yes = s.CandidatePositions[0].Box;
   auto hoveredAt = [&](double x, double y) {
     std::string hovered = "-";
@@ -612,10 +616,7 @@ TEST_F(NightRules, AnswerWordsFollowAChangeOfScreenSize) {
     SCOPED_TRACE(resolution);
     game::settings::Current().Resolution = "1920x1080";
     Night s;
-    LoadNight(s, "test_ignore,0,0\nskit,1\ncake,desk-down\nq,yes|no,yes\ns,normal,Go.\nlabel,1,yes\ns,normal,fine\n");
-    StartNight(s);
-    ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.Status == sn::FullyVisible; }));
-    ASSERT_GE(s.CandidatePositions.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(ShowYesNo(s));
     const auto before = s.CandidatePositions[0].Box;
     game::settings::Current().Resolution = resolution;
     const double k = game::settings::Width(resolution) / 1920.0;
