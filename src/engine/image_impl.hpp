@@ -14,6 +14,9 @@ namespace engine {
 
 namespace detail {
 
+// The side of the squares a texture's tile sums cover.
+constexpr int kTile = 16;
+
 // One GPU texture (premultiplied ARGB8888, i.e. BGRA bytes, usable as a
 // render target), or the window's own surface when tex is null and window
 // is set.
@@ -31,7 +34,7 @@ struct Texture {
   // Every pixel is fully covering (its whole was uploaded so and nothing
   // drew onto it since): drawn over something, it hides it entirely.
   bool opaque = false;
-  // Sums of the pixels of each 16x16 tile as last uploaded whole: two
+  // Sums of the pixels of each kTile square as last uploaded whole: two
   // pictures of one size differ only in the tiles whose sums differ.
   struct Tiles {
     std::uint64_t version = 0;  // the content they describe
@@ -49,6 +52,12 @@ struct Texture {
   Texture& operator=(const Texture&) = delete;
   ~Texture();
 };
+
+// Mixes a word into a running hash: content versions and the words of
+// draws are made with it.
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v);
+// A word no other upload gives, naming t's content after an upload.
+std::uint64_t UploadStamp(const Texture& t);
 
 // A new transparent texture; faults when the GPU cannot make one.
 std::shared_ptr<Texture> NewTexture(int width, int height);
