@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,6 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,16 +41,52 @@ namespace {
   return dir.empty() ? std::string(".") : dir;
 }
 
-// ".NAME.tmp-" followed by six letters or digits, as made by WriteFileAtomic.
-[[maybe_unused]] bool IsOurTempName(std::string_view name) {
+// What WriteFileAtomic names its temporary file: ".NAME.tmp-N-XXXXXX", six
+// letters or digits at the end. N orders the writes of NAME: each is one more
+// than the highest N among NAME's temporary files in the folder when it began,
+// so a write that starts after another's leftover is there sorts after it,
+// whatever the clock says. Files written before N was kept read
+// ".NAME.tmp-XXXXXX" and count as 0.
+struct TempName {
+  std::string target;
+  std::uint64_t sequence = 0;
+};
+
+[[maybe_unused]] std::optional<TempName> ParseTempName(std::string_view name) {
   constexpr std::string_view kMark = ".tmp-";
-  if (name.size() < 1 + 1 + kMark.size() + 6 || name.front() != '.') return false;
-  const std::size_t mark = name.size() - 6 - kMark.size();
-  if (name.substr(mark, kMark.size()) != kMark) return false;
-  for (char c : name.substr(name.size() - 6)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  constexpr std::size_t kTag = 6;
+  if (name.size() < 1 + 1 + kMark.size() + kTag || name.front() != '.') return std::nullopt;
+  for (char c : name.substr(name.size() - kTag)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
   }
-  return true;
+  std::string_view rest = name.substr(0, name.size() - kTag);
+  std::uint64_t sequence = 0;
+  if (!rest.ends_with(kMark)) {
+    if (!rest.ends_with('-')) return std::nullopt;
+    rest.remove_suffix(1);
+    const std::size_t digits = rest.size() - (rest.find_last_not_of("0123456789") + 1);
+    // At most 18 digits: the count cannot overflow.
+    if (digits == 0 || digits > 18 || rest[rest.size() - digits] == '0') return std::nullopt;
+    std::from_chars(rest.data() + rest.size() - digits, rest.data() + rest.size(), sequence);
+    rest.remove_suffix(digits);
+    if (!rest.ends_with(kMark)) return std::nullopt;
+  }
+  const std::string_view target = rest.substr(1, rest.size() - 1 - kMark.size());
+  if (target.empty()) return std::nullopt;
+  return TempName{std::string(target), sequence};
+}
+
+// The N the next temporary file of the named file takes (see TempName). The
+// caller holds the folder's lock shared, so no cleanup removes files meanwhile.
+[[maybe_unused]] std::uint64_t NextWriteSequence(const std::filesystem::path& folder, std::string_view target) {
+  std::uint64_t highest = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const auto u8 = e.path().filename().u8string();
+    const auto name = ParseTempName(std::string(u8.begin(), u8.end()));
+    if (name && name->target == target) highest = std::max(highest, name->sequence);
+  }
+  return highest + 1;
 }
 
 detail::BeforeRenameFn g_before_rename = nullptr;
@@ -63,16 +104,47 @@ class FolderLock {
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  bool Held() const { return held_; }
+  bool Held() const { return state_ == State::Held; }
+  // Another holder kept it past the wait (kLockWait): not the same as a
+  // folder that gives no lock at all.
+  bool Busy() const { return state_ == State::Busy; }
 
  private:
+  enum class State { None, Held, Busy };
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else
   int fd_ = -1;
 #endif
-  bool held_ = false;
+  State state_ = State::None;
 };
+
+enum class LockTry { Got, Busy, Failed };
+
+// How long a write waits for the folder's lock. A cleanup holds it for
+// milliseconds; a copy of the game stopped while it held it (a debugger,
+// Ctrl-Z) must not stand this copy's loop still, so the write fails instead.
+constexpr auto kLockWait = std::chrono::seconds(1);
+
+detail::LockRetryFn g_lock_retry = nullptr;
+
+// Tries until the lock is got, fails, or kLockWait has passed.
+template <class TryOnce>
+LockTry TryForAWhile(TryOnce try_once) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  while (true) {
+    const LockTry got = try_once();
+    if (got != LockTry::Busy || std::chrono::steady_clock::now() >= deadline) return got;
+    if (g_lock_retry != nullptr) g_lock_retry();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+[[maybe_unused]] Error LockBusyError(const std::string& lock_path) {
+  return Errorf("lock {}: another copy of the game has held this folder for too long (is it stopped?); close it and "
+                "try again",
+                lock_path);
+}
 
 std::string LockPathIn(const std::string& folder) { return folder + "/" + std::string(kFolderLockName); }
 
@@ -80,6 +152,7 @@ std::string LockPathIn(const std::string& folder) { return folder + "/" + std::s
 
 namespace detail {
 BeforeRenameFn SetBeforeRenameForTest(BeforeRenameFn fn) { return std::exchange(g_before_rename, fn); }
+LockRetryFn SetLockRetryForTest(LockRetryFn fn) { return std::exchange(g_lock_retry, fn); }
 }  // namespace detail
 
 #ifdef _WIN32
@@ -116,9 +189,18 @@ std::string LastErrorText() {
 std::filesystem::path NativePath(const std::string& path) { return std::filesystem::path(Widen(path)); }
 std::string NameOf(const std::filesystem::path& p) { return Narrow(p.filename().wstring()); }
 
-// A leftover put in the place of its missing file; never over one.
+// A leftover put in the place of its missing file; never over one. Its write
+// may have been cut short before its own flush: its data reaches the disk
+// before its new name does.
 bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
-  return MoveFileExW(Widen(tmp).c_str(), Widen(target).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring wtmp = Widen(tmp);
+  HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(h) != 0;
+  CloseHandle(h);
+  if (!flushed) return false;
+  return MoveFileExW(wtmp.c_str(), Widen(target).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace
@@ -129,16 +211,21 @@ FolderLock::FolderLock(const std::string& folder, Mode mode) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   handle_ = h;
-  // One byte at the start stands for the folder; shared waits for a cleanup
-  // to finish, alone gives up at once.
-  OVERLAPPED at{};
-  DWORD flags = mode == Mode::Shared ? 0 : DWORD(LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
-  held_ = LockFileEx(h, flags, 0, 1, 0, &at) != 0;
+  // One byte at the start stands for the folder; shared waits a while for a
+  // cleanup to finish, alone gives up at once.
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::Shared ? 0 : DWORD(LOCKFILE_EXCLUSIVE_LOCK));
+  auto try_once = [&] {
+    OVERLAPPED at{};
+    if (LockFileEx(h, flags, 0, 1, 0, &at)) return LockTry::Got;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockTry::Busy : LockTry::Failed;
+  };
+  const LockTry got = mode == Mode::Shared ? TryForAWhile(try_once) : try_once();
+  state_ = got == LockTry::Got ? State::Held : got == LockTry::Busy ? State::Busy : State::None;
 }
 
 FolderLock::~FolderLock() {
   if (handle_ == nullptr) return;
-  if (held_) {
+  if (Held()) {
     OVERLAPPED at{};
     UnlockFileEx(handle_, 0, 1, 0, &at);
   }
@@ -158,12 +245,13 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   // Without the lock (a folder that has none to give) the write goes on: a
   // cleanup cannot hold it either, so it removes nothing.
   FolderLock lock(FolderOf(path), FolderLock::Mode::Shared);
+  if (lock.Busy()) return Fail(LockBusyError(LockPathIn(FolderOf(path))));
   static LONG counter = 0;
-  // The same ".NAME.tmp-XXXXXX" form as elsewhere, so leftovers are found.
+  // The same ".NAME.tmp-N-XXXXXX" form as elsewhere, so leftovers are found.
   const unsigned tag = (unsigned(GetCurrentProcessId()) * 4099u + unsigned(InterlockedIncrement(&counter))) & 0xffffffu;
-  std::string tmp = (std::filesystem::path(FolderOf(path)) /
-                     fmt::format(".{}.tmp-{:06x}", std::filesystem::path(path).filename().string(), tag))
-                        .string();
+  const std::string name = Narrow(NativePath(path).filename().wstring());
+  const std::string tmp = FolderOf(path) + "/" +
+                          fmt::format(".{}.tmp-{}-{:06x}", name, NextWriteSequence(NativePath(FolderOf(path)), name), tag);
   std::wstring wtmp = Widen(tmp);
   HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail(Errorf("open {}: {}", tmp, LastErrorText()));
@@ -297,8 +385,10 @@ bool SetEnvVar(const std::string& name, const std::string& value) {
 namespace detail {
 namespace {
 FolderSyncFn g_folder_sync = [](int fd) { return fsync(fd); };
+FolderSyncFn g_file_sync = [](int fd) { return fsync(fd); };
 }  // namespace
 FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn) { return std::exchange(g_folder_sync, fn); }
+FolderSyncFn SetFileSyncForTest(FolderSyncFn fn) { return std::exchange(g_file_sync, fn); }
 }  // namespace detail
 
 namespace {
@@ -320,8 +410,14 @@ bool SyncFolder(const std::string& dir, int* err) {
 }
 
 // A leftover put in the place of its missing file (the caller holds the
-// folder alone and saw the file missing).
+// folder alone and saw the file missing). Its write may have been cut short
+// before its own sync: its data reaches the disk before its new name does.
 bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
+  const int fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const int synced = detail::g_file_sync(fd);
+  close(fd);
+  if (synced != 0) return false;
   if (rename(tmp.c_str(), target.c_str()) != 0) return false;
   int err = 0;
   SyncFolder(FolderOf(target), &err);
@@ -334,13 +430,19 @@ FolderLock::FolderLock(const std::string& folder, Mode mode) {
   fd_ = open(LockPathIn(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd_ < 0) return;
   // flock, not fcntl: its locks belong to the open file, so two holders in
-  // one process exclude each other as two processes do.
-  const int op = mode == Mode::Shared ? LOCK_SH : LOCK_EX | LOCK_NB;
-  int r;
-  do {
-    r = flock(fd_, op);
-  } while (r != 0 && errno == EINTR);
-  held_ = r == 0;
+  // one process exclude each other as two processes do. Never a blocking
+  // flock: shared waits a while for a cleanup to finish, alone gives up at once.
+  const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  auto try_once = [&] {
+    int r;
+    do {
+      r = flock(fd_, op);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return LockTry::Got;
+    return errno == EWOULDBLOCK ? LockTry::Busy : LockTry::Failed;
+  };
+  const LockTry got = mode == Mode::Shared ? TryForAWhile(try_once) : try_once();
+  state_ = got == LockTry::Got ? State::Held : got == LockTry::Busy ? State::Busy : State::None;
 }
 
 FolderLock::~FolderLock() {
@@ -364,7 +466,10 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   // Without the lock (a folder that has none to give) the write goes on: a
   // cleanup cannot hold it either, so it removes nothing.
   FolderLock lock(dir, FolderLock::Mode::Shared);
-  std::string tmpl = (std::filesystem::path(dir) / ("." + std::filesystem::path(path).filename().string() + ".tmp-XXXXXX")).string();
+  if (lock.Busy()) return Fail(LockBusyError(LockPathIn(dir)));
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::string tmpl =
+      (std::filesystem::path(dir) / fmt::format(".{}.tmp-{}-XXXXXX", name, NextWriteSequence(dir, name))).string();
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return Fail(Errorf("open {}: {}", tmpl, std::strerror(errno)));
   auto abandon = [&](const char* what, int err) {
@@ -382,7 +487,7 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
     }
     done += std::size_t(n);
   }
-  if (fsync(fd) != 0) return abandon("sync", errno);
+  if (detail::g_file_sync(fd) != 0) return abandon("sync", errno);
   if (close(fd) != 0) {
     int err = errno;
     unlink(tmpl.c_str());
@@ -495,26 +600,30 @@ void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover, std:
   if (!alone.Held()) return;
   struct Leftover {
     std::string path;
+    std::uint64_t sequence;
     fs::file_time_type written;
   };
   std::map<std::string, std::vector<Leftover>> by_target;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(NativePath(folder), ec)) {
     const std::string name = NameOf(e.path());
-    if (!IsOurTempName(name)) continue;
+    const auto temp = ParseTempName(name);
+    if (!temp) continue;
     std::error_code ignored;
     // Only plain files: a link or folder of that name is not ours.
     if (!e.is_regular_file(ignored) || e.is_symlink(ignored)) continue;
-    const std::string target = name.substr(1, name.size() - 1 - std::string_view(".tmp-XXXXXX").size());
-    by_target[target].push_back({folder + "/" + name, e.last_write_time(ignored)});
+    by_target[temp->target].push_back({folder + "/" + name, temp->sequence, e.last_write_time(ignored)});
   }
   for (auto& [target, leftovers] : by_target) {
     const std::string target_path = folder + "/" + target;
     std::error_code missing_ec;
     const bool missing = fs::symlink_status(NativePath(target_path), missing_ec).type() == fs::file_type::not_found;
     if (missing && recover != nullptr) {
-      std::stable_sort(leftovers.begin(), leftovers.end(),
-                       [](const Leftover& a, const Leftover& b) { return a.written > b.written; });
+      // Newest first by the writes' own order; the file time only among
+      // leftovers written before that order was kept.
+      std::stable_sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
+        return std::tie(a.sequence, a.written) > std::tie(b.sequence, b.written);
+      });
       for (auto it = leftovers.begin(); it != leftovers.end(); ++it) {
         auto bytes = ReadRegularFile(it->path, max_bytes);
         if (!bytes || !recover(target, *bytes)) continue;

@@ -27,7 +27,8 @@ std::optional<std::string> UserConfigBaseDir();
 // of the folder after it is reported too (the new file is in place, but may
 // not survive a power loss). While it writes it holds the folder's lock file
 // (kFolderLockName) shared, so that no other running copy of the game takes
-// its temporary file for a leftover.
+// its temporary file for a leftover; when another copy's cleanup keeps the
+// folder for more than a second (that copy stopped), the write fails.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The lock file every WriteFileAtomic holds in its folder; it stays there.
@@ -38,12 +39,14 @@ inline constexpr std::string_view kFolderLockName = ".lock";
 using LeftoverCheck = bool (*)(const std::string& name, std::string_view bytes);
 
 // Clears what interrupted WriteFileAtomic calls left in the folder
-// (".NAME.tmp-XXXXXX"); anything else is left alone. It runs only while it
-// can hold the folder's lock alone, that is while no copy of the game is
-// writing there; otherwise everything is left for a later start. When NAME
-// itself is missing (the rename was lost), the newest leftover of at most
-// max_bytes that recover accepts becomes NAME; every other leftover is
-// removed. Failures are ignored: a leftover costs only space.
+// (".NAME.tmp-N-XXXXXX", or ".NAME.tmp-XXXXXX" from before N was kept);
+// anything else is left alone. It runs only while it can hold the folder's
+// lock alone, that is while no copy of the game is writing there; otherwise
+// everything is left for a later start. When NAME itself is missing (the
+// rename was lost), the newest leftover of at most max_bytes that recover
+// accepts is flushed to the disk and becomes NAME; every other leftover is
+// removed. Newest is the last begun of the writes, whatever their file times
+// say. Failures are ignored: a leftover costs only space.
 void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover = nullptr, std::size_t max_bytes = 0);
 
 // The whole content of a regular file of at most max_bytes. The name must
@@ -83,11 +86,18 @@ namespace detail {
 // fails, as a full or failing disk would. Returns the previous one.
 using FolderSyncFn = int (*)(int fd);
 FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn);
+// The same for the sync of a file's data (a written temporary file, a
+// leftover put in place).
+FolderSyncFn SetFileSyncForTest(FolderSyncFn fn);
 // Runs inside WriteFileAtomic once the temporary file is complete, just
 // before it is renamed (tests: another copy of the game starting then).
 // Returns the previous one; nullptr for none.
 using BeforeRenameFn = void (*)(const std::string& temp_path);
 BeforeRenameFn SetBeforeRenameForTest(BeforeRenameFn fn);
+// Runs each time a write found the folder's lock taken and is about to try
+// again (tests: the holder letting go then). Returns the previous one.
+using LockRetryFn = void (*)();
+LockRetryFn SetLockRetryForTest(LockRetryFn fn);
 }  // namespace detail
 
 }  // namespace engine

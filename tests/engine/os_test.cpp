@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -124,6 +126,172 @@ TEST(Os, LeftoverOfAMissingFileIsTakenWhenWhole) {
     engine::RemoveStaleTempFiles(dir.path, c.check, 32);
     EXPECT_EQ(fs::exists(target) ? Slurp(target) : std::string(), c.want);
     for (const Leftover& l : c.leftovers) EXPECT_FALSE(fs::exists(dir.path + "/" + l.name)) << l.name;
+  }
+}
+
+// Writes killed just before their rename, as a crash or a power cut leaves
+// them: each leaves its temporary file, named as the game names it.
+struct KilledWrite {
+  struct Killed {};
+  static inline std::string temp;
+  static void Kill(const std::string& t) {
+    temp = t;
+    throw Killed{};
+  }
+  // The leftover the write of bytes to path leaves.
+  static std::string Leave(const std::string& path, std::string_view bytes) {
+    auto old = engine::detail::SetBeforeRenameForTest(Kill);
+    try {
+      (void)engine::WriteFileAtomic(path, bytes);
+      ADD_FAILURE() << "the write was not stopped";
+    } catch (const Killed&) {
+    }
+    engine::detail::SetBeforeRenameForTest(old);
+    return temp;
+  }
+};
+
+TEST(Os, LeftoversAreTakenInTheOrderTheirWritesBegan) {
+  struct Case {
+    std::string name;
+    // Leftovers in the order their writes ran, each with its file time in
+    // hours from now.
+    std::vector<std::pair<std::string, int>> writes;
+    std::string old_named;  // a leftover of the older naming, an hour newer than the rest; "" for none
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"equal file times", {{"whole 1", 0}, {"whole 2", 0}, {"whole 3", 0}}, "", "whole 3"},
+      {"the clock set back between them", {{"whole 1", 5}, {"whole 2", 0}}, "", "whole 2"},
+      {"one of the older naming, newer by its time", {{"whole 1", -1}}, "whole old", "whole 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string target = dir.path + "/s.json";
+    std::set<std::string> leftovers;
+    for (const auto& [bytes, hours] : c.writes) {
+      const std::string left = KilledWrite::Leave(target, bytes);
+      ASSERT_TRUE(fs::exists(left));
+      leftovers.insert(left);
+      fs::last_write_time(left, fs::file_time_type::clock::now() + std::chrono::hours(hours));
+    }
+    if (!c.old_named.empty()) {
+      const std::string left = dir.path + "/.s.json.tmp-zzzzzz";
+      std::ofstream(left, std::ios::binary) << c.old_named;
+      fs::last_write_time(left, fs::file_time_type::clock::now() + std::chrono::hours(1));
+      leftovers.insert(left);
+    }
+    ASSERT_EQ(leftovers.size(), c.writes.size() + (c.old_named.empty() ? 0 : 1));  // every write had its own file
+    ASSERT_FALSE(fs::exists(target));
+    engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
+    EXPECT_EQ(fs::exists(target) ? Slurp(target) : std::string(), c.want);
+    for (const std::string& l : leftovers) EXPECT_FALSE(fs::exists(l)) << l;
+  }
+}
+
+#ifndef _WIN32
+// What reached the disk, in order, while a leftover was put in place.
+struct Syncs {
+  static inline std::string leftover, target;
+  static inline std::vector<std::string> seen;
+  static std::string TargetState() { return fs::exists(target) ? "target there" : "target missing"; }
+  static int File(int fd) {
+    struct stat open_file{}, named{};
+    const bool is_leftover = fstat(fd, &open_file) == 0 && stat(leftover.c_str(), &named) == 0 &&
+                             open_file.st_ino == named.st_ino && open_file.st_dev == named.st_dev;
+    seen.push_back(std::string(is_leftover ? "leftover's data" : "other data") + ", " + TargetState());
+    return fsync(fd);
+  }
+  static int Folder(int fd) {
+    seen.push_back("folder, " + TargetState());
+    return fsync(fd);
+  }
+};
+#endif
+
+TEST(Os, ATakenLeftoverReachesTheDiskBeforeItsName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the syncs are watched through the POSIX form's hooks; on Windows the leftover is flushed "
+                  "(FlushFileBuffers) before its move";
+#else
+  TempDir dir;
+  Syncs::target = dir.path + "/s.json";
+  Syncs::leftover = KilledWrite::Leave(Syncs::target, "whole one");
+  Syncs::seen.clear();
+  auto old_file = engine::detail::SetFileSyncForTest(Syncs::File);
+  auto old_folder = engine::detail::SetFolderSyncForTest(Syncs::Folder);
+  engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
+  engine::detail::SetFileSyncForTest(old_file);
+  engine::detail::SetFolderSyncForTest(old_folder);
+  EXPECT_EQ(Slurp(Syncs::target), "whole one");
+  EXPECT_EQ(Syncs::seen, (std::vector<std::string>{"leftover's data, target missing", "folder, target there"}));
+#endif
+}
+
+// Another copy's start-up cleanup holding the folder alone: the cleanup's
+// own check stands for that copy and keeps the folder while this copy (a
+// thread with a lock handle of its own) saves there. A copy stopped then (a
+// debugger, Ctrl-Z) keeps it for good; a running one lets go in moments.
+struct HeldFolder {
+  static inline std::string folder;
+  static inline bool lets_go = false;  // once the write waits for it
+  static inline bool retried = false;  // the write's own
+  static inline std::promise<void> waiting, over;
+  static inline std::future<engine::Result<void>> saving;
+  static inline bool answered = false;  // the write ended, or waited, while the folder was held
+  static void Retry() {
+    if (!lets_go || retried) return;
+    retried = true;
+    waiting.set_value();
+    over.get_future().wait();
+  }
+  static bool Hold(const std::string&, std::string_view) {
+    saving = std::async(std::launch::async, [] { return engine::WriteFileAtomic(folder + "/a.json", "new"); });
+    // Far longer than the write's own wait, which is about a second.
+    constexpr auto kDeadline = std::chrono::seconds(60);
+    answered = lets_go ? waiting.get_future().wait_for(kDeadline) == std::future_status::ready
+                       : saving.wait_for(kDeadline) == std::future_status::ready;
+    return false;
+  }
+};
+
+TEST(Os, AWriteWaitsAWhileForAFolderAnotherCopyHolds) {
+  struct Case {
+    std::string name;
+    bool lets_go;
+    std::string want;  // a.json afterwards
+  };
+  const std::vector<Case> cases = {
+      {"held for good: the write fails and the file stays", false, "old"},
+      {"let go: the write goes through", true, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    HeldFolder::folder = dir.path;
+    HeldFolder::lets_go = c.lets_go;
+    HeldFolder::retried = false;
+    HeldFolder::waiting = {};
+    HeldFolder::over = {};
+    std::ofstream(dir.path + "/a.json", std::ios::binary) << "old";
+    std::ofstream(dir.path + "/.b.json.tmp-aaaaaa", std::ios::binary) << "whole";
+    auto old = engine::detail::SetLockRetryForTest(HeldFolder::Retry);
+    engine::RemoveStaleTempFiles(dir.path, HeldFolder::Hold, 32);
+    HeldFolder::over.set_value();
+    auto written = HeldFolder::saving.get();  // a write that waited for ever ends once the folder is free
+    engine::detail::SetLockRetryForTest(old);
+    EXPECT_TRUE(HeldFolder::answered) << "the write neither ended nor waited while the folder was held";
+    EXPECT_EQ(bool(written), c.lets_go) << (written ? std::string() : written.error().Message());
+    if (!written) {
+      EXPECT_EQ(written.error().Message().rfind("lock " + dir.path + "/.lock: another copy of the game", 0), 0u)
+          << written.error().Message();
+    }
+    EXPECT_EQ(Slurp(dir.path + "/a.json"), c.want);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".lock", "a.json"}));  // no temporary file stayed
   }
 }
 
