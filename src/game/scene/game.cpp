@@ -68,6 +68,9 @@ void Game::Layout(int, int, int* screen_width, int* screen_height) {
 }
 
 void noteAbnormalEnd() {
+  // A start that ended before the settings named a language has no save
+  // folder and no play for the next start to take up: nothing to note.
+  if (!settings::IsKnownLang(settings::Current().Lang)) return;
   if (auto r = savedata::WriteAbnormalEnd(); !r) engine::Logf("failed to note error: {}", r.error().Message());
 }
 

@@ -112,7 +112,10 @@ engine::Result<void> Load() {
     return {};
   }
   auto decoded = Decode(*text);
-  if (!decoded) return engine::Fail(decoded.error());
+  if (!decoded) {
+    return engine::Fail(util::DamagedFileError(SettingsPath(), *text, decoded.error(),
+                                               "mend it, or delete it to start with the default settings"));
+  }
   Current() = *decoded;
   if (!IsKnownLang(Current().Lang)) {
     engine::Logf("unknown language in settings: \"{}\"; using \"{}\"", Current().Lang, DefaultLang);

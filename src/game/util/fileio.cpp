@@ -26,6 +26,16 @@ engine::Result<void> WriteWholeFile(const std::string& path, std::string_view da
   return engine::WriteFileAtomic(path, data);
 }
 
+engine::Error DamagedFileError(const std::string& path, std::string_view bytes, const engine::Error& cause,
+                               std::string_view remedy) {
+  // What a write cut off by a power loss may leave: the parser's words for it
+  // would tell the player nothing.
+  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return engine::Errorf("{} is empty and was left as it is; {}", path, remedy);
+  }
+  return engine::Wrapf(cause, "{} is damaged and was left as it is; {}", path, remedy);
+}
+
 engine::Result<bool> PathExists(const std::string& path) {
   std::error_code ec;
   // The name itself counts, even as a dangling link.

@@ -25,6 +25,12 @@ engine::Result<std::string> ReadWholeFile(const std::string& path);
 // ReadWholeFile would refuse are not written: the file stays as it was.
 engine::Result<void> WriteWholeFile(const std::string& path, std::string_view data);
 
+// The error for a file of the game's own that reads but cannot be used. The
+// game leaves such a file as it is, so the message gives its whole path and
+// what the player can do (remedy); an empty file is said to be empty.
+engine::Error DamagedFileError(const std::string& path, std::string_view bytes, const engine::Error& cause,
+                               std::string_view remedy);
+
 // Whether the path names something; a failed check other than "missing" is an error.
 engine::Result<bool> PathExists(const std::string& path);
 

@@ -22,6 +22,7 @@
 #include "engine/os.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/savedata/savedata.hpp"
+#include "game/scene/game.hpp"
 #include "game/settings/settings.hpp"
 #include "game/tempconfig.hpp"
 #include "game/util/debug.hpp"
@@ -204,6 +205,50 @@ TEST(HostileFiles, ExtremeNumbersStayInRange) {
   EXPECT_EQ(scolds[resource::ScoldReason("late")], INT_MAX);
 }
 
+TEST(HostileFiles, ADamagedSettingsOrProgressFileIsNamedAndKept) {
+  // What a cut-off write or a slip of a hand edit leaves. The load stops the
+  // start with the file's whole path and what to do, and writes nothing.
+  const std::string settings_remedy = " and was left as it is; mend it, or delete it to start with the default settings";
+  const std::string progress_remedy =
+      " and was left as it is; it keeps the progress of every playthrough: put back a copy of it if you have one, or "
+      "mend it (deleted, that progress starts anew)";
+  struct Case {
+    std::string name;
+    bool progress;  // global.json; else settings.json
+    std::string bytes;
+    std::string said;  // after the path; the parser's words may follow
+  };
+  const std::vector<Case> cases = {
+      {"settings empty", false, "", " is empty" + settings_remedy},
+      {"settings only blanks", false, " \r\n", " is empty" + settings_remedy},
+      {"settings cut short", false, R"({"Fullscreen": tru)", " is damaged" + settings_remedy + ": [json.exception.parse_error"},
+      {"settings of the wrong kind", false, R"({"FXVolume":"loud"})", " is damaged" + settings_remedy + ": "},
+      {"progress empty", true, "", " is empty" + progress_remedy},
+      {"progress cut short", true, R"({"Version":"0.1.0","Attem)", " is damaged" + progress_remedy + ": [json.exception.parse_error"},
+  };
+  using namespace game;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempConfig cfg("en");
+    const std::string folder = c.progress ? savedata::Dir() : settings::UserConfigDir();
+    const std::string path = (fs::path(folder) / (c.progress ? "global.json" : "settings.json")).string();
+    WriteFile(path, c.bytes);
+    auto r = c.progress ? savedata::global::Load() : settings::Load();
+    ASSERT_FALSE(r);
+    const std::string want = (c.progress ? "failed to decode json: " : "") + path + c.said;
+    EXPECT_EQ(r.error().Message().substr(0, want.size()), want);
+    if (c.said.find(" is empty") == 0) {
+      EXPECT_EQ(r.error().Message(), want);  // no parser's words for nothing
+    }
+    EXPECT_EQ(Describe(path), "file: " + c.bytes);
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().filename() != engine::kFolderLockName && !e.is_directory()) entries.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{fs::path(path).filename().string()});  // nothing written beside it
+  }
+}
+
 TEST(HostileFiles, LeftoverTemporaryFilesAreRemovedOnLoad) {
   TempConfig cfg("en");
   using namespace game;
@@ -284,6 +329,14 @@ TEST(HostileFiles, AbnormalEndMarkerGoesWhereTheNextStartLooks) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("failed to create abnormal end file: ", 0), 0u) << r.error().Message();
   EXPECT_FALSE(fs::exists(settings::UserConfigDir() + "/SavesDir/abnormal_end"));
+  // The failed start's end has nothing to note then, and logs no failure to.
+  testing::internal::CaptureStdout();
+  scene::noteAbnormalEnd();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(fs::exists(settings::UserConfigDir() + "/SavesDir/abnormal_end"));
+  settings::Current().Lang = "en";
+  scene::noteAbnormalEnd();
+  EXPECT_TRUE(fs::exists(savedata::Dir() + "/abnormal_end"));
 }
 
 }  // namespace

@@ -161,12 +161,16 @@ TEST(Startup, EdgeCases) {
        {},
        [&](const fs::path& dir, const GameRun& r) {
          EXPECT_EQ(r.code, 1);
-         EXPECT_TRUE(Has(r.log, " failed to load settings: ")) << r.log;
-         EXPECT_TRUE(Has(r.output, "failed to load settings: ")) << r.output;  // the error box's text
+         const std::string said = "failed to load settings: " + (dir / "cfg" / "ORIHA" / "settings.json").string() +
+                                  " is damaged and was left as it is; mend it, or delete it to start with the default "
+                                  "settings: [json.exception.parse_error";
+         EXPECT_TRUE(Has(r.log, " " + said)) << r.log;
+         EXPECT_TRUE(Has(r.output, said)) << r.output;  // the error box's text
          EXPECT_FALSE(Has(r.log, "Starting game")) << r.log;
-         // No language is known, so no marker: none lands in the language-less folder.
-         EXPECT_TRUE(Has(r.log, " failed to note error: ")) << r.log;
+         // No language is known, so nothing to note, and no word of failing to.
+         EXPECT_FALSE(Has(r.log, "failed to note error")) << r.log;
          EXPECT_FALSE(fs::exists(dir / "cfg" / "ORIHA" / "SavesDir" / "abnormal_end"));
+         EXPECT_EQ(ReadAll(dir / "cfg" / "ORIHA" / "settings.json"), "{\"Fullscreen\": tru");
        },
        ""},
       {"settings a dangling link",
@@ -190,6 +194,21 @@ TEST(Startup, EdgeCases) {
          EXPECT_FALSE(Has(r.log, ".env file loaded")) << r.log;
        },
        menu_reached},
+      {"global progress empty",
+       [&](const fs::path& dir) {
+         WriteAll(dir / "cfg" / "ORIHA" / "settings.json", R"({"Lang":"ja"})");
+         WriteAll(dir / saves / "global.json", "");
+       },
+       {},
+       [&](const fs::path& dir, const GameRun& r) {
+         EXPECT_EQ(r.code, 1);
+         const std::string said = "failed to load global data: failed to decode json: " +
+                                  (dir / saves / "global.json").string() + " is empty and was left as it is; ";
+         EXPECT_TRUE(Has(r.output, said)) << r.output;  // the error box's text
+         EXPECT_TRUE(fs::exists(dir / saves / "global.json"));
+         EXPECT_EQ(ReadAll(dir / saves / "global.json"), "");
+       },
+       ""},
       {"global progress a pipe",
        [&](const fs::path& dir) {
          fs::create_directories(dir / saves);

@@ -128,7 +128,14 @@ engine::Result<void> Load() {
     return {};
   }
   auto decoded = Decode(*text);
-  if (!decoded) return engine::Fail(engine::Wrapf(decoded.error(), "failed to decode json"));
+  if (!decoded) {
+    // The progress of every playthrough: never replaced behind the player's back.
+    return engine::Fail(engine::Wrapf(
+        util::DamagedFileError(GlobalPath(), *text, decoded.error(),
+                               "it keeps the progress of every playthrough: put back a copy of it if you have one, "
+                               "or mend it (deleted, that progress starts anew)"),
+        "failed to decode json"));
+  }
   // A record its own writes could not put back would fail at the first change.
   if (std::size_t size = Encode(*decoded).size(); size > util::kMaxFileBytes) {
     return engine::Fail(engine::Errorf("failed to decode json: {} written back would take {} bytes, more than {}",
