@@ -388,7 +388,9 @@ engine::Result<std::map<int, Slot>> LoadSlotInfos() {
 
 std::string GetLocalizedProgress(const Progress& progress) {
   std::string scene = util::GetLocalizedText("menu", "scene_" + progress.SceneName);
-  if (progress.SceneID.empty()) return scene;
+  // A scene with no label (a record from a newer game, or edited by hand)
+  // gets none either, rather than a day whose dash leads to nothing.
+  if (progress.SceneID.empty() || scene.empty()) return scene;
   std::string variant = util::GetLocalizedText("menu", "variant_" + progress.Variant);
   const char* format = variant.empty() ? "progress_format" : "progress_format_with_variant";
   auto text = util::GetLocalizedTextWithInterpolation(

@@ -278,6 +278,8 @@ TEST(GetLocalizedProgress, EnglishLabels) {
       {{"midnight", "", ""}, "Midnight"},
       {{"basic", "", ""}, ""},
       {{"demoend", "1", "unknown"}, "Day 1 - Demo End"},
+      {{"basic", "prologue", ""}, ""},
+      {{"no_such_scene", "1", "vuze"}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GetLocalizedProgress(c.p), c.want) << c.p.SceneName << c.p.SceneID << c.p.Variant;
 }
