@@ -303,23 +303,47 @@ void SetPixel(Pixmap& p, int x, int y, Color c) {
 
 // A frame that differs from the last in a part is drawn only where its
 // pixels can differ, and gives the pixels of the whole frame drawn at once,
-// on an off-screen screen and in the window alike.
+// on an off-screen screen and in the window alike, frame after frame: a
+// pixel a part left wrong stays wrong in the frames after it.
 TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
   const int w = 160, h = 96;
+  constexpr int kFrames = 6;
   struct Scene {
     Image back = Pattern(160, 96), picture = Pattern(40, 40), opaque, other;
+    // Empty on its left tile, opaque on its right one.
+    Image half = Pattern(32, 16, [](Pixmap& p) {
+      for (int i = 0; i < 32 * 16; ++i) {
+        std::uint8_t* px = &p.rgba[std::size_t(i) * 4];
+        if (i % 32 < 16) px[0] = px[1] = px[2] = px[3] = 0;
+        else px[3] = 255;
+      }
+    });
   };
   struct Case {
     const char* name;
-    std::function<void(Image&, Scene&, int)> draw;  // frame 0, then frame 1
-    std::function<void(Scene&)> between = {};
-    enum Drawn { kPart, kWhole, kNothing } drawn = kPart;  // of frame 1
+    // Frame f of kFrames; each frame differs from the one before.
+    std::function<void(Image&, Scene&, int)> draw;
+    std::function<void(Scene&)> between = {};  // before each frame after the first
+    enum Drawn { kPart, kWhole, kNothing } drawn = kPart;  // of the frames after the first
   };
   auto at = [](double x, double y, double s = 1) {
     DrawImageOptions o;
     o.geom.Scale(s, s);
     o.geom.Translate(x, y);
     return o;
+  };
+  // A box that changes colour under a picture magnified four times and
+  // filtered linearly: the opaque tile's first two columns of pixels mix in
+  // the empty texel beside it, so what lies under them shows through, and
+  // they show over the empty tile's last two columns.
+  auto box_by_half = [&](float x) {
+    return [&at, x](Image& d, Scene& sc, int f) {
+      d.Fill(kBlue);
+      d.FillRect(x, 30, 2, 8, f % 2 ? kGreen : kRed);
+      DrawImageOptions o = at(0, 16, 4);
+      o.filter = Filter::Linear;
+      d.DrawImage(sc.half, o);
+    };
   };
   const std::vector<Case> cases = {
       {"a box moves over pictures",
@@ -331,26 +355,28 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
       {"a draw under others changes colour",
        [&](Image& d, Scene& sc, int f) {
          d.Fill(kBlue);
-         d.FillRect(30, 30, 20, 20, f ? kGreen : kRed);
+         d.FillRect(30, 30, 20, 20, f % 2 ? kGreen : kRed);
          d.DrawImage(sc.picture, at(25, 25));
          d.StrokeRect(20, 20, 40, 40, 3, kGrey);
        }},
       {"a draw is added",
        [&](Image& d, Scene& sc, int f) {
          d.DrawImage(sc.back, {});
-         if (f) d.DrawLine(100, 10, 130, 40, 2, kRed);
+         if (f % 2) d.DrawLine(100, 10, 130, 40, 2, kRed);
          d.DrawImage(sc.picture, at(110, 50));
        }},
       {"a draw is left out",
        [&](Image& d, Scene& sc, int f) {
          d.DrawImage(sc.back, {});
-         if (!f) d.DrawImage(sc.picture, at(3.25, 40.5, 0.75));
+         // No pixel centre on a texel's edge: there the window, whose rows
+         // run the other way up, may sample the other texel.
+         if (f % 2 == 0) d.DrawImage(sc.picture, at(3.125, 40.625, 0.75));
          d.FillRect(0, 80, 160, 4, kGrey);
        }},
       {"a scaled picture gives way to one that differs in a pixel",
        [&](Image& d, Scene& sc, int f) {
          d.Fill(kGreen);
-         d.DrawImage(f ? sc.other : sc.picture, at(2.25, 1.75, 2));
+         d.DrawImage(f % 2 ? sc.other : sc.picture, at(2.25, 1.75, 2));
          d.FillRect(0, 0, 30, 30, kGrey);
        },
        [](Scene& sc) { sc.other = Pattern(40, 40, [](Pixmap& p) { SetPixel(p, 30, 33, kWhite); }); }},
@@ -361,7 +387,7 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
          // tile's edge still mixes in the texel on that edge.
          DrawImageOptions o = at(4.25, -60.25, 4);
          o.filter = Filter::Linear;
-         d.DrawImage(f ? sc.other : sc.picture, o);
+         d.DrawImage(f % 2 ? sc.other : sc.picture, o);
        },
        [](Scene& sc) { sc.other = Pattern(40, 40, [](Pixmap& p) { SetPixel(p, 32, 32, kWhite); }); }},
       {"a picture drawn onto after its pixels came",
@@ -380,13 +406,13 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
       {"a picture gives way to a new one alike",
        [&](Image& d, Scene& sc, int f) {
          d.DrawImage(sc.back, {});
-         d.DrawImage(f ? sc.other : sc.picture, at(60, 30));
+         d.DrawImage(f % 2 ? sc.other : sc.picture, at(60, 30));
        },
        [](Scene& sc) { sc.other = Pattern(40, 40); }},
       {"an opaque picture over the whole screen hides what changed under it",
        [&](Image& d, Scene& sc, int f) {
-         d.Fill(f ? kGreen : kBlue);
-         d.FillRect(5, 5, 30, 30, f ? kRed : kGrey);
+         d.Fill(f % 2 ? kGreen : kBlue);
+         d.FillRect(5, 5, 30, 30, f % 2 ? kRed : kGrey);
          DrawImageOptions o = at(0, 0, 10);
          d.DrawImage(sc.opaque, o);
          d.FillRect(40, 40, 8, 8, kGrey);
@@ -394,7 +420,7 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
        {}, Case::kNothing},
       {"a layer changes between bars that stay",
        [&](Image& d, Scene& sc, int f) {
-         d.DrawImage(sc.back, at(-3.25 * f, 0));
+         d.DrawImage(sc.back, at(-3.0 * f - 3.25 * (f % 2), 0));
          d.DrawImage(sc.picture, at(20.25 + f, 30.25));
          d.FillRect(0, 0, 160, 38, kBlack);
          d.FillRect(0, 58, 160, 38, kBlack);
@@ -402,7 +428,7 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
        }},
       {"an opaque picture short of the last row hides the rest",
        [&](Image& d, Scene& sc, int f) {
-         d.Fill(f ? kGreen : kBlue);
+         d.Fill(f % 2 ? kGreen : kBlue);
          DrawImageOptions o;
          o.geom.Scale(10, 6);
          o.geom.Translate(0, -1.25);  // the last row's centre is left out
@@ -410,10 +436,12 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
        }},
       {"the whole screen changes",
        [&](Image& d, Scene& sc, int f) {
-         d.Fill(f ? kGreen : kBlue);
+         d.Fill(f % 2 ? kGreen : kBlue);
          d.DrawImage(sc.picture, at(50, 20));
        },
        {}, Case::kWhole},
+      {"a box changes under the rim of a linearly filtered opaque part", box_by_half(65)},
+      {"a box changes beside what a linearly filtered picture spreads into its empty part", box_by_half(60)},
   };
   const bool window_keeps = detail::WindowKeepsFrames();
   for (const bool window : {false, true}) {
@@ -430,21 +458,23 @@ TEST_F(FrameTest, APartRedrawnGivesTheWholeFramesPixels) {
         c.draw(drawn, sc, f);
         return detail::EndFrame(force);
       };
-      ASSERT_TRUE(frame(0, true));
-      if (c.between) c.between(sc);
-      const bool differs = frame(1, false);
-      const long long area = detail::LastFrameDrawnArea();
       Image once = Image::New(w, h);
-      once.Clear();
-      c.draw(once, sc, 1);
-      EXPECT_EQ(Differing(once, drawn, w, window, "drawn at once", "drawn in part"), 0);
-      if (std::string(c.name) == "a picture gives way to a new one alike") {
-        // New pictures with the old pixels change none on the screen.
+      for (int f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        if (f > 0 && c.between) c.between(sc);
+        const bool differs = frame(f, f == 0);
+        const long long area = detail::LastFrameDrawnArea();
+        once.Clear();
+        c.draw(once, sc, f);
+        // A wrong pixel may stay wrong: the frames after it would only repeat it.
+        if (Differing(once, drawn, w, window, "drawn at once", "drawn in part") != 0) break;
+        if (f == 0) continue;
         EXPECT_TRUE(differs);
-        if (!window || window_keeps) EXPECT_EQ(area, 0);
-      } else if (!window || window_keeps) {
-        EXPECT_TRUE(differs);
-        if (c.drawn == Case::kPart) {
+        if (window && !window_keeps) continue;
+        if (std::string(c.name) == "a picture gives way to a new one alike") {
+          // New pictures with the old pixels change none on the screen.
+          EXPECT_EQ(area, 0);
+        } else if (c.drawn == Case::kPart) {
           EXPECT_GT(area, 0);
           EXPECT_LT(area, w * h / 4) << "drawn in part";
         } else if (c.drawn == Case::kWhole) {
