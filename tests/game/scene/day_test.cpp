@@ -4,6 +4,7 @@
 
 #include "game/scene/cursor.hpp"
 #include "game/scene/scenemanager.hpp"
+#include "../drawer/day/day_drawer_fixture.hpp"
 #include "../state/day/day_fixture.hpp"
 #include "scene_driver.hpp"
 
@@ -142,6 +143,36 @@ TEST_F(DaySceneTest, PadCursorIsPublished) {
   EXPECT_TRUE(game::scene::showUniqueCursorPosition);
   EXPECT_EQ(game::scene::cursorX, 12345);
   EXPECT_EQ(game::scene::cursorY, 678);
+}
+
+// Each frame shows the hover the player saw when acting: the press that
+// completes the pick prompt over the milk draws no pop-up yet, though the
+// day now finds the milk under the cursor; the next frame draws it.
+TEST_F(DaySceneTest, TheFrameShowsTheHoverSeenBeforeTheUpdate) {
+  auto* scene = Enter("skit,2\npick\nzad,A rather long prompt that takes a while to type out so the press lands\n"
+                      "label,2,taki,milk\ntaki,Thanks\nlabel,2,other,other\nm,No\n");
+  ASSERT_TRUE(Step(daytest::Idle()));
+  ClickAway();
+  Steps(6, daytest::MouseAt(40, 40));
+  ASSERT_FALSE(scene->State().IsIntro);
+  const auto [ix, iy] = daytest::ItemCentre("milk");
+  const int w = game::settings::Width(game::settings::Current().Resolution);
+  const int h = game::settings::Height(game::settings::Current().Resolution);
+  const int s = w / 960;
+  const int left = int(game::drawer::day::Day::getPopupLeftX(game::resource::GetItem("milk")));
+  auto popup = [&] {
+    auto screen = engine::Image::New(w, h);
+    scene->Draw(screen);
+    return daydrawtest::PictureAt(screen.ReadPixels(), "images/ui/popup.png", left, 68 * s, s, 0.6);
+  };
+  ASSERT_TRUE(Step(daytest::MouseAt(ix, iy)));
+  ASSERT_FALSE(scene->State().ShouldMessageFullyShown);
+  ASSERT_TRUE(Step(daytest::MouseAt(ix, iy, true)));
+  ASSERT_TRUE(scene->State().ShouldMessageFullyShown);
+  ASSERT_EQ(scene->State().GetHoveredItem(), "milk");
+  EXPECT_FALSE(popup());
+  ASSERT_TRUE(Step(daytest::MouseAt(ix, iy, false)));
+  EXPECT_TRUE(popup());
 }
 
 // The header's save and load go through the system menu to the scene

@@ -403,4 +403,227 @@ TEST_F(DayDrawerTest, IntroDateFromTheFifthCountUntilTheClick) {
   EXPECT_FALSE(whiteNearTheMiddle());
 }
 
+// Where the line-complete marker sits, in screen pixels.
+std::pair<int, int> MarkerPlace(int w, int h) {
+  const int s = w / 960;
+  const int mainWidth = 56 * int(std::floor(12.0 * game::util::fontutil::Scale(1))) / 2;
+  return {int(0.5 * (w + mainWidth) + 65 * s), h - 40 * s};
+}
+
+// A complete line that does not wait for a click shows no marker: a choice,
+// a karaoke passage that moves on with the song, an interrupt.
+TEST_F(DayDrawerTest, NoLineCompleteMarkerWhileTheDayWaitsOnSomethingElse) {
+  struct Case {
+    std::string name;
+    std::string after;  // what the click on the first line reaches
+    int ticks;          // ticks to wait after it
+  };
+  const std::vector<Case> cases = {
+      {"choosing whom to talk to", "select\nzad,Who?\nlabel,1,taki\ntaki,Hi.\n", 40},
+      {"giving an item", "pick\nzad,Give?\nlabel,1,taki,milk\ntaki,Thanks.\nlabel,1,other,other\nm,No.\n", 40},
+      {"karaoke", "letter,karaoke,start\nvuze,La la.\nvuze,La la la.\n", 30},
+      {"an interrupt", "interrupt,lick\nm,After.\n", 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("skit,1\nm,First.\n" + c.after);
+    PassIntro();
+    const int s = W() / 960;
+    const auto [x, y] = MarkerPlace(W(), H());
+    ASSERT_TRUE(PictureAt(Shot(), "images/ui/indicator", x, y, s));
+    Press({40, 40});
+    Steps(c.ticks, MouseAt(40, 40));
+    ASSERT_TRUE(st->ShouldMessageFullyShown);
+    ASSERT_TRUE(st->IsSuspended());
+    EXPECT_FALSE(PictureAt(Shot(), "images/ui/indicator", x, y, s, 0.5));
+  }
+}
+
+// A talking character's flash lines show while the script's flash is on,
+// and never without it.
+TEST_F(DayDrawerTest, FlashLinesOnlyWhileTheScriptFlashes) {
+  for (const bool flash : {true, false}) {
+    SCOPED_TRACE(flash ? "flash" : "no flash");
+    Start(std::string("skit,1\nshow,moko,normal\nm,First.\n") + (flash ? "flash\n" : "") +
+          "moko,Hello there everyone in this room and hello again and again.\nm,Next.\n");
+    PassIntro();
+    Press({40, 40});
+    ASSERT_FALSE(st->ShouldMessageFullyShown);
+    const int s = W() / 960;
+    const int top = 56 * s, bottom = 390 * s;
+    int shown = 0;
+    for (int i = 0; i < 30; ++i) {
+      Step(MouseAt(40, 40));
+      const auto px = Shot();
+      for (const int dx : {0, -4, 4}) {
+        shown += bool(PictureAt(px, "images/characters/moko/line.png", (280 + dx) * s, 40 * s, s, 0.9, top, bottom));
+      }
+    }
+    EXPECT_EQ(shown > 0, flash) << shown;
+  }
+}
+
+// The header's system labels: white under the pointer, grey otherwise.
+TEST_F(DayDrawerTest, HeaderLabelsGreyUnlessHovered) {
+  Start("skit,1\nm,First.\nm,Second.\n");
+  PassIntro();
+  const engine::Color white{255, 255, 255, 255}, grey{128, 128, 128, 255};
+  const auto navs = game::layout::day::HeaderNavs();
+  auto count = [&](const engine::Pixmap& px, const std::string& nav, engine::Color c) {
+    const auto& box = navs.at(nav);
+    int n = 0;
+    for (int y = int(box.Top.ToInt()); y < int(box.Bottom.ToInt()); ++y) {
+      for (int x = int(box.Left.ToInt()); x < int(box.Right.ToInt()); ++x) n += px.At(x, y) == c;
+    }
+    return n;
+  };
+  std::vector<std::pair<std::string, std::pair<double, double>>> cases = {{"", {40, 300}}};
+  for (const auto& [nav, box] : navs) cases.push_back({nav, Centre(box)});
+  for (const auto& [hovered, at] : cases) {
+    SCOPED_TRACE("pointing at '" + hovered + "'");
+    Step(MouseAt(at.first, at.second));
+    const auto px = Shot();
+    for (const auto& [nav, box] : navs) {
+      const bool lit = nav == hovered;
+      EXPECT_EQ(count(px, nav, white) > 0, lit) << nav;
+      EXPECT_EQ(count(px, nav, grey) > 0, !lit) << nav;
+    }
+  }
+}
+
+// The confirmation's Appeal line shows the figure after the give in red
+// when that figure is full (50 or more), whatever it was before.
+TEST_F(DayDrawerTest, ConfirmationColoursTheNewAppealByItsLevel) {
+  struct Case {
+    std::string face;
+    int appeal;  // before the milk's +20
+    bool red;
+  };
+  for (const auto& c : std::vector<Case>{{"moko", 35, true}, {"moko", 10, false}}) {
+    SCOPED_TRACE(c.face + " at " + std::to_string(c.appeal));
+    record.Survivors = std::vector<game::savedata::Survivor>{Survivor(c.face, c.appeal), Survivor("taki", 10)};
+    Start("skit,1\npick\nzad,Give something.\nlabel,1,moko,milk\nmoko,Thanks.\nlabel,1,other,other\nm,Taken.\n");
+    PassIntro();
+    DragOnto("milk", c.face);
+    ASSERT_EQ(st->PickStatus(), 3);
+    ASSERT_NE(dr->ConfirmSub().find(std::to_string(c.appeal + 20)), std::string::npos) << dr->ConfirmSub();
+    const auto px = Shot();
+    // The Appeal line, below the question's line, across the window.
+    int red = 0;
+    for (int y = S(198); y < S(226); ++y) {
+      for (int x = S(200); x < S(760); ++x) red += px.At(x, y) == dd::Day::getAppealColor(100);
+    }
+    EXPECT_EQ(red > 0, c.red) << red;
+  }
+}
+
+// The end of an interrupt puts a character slid away back in her place.
+TEST_F(DayDrawerTest, AnInterruptsEndPutsASlidCharacterBack) {
+  Start("skit,1\nshow,moko,normal\nm,First.\nslide,moko,out,left\ninterrupt,lick\nm,After.\n");
+  PassIntro();
+  const int s = W() / 960;
+  const int top = 56 * s, bottom = 390 * s;
+  ASSERT_TRUE(PictureAt(Shot(), "images/characters/moko/normal", 280 * s, 40 * s, s, 0.7, top, bottom));
+  Press({40, 40});
+  ASSERT_EQ(st->Slide.Target, "moko");
+  Steps(10, MouseAt(40, 40));
+  ASSERT_FALSE(PictureAt(Shot(), "images/characters/moko/normal", 280 * s, 40 * s, s, 0.7, top, bottom));
+  Steps(150, MouseAt(40, 40));
+  ASSERT_EQ(CurrentLine(*st), "After.");
+  EXPECT_TRUE(PictureAt(Shot(), "images/characters/moko/normal", 280 * s, 40 * s, s, 0.7, top, bottom));
+}
+
+// A slide long past in a saved backlog does not play again when the day is
+// loaded from it: the character stands in her place from the first frame on.
+TEST_F(DayDrawerTest, ASlideOfTheSavedHistoryDoesNotPlayAgainOnLoad) {
+  const int s = W() / 960;
+  // In her place, give or take the shake of a blink (-10 to 5 day units).
+  auto inPlace = [&] {
+    const auto px = Shot();
+    for (const int dx : {0, -10, 5}) {
+      if (PictureAt(px, "images/characters/moko/normal", (280 + dx) * s, 40 * s, s, 0.7, 56 * s, 390 * s)) return true;
+    }
+    return false;
+  };
+  const auto fresh = record;
+  for (const std::string way : {"out", "in"}) {
+    SCOPED_TRACE(way);
+    const std::string script =
+        "skit,1\nshow,moko,normal\nm,A.\nslide,moko," + way + ",left\nm,B.\nm,C.\nm,D.\nm,E.\n";
+    record = fresh;
+    Start(script);
+    PassIntro();
+    ClickTo("D.");
+    st->QuickSave(record);
+    Begin(LoadDay(script));
+    ASSERT_EQ(CurrentLine(*st), "D.");
+    for (int i = 1; i <= 8; ++i) {
+      Step(MouseAt(40, 40));
+      EXPECT_TRUE(inPlace()) << "frame " << i;
+    }
+  }
+}
+
+// While the player chooses whom to talk to, a speech bubble stands over
+// each survivor who has something to say, and over no one else (a picture
+// drawn after it may cover a corner).
+TEST_F(DayDrawerTest, ABubbleOnlyOverWhoCanTalk) {
+  Start("skit,1\nm,First.\nselect\nzad,Whom?\nlabel,1,moko\nmoko,Hi.\njump,back\n");
+  PassIntro();
+  Press({40, 40});
+  Steps(60, MouseAt(40, 40));
+  ASSERT_EQ(st->Scripter.BranchState, 1);
+  const int s = W() / 960;
+  const auto px = Shot();
+  for (const std::string face : {"moko", "taki", "zizo"}) {
+    const auto box = game::resource::GetFace(face).Position;
+    const auto bubble = PictureAt(px, "images/room/bubbles/normal.png", S(box.Left.v + 4), S(box.Top.v - 36), s, 0.8);
+    EXPECT_EQ(bool(bubble), face == "moko") << face << ": " << bubble.message();
+  }
+}
+
+// The footer's skip icon is lit under the pointer and while skipping; the
+// label beside a hovered icon is grey.
+TEST_F(DayDrawerTest, SkipIconLitWhileHoveredOrSkippingAndItsLabelGrey) {
+  std::string script = "skit,1\n";
+  for (int i = 0; i < 40; ++i) script += "m,Line " + std::to_string(i) + ".\n";
+  Start(script);
+  PassIntro();
+  const int s = W() / 960;
+  const auto skip = game::layout::day::FooterIcons()[0];
+  const int x = int(skip.Left.ToInt()), y = int(skip.Top.ToInt());
+  const engine::Color label{130, 130, 130, 255};
+  // Pixels of the label's grey left of the icon, on its row.
+  auto grey = [&](const engine::Pixmap& px) {
+    int n = 0;
+    for (int yy = y; yy < int(skip.Bottom.ToInt()); ++yy) {
+      for (int xx = x - S(120); xx < x; ++xx) n += px.At(xx, yy) == label;
+    }
+    return n;
+  };
+  struct Case {
+    std::string name;
+    std::pair<double, double> pointer;
+    bool click;  // clicks there first (the skip icon starts skipping)
+    bool lit, labelled;
+  };
+  const std::vector<Case> cases = {
+      {"pointer away", {40, 300}, false, false, false},
+      {"on the icon", Centre(skip), false, true, true},
+      {"skipping, pointer away", {40, 300}, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.click) {
+      Press(Centre(skip));
+      ASSERT_TRUE(st->IsSkipping);
+    }
+    Steps(2, MouseAt(c.pointer.first, c.pointer.second));
+    const auto px = Shot();
+    EXPECT_EQ(bool(PictureAt(px, "images/ui/day/skip_hover", x, y, s)), c.lit);
+    EXPECT_EQ(bool(PictureAt(px, "images/ui/day/skip.png", x, y, s)), !c.lit);
+    EXPECT_EQ(grey(px) > 0, c.labelled) << grey(px);
+  }
+}
+
 }  // namespace

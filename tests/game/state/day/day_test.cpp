@@ -876,6 +876,63 @@ TEST_F(DayTest, GamepadHeaderGrid) {
   EXPECT_EQ(d->GetHoveredHeaderNav(), "");
 }
 
+// The right stick finds no header entry while a shift keeps the header
+// hidden: the pad's press then opens nothing.
+TEST_F(DayTest, PadHeaderNavigationIsDroppedWhileTheHeaderIsHidden) {
+  struct Case {
+    std::string name;
+    std::string before;  // what stands between the two lines
+    std::string menu;    // the window the press opens
+  };
+  for (const auto& c : std::vector<Case>{{"header shown", "", "load"}, {"header hidden", "interrupt,shift\n", ""}}) {
+    SCOPED_TRACE(c.name);
+    auto d = LoadDay("skit,1\nm,Before.\n" + c.before + "m,After.\nm,Last.\n");
+    PassIntro(*d);
+    ClickAway(*d);
+    Ticks(*d, 220, MouseAt(40, 40));
+    ASSERT_EQ(CurrentLine(*d), "After.");
+    ASSERT_EQ(d->IsHeaderHidden, !c.before.empty());
+    Tick(*d, Pad(0, 0));
+    engine::RawInput right = Pad(0, 0);
+    right.gamepads[0].axes[2] = 1;
+    Ticks(*d, 2, right);
+    Tick(*d, Pad(0, 0, true));
+    Tick(*d, Pad(0, 0));
+    EXPECT_EQ(d->MenuWindow.Mode, c.menu);
+    EXPECT_EQ(d->GetHoveredHeaderNav(), c.menu);
+  }
+}
+
+// The pad's cursor stops at the room's edges: below the header, above the
+// footer, within the screen's width.
+TEST_F(DayTest, PadCursorStaysBetweenItsTopAndBottom) {
+  using game::state::day::DayPixel;
+  struct Case {
+    std::string name;
+    double ax, ay;
+    std::int64_t x, y;  // where it rests, -1 for where it starts
+  };
+  const std::vector<Case> cases = {
+      {"up", 0, -1, -1, DayPixel(game::state::day::GAMEPAD_CURSOR_TOP).ToInt()},
+      {"down", 0, 1, -1, DayPixel(game::state::day::GAMEPAD_CURSOR_BOTTOM).ToInt()},
+      {"left", -1, 0, 0, -1},
+      {"right", 1, 0, DayPixel(960).ToInt(), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = LoadDay(kTalk);
+    PassIntro(*d);
+    ASSERT_EQ(d->Scripter.BranchState, 1);
+    const game::state::day::Cursor start{true, DayPixel(game::layout::day::GAMEPAD_CURSOR_INITIAL_X).ToInt(),
+                                         DayPixel(game::layout::day::GAMEPAD_CURSOR_INITIAL_Y).ToInt()};
+    Ticks(*d, 200, Pad(c.ax, c.ay));
+    const auto at = d->CursorPosition();
+    EXPECT_TRUE(at.Shown);
+    EXPECT_EQ(at.X, c.x < 0 ? start.X : c.x);
+    EXPECT_EQ(at.Y, c.y < 0 ? start.Y : c.y);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -39,6 +39,17 @@ class MidnightTest : public phonetest::PhoneTest {
     l.Footers = std::move(footers);
     return l;
   }
+  // An article of 14 rows with a link on the first and on the last; ten
+  // rows show at a time.
+  static sm::Level LinksAtBothEnds() {
+    auto page = game::layout::midnight::page::NewArticle();
+    page->AddRow(0, {game::layout::midnight::page::TextCompound{"top", {"link"}, 0}});
+    for (int i = 0; i < 12; i++) page->AddRow(0, {game::layout::midnight::page::TextCompound{"x", {}, 0}});
+    page->AddRow(0, {game::layout::midnight::page::TextCompound{"low", {"link"}, 0}});
+    sm::Level l = Screen("news", "", {{}, {}, {}});
+    l.Page = page;
+    return l;
+  }
 };
 
 TEST_F(MidnightTest, NextDayByDayAndOwnedObjects) {
@@ -341,13 +352,7 @@ TEST_F(MidnightTest, FootersGoBackPushAndIgnoreWhatIsNotThere) {
 TEST_F(MidnightTest, DisplayInputMovesThePageAndPicksTheSound) {
   sm::Midnight m;
   LoadPhone(m, "4");
-  auto page = game::layout::midnight::page::NewArticle();
-  page->AddRow(0, {game::layout::midnight::page::TextCompound{"top", {"link"}, 0}});
-  for (int i = 0; i < 12; i++) page->AddRow(0, {game::layout::midnight::page::TextCompound{"x", {}, 0}});
-  page->AddRow(0, {game::layout::midnight::page::TextCompound{"low", {"link"}, 0}});
-  sm::Level l = Screen("news", "", {{}, {}, {}});
-  l.Page = page;
-  m.Hierarchy.push(l);
+  m.Hierarchy.push(LinksAtBothEnds());
   const auto away = PointerAt(100, 300);
   Step(KeyHeld(engine::Key::ArrowDown, away), [&] { m.handleDisplayInput(); });
   EXPECT_EQ(m.currentLevel().ScrollOffset, 1);
@@ -365,6 +370,61 @@ TEST_F(MidnightTest, DisplayInputMovesThePageAndPicksTheSound) {
   Step(away, [&] { m.handleDisplayInput(); });
   Step(KeyHeld(engine::Key::ArrowUp, away), [&] { m.handleDisplayInput(); });
   EXPECT_EQ(m.currentLevel().ScrollOffset, 4);
+}
+
+// Zad looks the way the selection or the page moves: up when either moves
+// up, down when either moves down, and stays put when nothing moves.
+TEST_F(MidnightTest, ZadLooksTheWayThePageMoves) {
+  sm::Midnight m;
+  LoadPhone(m, "4");
+  m.Hierarchy.push(LinksAtBothEnds());
+  struct Case {
+    std::string name;
+    int scroll, cursor;  // before the key
+    engine::Key key;
+    int wantScroll, wantCursor;
+    std::string zad;
+  };
+  const std::vector<Case> cases = {
+      {"the selection moves up", 0, 1, engine::Key::ArrowUp, 0, 0, "up"},
+      {"the page scrolls up", 4, 1, engine::Key::ArrowUp, 3, 1, "up"},
+      {"the selection moves down", 4, 0, engine::Key::ArrowDown, 4, 1, "down"},
+      {"the page scrolls down", 0, 0, engine::Key::ArrowDown, 1, 0, "down"},
+      {"nothing moves", 0, 0, engine::Key::ArrowUp, 0, 0, "idle"},
+  };
+  const auto away = PointerAt(100, 300);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.currentLevel().ScrollOffset = c.scroll;
+    m.currentLevel().CursorY = c.cursor;
+    m.ZadAction.Change("idle");
+    Step(away, [&] { m.handleDisplayInput(); });
+    Step(KeyHeld(c.key, away), [&] { m.handleDisplayInput(); });
+    ASSERT_EQ(m.currentLevel().ScrollOffset, c.wantScroll);
+    ASSERT_EQ(m.currentLevel().CursorY, c.wantCursor);
+    EXPECT_EQ(m.ZadAction.GetState(), c.zad);
+  }
+}
+
+// On the home screen too: the icon cursor's row moving up or down turns Zad
+// that way.
+TEST_F(MidnightTest, ZadLooksTheWayTheHomeCursorMoves) {
+  sm::Midnight m;
+  LoadPhone(m, "2");
+  Tick(m);
+  struct Case {
+    int row;  // before the key
+    engine::Key key;
+    std::string zad;
+  };
+  for (const auto& c : std::vector<Case>{{1, engine::Key::ArrowUp, "up"}, {1, engine::Key::ArrowDown, "down"}}) {
+    m.currentLevel().CursorX = 1;
+    m.currentLevel().CursorY = c.row;
+    m.ZadAction.Change("idle");
+    Press(m, c.key);
+    EXPECT_EQ(m.currentLevel().CursorY, c.row + (c.zad == "up" ? -1 : 1));
+    EXPECT_EQ(m.ZadAction.GetState(), c.zad) << c.zad;
+  }
 }
 
 TEST_F(MidnightTest, NavigationEntriesAndTheQuit) {

@@ -318,6 +318,9 @@ TEST_F(NightRules, FloatOutDurationCountsBytes) {
       {l47, {"sorry", "yes"}, "speed_slow", 124},
       {"abcd", {"sorry", "yes"}, "speed_normal", 38},
       {std::string(15, 'a'), {"thanks", "good"}, "speed_normal", 50},
+      // Stretched to 20 only below 20 bytes.
+      {std::string(19, 'a'), {"sorry", "yes"}, "speed_normal", 50},
+      {std::string(21, 'a'), {"sorry", "yes"}, "speed_normal", 51},
       {"abcd", {}, "speed_normal", 34},
       {"abcd", {"nop"}, "speed_normal", 34},
       // Three bytes a character: the same five letters take three times as long.
