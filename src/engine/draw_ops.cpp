@@ -168,6 +168,11 @@ void RunDrawImage(const Image::Impl& dst, const Image::Impl& src, const DrawImag
     SDL_RenderFlush(r);
     SDL_SetTextureScaleMode(st.tex, want);
     const_cast<Texture&>(st).scale = want;
+    // SDL's Direct3D 9 renderer gives the GPU a texture's filter only as it
+    // binds the texture, and keeps it bound from one draw to the next: a
+    // draw with no texture (of no area) makes the next one bind it again.
+    const SDL_Vertex none[3] = {};
+    SDL_RenderGeometry(r, nullptr, none, 3, nullptr, 0);
   }
   SDL_SetTextureBlendMode(st.tex, ImageReplaces(st, opts) ? SDL_BLENDMODE_NONE : ModeOf(opts.blend));
   Target(r, dst);

@@ -11,6 +11,7 @@
 #include "engine/frame_cover.hpp"
 #include "engine/frame_damage.hpp"
 #include "engine/frame_journal.hpp"
+#include "engine/lost_pixels.hpp"
 #include "engine/sdl_context.hpp"
 
 namespace engine::detail {
@@ -141,6 +142,7 @@ void Submit(Op op) {
   // A whole fill decides every pixel, so what came before is forgotten.
   dt.version = op.kind == Op::kFill && Whole(op.dst) ? Mix(dt.id, h) : Mix(dt.version, h);
   dt.opaque = false;
+  KeepDrawn(dt);
   if (j.open && &dt == j.screen.get()) {
     j.starts.push_back(j.words.size());
     j.boxes.push_back(Bounds(op));
@@ -163,7 +165,7 @@ void BeginFrame(const Image& screen) {
   g_work = FrameWork{};
   ++j.serial;
   j.screen = screen.impl()->texture;
-  j.force = j.screen->id != j.last_screen || j.screen->version != j.last_version;
+  j.force = j.screen->id != j.last_screen || j.screen->version != j.last_version || Losses() != j.last_losses;
   j.words.clear();
   j.starts.clear();
   j.boxes.clear();
@@ -223,6 +225,7 @@ bool EndFrame(bool force) {
   std::swap(j.tiles, j.last_tiles);
   j.last_screen = j.screen->id;
   j.last_version = j.screen->version;
+  j.last_losses = Losses();
   j.screen.reset();
   return !same;
 }

@@ -27,6 +27,7 @@ struct Journal {
   // Per recorded draw: its source's tile sums, when they describe it.
   std::vector<std::shared_ptr<const Texture::Tiles>> tiles, last_tiles;
   std::uint64_t last_screen = 0, last_version = 0;
+  std::uint64_t last_losses = 0;  // of pixels, by the GPU, at the last frame
   bool ran = false;   // some of this frame's draws ran already
   bool force = false; // the screen changed outside a recording
 };

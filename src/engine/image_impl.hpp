@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,7 @@ constexpr int kTile = 16;
 // One GPU texture (premultiplied ARGB8888, i.e. BGRA bytes, usable as a
 // render target), or the window's own surface when tex is null and window
 // is set.
-struct Texture {
+struct Texture : std::enable_shared_from_this<Texture> {
   SDL_Texture* tex = nullptr;
   int width = 0, height = 0;
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
@@ -47,6 +48,12 @@ struct Texture {
     std::vector<SDL_Rect> shown, solid;
   };
   std::shared_ptr<const Tiles> tiles;
+  // Given back should the GPU lose its pixels (lost_pixels.hpp): made
+  // while the renderer was one that loses them, a copy of its pixels while
+  // they all came from clearing and uploads, and how to draw it again.
+  bool may_lose = false;
+  std::vector<std::uint8_t> kept;
+  std::function<void(Image&)> redraw;
   Texture() = default;
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;

@@ -13,6 +13,7 @@
 #include "engine/frame.hpp"
 #include "engine/image_impl.hpp"
 #include "engine/input_devices.hpp"
+#include "engine/lost_pixels.hpp"
 #include "engine/sdl_context.hpp"
 #include "engine/window_state.hpp"
 
@@ -190,6 +191,8 @@ Result<void> RunGame(Game& game) {
           (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
         dirty = true;
       }
+      // The window's pixels went with the textures'.
+      if (detail::HandleRenderReset(e)) dirty = true;
       detail::HandleInputEvent(e);
     }
 
@@ -228,7 +231,10 @@ Result<void> StepGame(Game& game, bool draw) {
   if (auto up = InitHeadless(); !up) return up;
   static auto* screen = new Image;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) detail::HandleInputEvent(e);
+  while (SDL_PollEvent(&e)) {
+    detail::HandleRenderReset(e);
+    detail::HandleInputEvent(e);
+  }
   detail::BeginInputTick();
   auto r = game.Update();
   if (r && draw) {

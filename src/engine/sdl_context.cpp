@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/log.hpp"
+#include "engine/lost_pixels.hpp"
 
 namespace engine::detail {
 namespace {
@@ -60,6 +61,9 @@ Result<void> InitVideo() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(g_renderer, &info) == 0) {
     Logf("renderer: {}", info.name);
+    // OpenGL keeps a texture's pixels through any change of the window;
+    // Direct3D drops them.
+    KeepPixels(std::string_view(info.name).rfind("opengl", 0) != 0);
     // Under an OpenGL renderer the context is current: ask whose GL it is.
     if (std::string_view(info.name).rfind("opengl", 0) == 0) {
       using GetString = const unsigned char* (*)(unsigned);

@@ -10,6 +10,7 @@
 #include "engine/frame.hpp"
 #include "engine/frame_journal.hpp"
 #include "engine/image_impl.hpp"
+#include "engine/lost_pixels.hpp"
 #include "engine/sdl_context.hpp"
 
 namespace engine {
@@ -25,6 +26,7 @@ Texture::~Texture() {
     --g_live.count;
     g_live.bytes -= std::int64_t(width) * height * 4;
   }
+  Untrack(*this);
   // Textures kept in static caches may outlive the renderer at exit.
   if (tex != nullptr && Renderer() != nullptr) SDL_DestroyTexture(tex);
 }
@@ -62,6 +64,7 @@ std::shared_ptr<Texture> NewTexture(int width, int height, bool clear) {
   g_live.bytes += std::int64_t(width) * height * 4;
   SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(t->tex, ModeOf(Blend::SourceOver));
+  Track(*t, clear);
   if (!clear) return t;
   // A new texture holds whatever the GPU had there.
   SDL_Texture* prev = SDL_GetRenderTarget(r);
@@ -181,6 +184,7 @@ std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vecto
 void Upload(Texture& t, const SDL_Rect& r, const std::vector<std::uint8_t>& bgra) {
   BeforeUpload(t);
   SDL_UpdateTexture(t.tex, &r, bgra.data(), r.w * 4);
+  KeepUpload(t, r, bgra.data());
   // Uploaded pixels are not compared: they make a version of their own.
   t.version = Mix(t.version, UploadStamp(t));
   const bool whole = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height;

@@ -8,6 +8,7 @@
 
 #include "engine/fault.hpp"
 #include "engine/input.hpp"
+#include "engine/redraw.hpp"
 #include "engine/text.hpp"
 #include "game/layout/midnight/midnight.hpp"
 #include "game/settings/settings.hpp"
@@ -56,7 +57,11 @@ const engine::Image& Cell(char32_t c) {
   engine::Image cell = engine::Image::New(width, int(g.face.LineHeight()));
   std::string s;
   util::AppendUTF8(s, c);
-  engine::DrawText(cell, s, g.face, engine::DrawTextOptions{});
+  // Pages keep their cells: should the GPU lose the cell's pixels, the
+  // engine draws it again.
+  auto draw = [s, face = g.face](engine::Image& img) { engine::DrawText(img, s, face, engine::DrawTextOptions{}); };
+  draw(cell);
+  engine::SetRedraw(cell, draw);
   return g.cells.emplace(c, std::move(cell)).first->second;
 }
 

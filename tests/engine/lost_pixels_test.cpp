@@ -1,0 +1,202 @@
+// Pictures whose pixels the GPU drops (Direct3D does, for every render
+// target, when the window changes size or mode) are given back, and the
+// next frame is drawn whole.
+#include "engine/lost_pixels.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "colors.hpp"
+#include "engine/frame.hpp"
+#include "engine/image_impl.hpp"
+#include "engine/redraw.hpp"
+#include "engine/run.hpp"
+#include "engine/sdl_context.hpp"
+
+namespace engine {
+namespace {
+
+using namespace test_colors;
+constexpr Color kJunk{255, 0, 255, 255};
+
+Pixmap Stripes(int w, int h) {
+  Pixmap p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px = &p.rgba[(std::size_t(y) * w + x) * 4];
+      px[0] = std::uint8_t(40 * x);
+      px[1] = std::uint8_t(30 * y);
+      px[2] = 200;
+      px[3] = x % 2 != 0 ? 255 : 128;
+    }
+  }
+  return p;
+}
+
+// What a loss leaves in a texture: whatever the GPU had there.
+void Scramble(const Image& img) {
+  SDL_Renderer* r = detail::Renderer();
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  SDL_SetRenderTarget(r, detail::TextureOf(img, nullptr));
+  SDL_SetRenderDrawColor(r, kJunk.r, kJunk.g, kJunk.b, kJunk.a);
+  SDL_RenderClear(r);
+  SDL_SetRenderTarget(r, prev);
+}
+
+// Hands the renderer's events to the engine as the run loop does; whether
+// a reset was among them.
+bool HandleEvents() {
+  bool reset = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) reset = detail::HandleRenderReset(e) || reset;
+  return reset;
+}
+
+class LostPixels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(InitHeadless()); }
+  // Every renderer here keeps its pictures as it is told to after a loss.
+  void SetUp() override {
+    keeps_ = detail::KeepsPixels();
+    detail::KeepPixels(true);
+  }
+  void TearDown() override { detail::KeepPixels(keeps_); }
+
+ private:
+  bool keeps_ = false;
+};
+
+// Each kind of picture, made, then lost and given back by the reset event.
+struct Kind {
+  const char* name;
+  std::function<Image()> make;
+  std::function<std::vector<std::uint8_t>()> want;  // its pixels after
+};
+
+std::vector<Kind> Kinds() {
+  return {
+      {"a picture from pixels", [] { return Image::FromPixmap(Stripes(6, 4)); },
+       [] { return Image::FromPixmap(Stripes(6, 4)).ReadPremultiplied(); }},
+      {"a picture whose pixels were replaced",
+       [] {
+         Image img = Image::FromPixmap(Pixmap{6, 4, std::vector<std::uint8_t>(6 * 4 * 4, 9)});
+         Pixmap next = Stripes(6, 4);
+         EXPECT_TRUE(img.Overwrite(next));
+         return img;
+       },
+       [] { return Image::FromPixmap(Stripes(6, 4)).ReadPremultiplied(); }},
+      {"a texture given pixels in parts, as glyphs are",
+       [] {
+         auto t = detail::NewTexture(6, 4);
+         const std::vector<std::uint8_t> white(2 * 2 * 4, 255);
+         detail::UploadPremultiplied(*t, SDL_Rect{1, 1, 2, 2}, white.data());
+         detail::UploadPremultiplied(*t, SDL_Rect{4, 2, 2, 2}, white.data());
+         return detail::MakeImage(t, SDL_Rect{0, 0, 6, 4});
+       },
+       [] {
+         Image img = Image::New(6, 4);
+         img.FillRect(1, 1, 2, 2, kWhite);
+         img.FillRect(4, 2, 2, 2, kWhite);
+         return img.ReadPremultiplied();
+       }},
+      {"a canvas that knows how to draw itself again",
+       [] {
+         Image img = Image::New(6, 4);
+         auto draw = [](Image& i) {
+           i.Fill(kBlue);
+           i.FillRect(2, 1, 3, 2, kRed);
+         };
+         draw(img);
+         SetRedraw(img, draw);
+         return img;
+       },
+       [] {
+         Image img = Image::New(6, 4);
+         img.Fill(kBlue);
+         img.FillRect(2, 1, 3, 2, kRed);
+         return img.ReadPremultiplied();
+       }},
+      // Not left with what the GPU had, nor taken for what it held.
+      {"a canvas drawn onto, with no way to draw it again",
+       [] {
+         Image img = Image::FromPixmap(Stripes(6, 4));
+         img.FillRect(0, 0, 2, 2, kGreen);
+         return img;
+       },
+       [] { return Image::New(6, 4).ReadPremultiplied(); }},
+  };
+}
+
+TEST_F(LostPixels, EveryPictureComesBackAfterAReset) {
+  for (Uint32 type : {Uint32(SDL_RENDER_TARGETS_RESET), Uint32(SDL_RENDER_DEVICE_RESET)}) {
+    for (const Kind& k : Kinds()) {
+      SCOPED_TRACE(std::string(k.name) + (type == SDL_RENDER_DEVICE_RESET ? ", device reset" : ", targets reset"));
+      Image img = k.make();
+      const auto want = k.want();
+      Scramble(img);
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+      ASSERT_TRUE(HandleEvents());
+      EXPECT_EQ(img.ReadPremultiplied(), want);
+    }
+  }
+}
+
+TEST_F(LostPixels, TheFrameAfterALossIsDrawnWhole) {
+  struct Case {
+    const char* name;
+    Image screen;
+  };
+  for (const Case& c : {Case{"onto an image", Image::New(16, 8)}, Case{"into the window", detail::WindowImage(16, 8)}}) {
+    SCOPED_TRACE(c.name);
+    Image screen = c.screen;
+    Image canvas = Image::New(4, 4);
+    canvas.Fill(kRed);
+    auto frame = [&] {
+      detail::BeginFrame(screen);
+      screen.Clear();
+      screen.DrawImage(canvas, DrawImageOptions{});
+      return detail::EndFrame(false);
+    };
+    frame();
+    ASSERT_FALSE(frame()) << "the same frame again is not drawn";
+    SDL_Event e{};
+    e.type = SDL_RENDER_TARGETS_RESET;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(HandleEvents());
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(detail::LastFrameDrawnArea(), 16 * 8) << "drawn whole";
+    EXPECT_EQ(screen.At(1, 1).r, 0) << "the lost canvas shows as empty";
+  }
+}
+
+// A real loss where the renderer has one (Direct3D); elsewhere the pixels
+// simply stay.
+TEST_F(LostPixels, AWindowSizeChangeLeavesEveryPicture) {
+  Image picture = Image::FromPixmap(Stripes(6, 4));
+  Image canvas = Image::New(6, 4);
+  auto draw = [](Image& i) { i.Fill(kGreen); };
+  draw(canvas);
+  SetRedraw(canvas, draw);
+  const auto want = picture.ReadPremultiplied();
+  SDL_Window* w = detail::Window();
+  int ow = 0, oh = 0;
+  SDL_GetWindowSize(w, &ow, &oh);
+  for (int grow : {64, 0}) {
+    SDL_SetWindowSize(w, ow + grow, oh + grow);
+    SDL_PumpEvents();
+    // The renderer takes the new size at its next use.
+    Image::New(2, 2).Fill(kRed);
+    HandleEvents();
+    EXPECT_EQ(picture.ReadPremultiplied(), want) << grow;
+    EXPECT_EQ(canvas.At(3, 2), kGreen) << grow;
+  }
+}
+
+}  // namespace
+}  // namespace engine
