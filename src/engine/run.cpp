@@ -191,8 +191,12 @@ Result<void> RunGame(Game& game) {
           (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
         dirty = true;
       }
-      // The window's pixels went with the textures'.
-      if (detail::HandleRenderReset(e)) dirty = true;
+      if (detail::HandleRenderReset(e)) {
+        // The window's pixels went with the textures'.
+        dirty = true;
+        // Giving the pictures back takes no time from the game's ticks.
+        next_tick = std::max(next_tick, Clock::now());
+      }
       detail::HandleInputEvent(e);
     }
 
