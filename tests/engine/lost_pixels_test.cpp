@@ -63,6 +63,10 @@ class LostPixels : public ::testing::Test {
   void SetUp() override {
     keeps_ = detail::KeepsPixels();
     detail::KeepPixels(true);
+    // A change of window size an earlier test made is taken by the
+    // renderer at its next use: its loss is settled first.
+    Image::New(1, 1).Fill(kRed);
+    HandleEvents();
   }
   void TearDown() override { detail::KeepPixels(keeps_); }
 
