@@ -1,5 +1,7 @@
-// Drawing costs: a screenful of textured quads, a line of Japanese text and
-// one full-screen frame of a picture sequence decoded and uploaded.
+// Drawing costs: a screenful of textured quads, a line of Japanese text,
+// one full-screen frame of a picture sequence decoded and uploaded, and a
+// frame change of a streamed animation of such frames (decoded from its
+// file, or unpacked where the animation loops).
 #include <benchmark/benchmark.h>
 
 #include "engine/graphics.hpp"
@@ -77,5 +79,23 @@ void BM_DecodeFullScreenFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeFullScreenFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StreamedFrameChange(benchmark::State& state) {
+  if (!engine::InitHeadless()) {
+    state.SkipWithError("no video");
+    return;
+  }
+  const bool loop = state.range(0) != 0;
+  auto a = game::util::NewStreamedAnimation("images/effects/preface", 2, loop);
+  if (!a) {
+    state.SkipWithError(a.error().Message().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    a->Next();
+    Flush(a->Current().Image);
+  }
+}
+BENCHMARK(BM_StreamedFrameChange)->ArgName("loops")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -80,6 +80,16 @@ Result<Pixmap> DecodePNG(std::span<const std::uint8_t> png);
 // with no allocation (p is left as it was on failure only in its size).
 Result<void> DecodePNGInto(std::span<const std::uint8_t> png, Pixmap* p);
 Result<void> EncodePNG(const Pixmap& p, std::vector<std::uint8_t>* out);
+
+// A picture's pixels packed for keeping in memory: flat parts and repeats
+// take a byte or so, and unpacking is several times faster than decoding
+// a PNG. For frames shown again and again that would each take a
+// texture's memory as pictures.
+struct PackedPixmap {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+PackedPixmap Pack(const Pixmap& p);
 Result<void> SavePNG(const Pixmap& p, const std::string& path);
 
 // Textures alive now and the bytes their pixels take (four a pixel): what
@@ -106,6 +116,10 @@ class Image {
   // otherwise. For pictures that follow one another, such as the frames of
   // a long animation: no new picture is made for each.
   bool Overwrite(Pixmap& p);
+  static Image FromPacked(const PackedPixmap& p);
+  // The same from packed pixels, unpacked into scratch (kept by the
+  // caller, so the next picture of the size takes no memory anew).
+  bool Overwrite(const PackedPixmap& p, std::vector<std::uint8_t>* scratch);
   int Width() const;
   int Height() const;
 
@@ -137,6 +151,7 @@ class Image {
 
  private:
   friend struct detail::ImageAccess;
+  bool Overwritable(int w, int h) const;
   std::shared_ptr<Impl> impl_;
 };
 

@@ -82,13 +82,30 @@ Image Image::FromPixmap(Pixmap&& p) {
   return img;
 }
 
+// Whether the image is the whole of a picture of w x h held by no one else.
+bool Image::Overwritable(int w, int h) const {
+  return impl_ && impl_.use_count() == 1 && impl_->texture.use_count() == 1 && detail::Whole(*impl_) &&
+         impl_->rect.w == w && impl_->rect.h == h;
+}
+
 bool Image::Overwrite(Pixmap& p) {
   CheckPixmap(p);
-  if (!impl_ || impl_.use_count() != 1 || impl_->texture.use_count() != 1 || !detail::Whole(*impl_) ||
-      impl_->rect.w != p.width || impl_->rect.h != p.height) {
-    return false;
-  }
+  if (!Overwritable(p.width, p.height)) return false;
   detail::UploadStraightInPlace(*impl_->texture, impl_->rect, p.rgba);
+  return true;
+}
+
+Image Image::FromPacked(const PackedPixmap& p) {
+  if (p.width <= 0 || p.height <= 0) Fault(fmt::format("image: packed pixels of {}x{}", p.width, p.height));
+  Image img = detail::MakeImage(detail::NewTexture(p.width, p.height, false), SDL_Rect{0, 0, p.width, p.height});
+  std::vector<std::uint8_t> bytes;
+  detail::UploadPacked(*img.impl_->texture, img.impl_->rect, p, &bytes);
+  return img;
+}
+
+bool Image::Overwrite(const PackedPixmap& p, std::vector<std::uint8_t>* scratch) {
+  if (!Overwritable(p.width, p.height)) return false;
+  detail::UploadPacked(*impl_->texture, impl_->rect, p, scratch);
   return true;
 }
 

@@ -78,6 +78,15 @@ void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
 void UploadStraightInPlace(Texture& t, const SDL_Rect& r, std::vector<std::uint8_t>& rgba);
 // Uploads pixels that are already premultiplied.
 void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba);
+// Uploads packed pixels of the rectangle's size, unpacked into scratch.
+void UploadPacked(Texture& t, const SDL_Rect& r, const PackedPixmap& p, std::vector<std::uint8_t>* scratch);
+
+// Straight RGBA to premultiplied BGRA (the textures' bytes), n bytes, from
+// one buffer to another or in place.
+void Premultiply(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n);
+// Packed pixels into premultiplied BGRA; false (with bgra of no use) when
+// the bytes do not make exactly the picture's pixels.
+bool Unpack(const PackedPixmap& p, std::vector<std::uint8_t>* bgra);
 
 }  // namespace detail
 

@@ -200,8 +200,6 @@ void UploadPremultiplied(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba
   Upload(t, r, px);
 }
 
-namespace {
-// Straight RGBA to premultiplied BGRA, from one buffer to another or in place.
 void Premultiply(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 4) {
     const unsigned a = rgba[i + 3];
@@ -219,7 +217,13 @@ void Premultiply(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n) {
     out[i + 3] = std::uint8_t(a);
   }
 }
-}  // namespace
+
+void UploadPacked(Texture& t, const SDL_Rect& r, const PackedPixmap& p, std::vector<std::uint8_t>* scratch) {
+  if (p.width != r.w || p.height != r.h || !Unpack(p, scratch)) {
+    Fault(fmt::format("image: packed pixels of {}x{} do not unpack into {}x{}", p.width, p.height, r.w, r.h));
+  }
+  Upload(t, r, *scratch);
+}
 
 void UploadStraight(Texture& t, const SDL_Rect& r, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> pm(std::size_t(r.w) * r.h * 4);

@@ -8,6 +8,7 @@
 #include "engine/fault.hpp"
 #include "colors.hpp"
 #include "engine/frame.hpp"
+#include "engine/image_impl.hpp"
 #include "engine/run.hpp"
 
 namespace engine {
@@ -363,52 +364,58 @@ TEST_F(GraphicsTest, PNGRoundTripAndUpload) {
 }
 
 // A picture is overwritten in place only where no one else can see it
-// change, a draw waiting in a frame included.
+// change, a draw waiting in a frame included; from plain or packed pixels.
 TEST_F(GraphicsTest, OverwriteReplacesOnlyAPictureHeldNowhereElse) {
   auto solid = [](int w, int h, std::uint8_t r, std::uint8_t a = 255) {
     Pixmap p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
     for (std::size_t i = 0; i < p.rgba.size(); i += 4) p.rgba[i] = r, p.rgba[i + 3] = a;
     return p;
   };
-  Image pic = Image::FromPixmap(solid(4, 3, 200));
-  const TextureStats before = LiveTextures();
-  Pixmap next = solid(4, 3, 100, 128);
-  ASSERT_TRUE(pic.Overwrite(next));
-  EXPECT_EQ(LiveTextures().count, before.count) << "no new picture";
-  EXPECT_EQ(pic.At(3, 2), (Color{50, 0, 0, 128})) << "premultiplied like any upload";
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "plain");
+    std::vector<std::uint8_t> scratch;
+    auto overwrite = [&](Image& img, Pixmap p) { return packed ? img.Overwrite(Pack(p), &scratch) : img.Overwrite(p); };
+    Image pic = Image::FromPixmap(solid(4, 3, 200));
+    const TextureStats before = LiveTextures();
+    ASSERT_TRUE(overwrite(pic, solid(4, 3, 100, 128)));
+    EXPECT_EQ(LiveTextures().count, before.count) << "no new picture";
+    EXPECT_EQ(pic.At(3, 2), (Color{50, 0, 0, 128})) << "premultiplied like any upload";
 
-  struct Refusal {
-    const char* name;
-    std::function<Image(Image&)> hold;  // what else holds the picture
-    int w, h;
-  };
-  const std::vector<Refusal> refusals = {
-      {"a copy", [](Image& i) { return i; }, 4, 3},
-      {"a view", [](Image& i) { return i.SubImage(0, 0, 2, 2); }, 4, 3},
-      {"nothing, but another size", [](Image&) { return Image{}; }, 3, 4},
-  };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.name);
-    Image held = r.hold(pic);
-    Pixmap p = solid(r.w, r.h, 10);
-    EXPECT_FALSE(pic.Overwrite(p));
-    EXPECT_EQ(pic.At(0, 0), (Color{50, 0, 0, 128})) << "unchanged";
+    struct Refusal {
+      const char* name;
+      std::function<Image(Image&)> hold;  // what else holds the picture
+      int w, h;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a copy", [](Image& i) { return i; }, 4, 3},
+        {"a view", [](Image& i) { return i.SubImage(0, 0, 2, 2); }, 4, 3},
+        {"nothing, but another size", [](Image&) { return Image{}; }, 3, 4},
+    };
+    for (const Refusal& r : refusals) {
+      SCOPED_TRACE(r.name);
+      Image held = r.hold(pic);
+      EXPECT_FALSE(overwrite(pic, solid(r.w, r.h, 10)));
+      EXPECT_EQ(pic.At(0, 0), (Color{50, 0, 0, 128})) << "unchanged";
+    }
+    Image view = pic.SubImage(1, 1, 3, 3);
+    EXPECT_FALSE(overwrite(view, solid(2, 2, 10))) << "a part of a picture";
+    view = Image{};
+
+    Image screen = Image::New(4, 3);
+    detail::BeginFrame(screen);
+    screen.Clear();
+    screen.DrawImage(pic, {});
+    EXPECT_FALSE(overwrite(pic, solid(4, 3, 255))) << "a draw still waiting holds it too";
+    detail::EndFrame(true);
+    EXPECT_EQ(screen.At(1, 1), (Color{50, 0, 0, 128}));
+    ASSERT_TRUE(overwrite(pic, solid(4, 3, 255))) << "once the frame is drawn";
+    EXPECT_EQ(pic.At(1, 1), kRed);
+    if (packed) {
+      const std::uint8_t* storage = scratch.data();
+      ASSERT_TRUE(overwrite(pic, solid(4, 3, 30)));
+      EXPECT_EQ(scratch.data(), storage) << "unpacked into the same bytes again";
+    }
   }
-  Image view = pic.SubImage(1, 1, 3, 3);
-  Pixmap p = solid(2, 2, 10);
-  EXPECT_FALSE(view.Overwrite(p)) << "a part of a picture";
-  view = Image{};
-
-  Image screen = Image::New(4, 3);
-  detail::BeginFrame(screen);
-  screen.Clear();
-  screen.DrawImage(pic, {});
-  Pixmap white = solid(4, 3, 255);
-  EXPECT_FALSE(pic.Overwrite(white)) << "a draw still waiting holds it too";
-  detail::EndFrame(true);
-  EXPECT_EQ(screen.At(1, 1), (Color{50, 0, 0, 128}));
-  ASSERT_TRUE(pic.Overwrite(white)) << "once the frame is drawn";
-  EXPECT_EQ(pic.At(1, 1), kRed);
 
   // Decoding into a buffer reuses it and fails like a fresh decode.
   std::vector<std::uint8_t> bytes;
@@ -419,6 +426,66 @@ TEST_F(GraphicsTest, OverwriteReplacesOnlyAPictureHeldNowhereElse) {
   EXPECT_EQ(into.rgba.data(), storage);
   EXPECT_EQ(into.rgba, solid(4, 3, 70).rgba);
   EXPECT_FALSE(DecodePNGInto(std::span(bytes).first(bytes.size() / 2), &into));
+}
+
+// Packed pixels give the very pixels of the picture they were packed from,
+// whatever runs, repeats, steps and jumps its pixels make; a flat picture
+// packs into a few bytes a row. Packed bytes that are cut short or run on
+// unpack to nothing.
+TEST_F(GraphicsTest, PackedPixelsUnpackToThePicturesOwn) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<Color(int x, int y)> px;  // straight RGBA
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", 1, 1, [](int, int) { return Color{9, 8, 7, 255}; }},
+      {"transparent", 70, 3, [](int, int) { return Color{}; }},
+      {"flat, runs across rows", 125, 4, [](int, int) { return Color{14, 12, 20, 255}; }},
+      {"runs of 61 to 64 and their ends",
+       250, 2, [](int x, int y) { return x < 61 + y ? Color{1, 2, 3, 255} : x < 124 + 2 * y ? Color{} : kBlue; }},
+      {"small steps", 97, 5, [](int x, int y) { return Color{std::uint8_t(x * 3 % 256), std::uint8_t(200 - x), std::uint8_t(y * 7 + x % 2), 255}; }},
+      {"larger steps and wraps",
+       90, 4, [](int x, int y) { return Color{std::uint8_t(x * 29 + y), std::uint8_t(x * 17), std::uint8_t(255 - x * 23), 255}; }},
+      {"noise", 64, 9,
+       [](int x, int y) {
+         const unsigned v = unsigned(x * 2654435761u ^ y * 40503u) * 2246822519u;
+         return Color{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+       }},
+      {"a few colours again and again", 80, 6,
+       [](int x, int y) {
+         const Color few[] = {kRed, kGreen, Color{40, 50, 60, 90}, Color{40, 50, 60, 91}, kWhite};
+         return few[(x * 7 + y * 3) / 2 % 5];
+       }},
+      {"translucent edges", 40, 40,
+       [](int x, int y) { return Color{200, 100, std::uint8_t(x * 6), std::uint8_t(std::min(255, (x + y) * 4))}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixmap p{c.w, c.h, std::vector<std::uint8_t>(std::size_t(c.w) * c.h * 4)};
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const Color v = c.px(x, y);
+        std::uint8_t* q = &p.rgba[(std::size_t(y) * c.w + x) * 4];
+        q[0] = v.r, q[1] = v.g, q[2] = v.b, q[3] = v.a;
+      }
+    }
+    const PackedPixmap packed = Pack(p);
+    EXPECT_EQ(packed.width, c.w);
+    EXPECT_EQ(packed.height, c.h);
+    EXPECT_EQ(Image::FromPacked(packed).ReadPremultiplied(), Image::FromPixmap(p).ReadPremultiplied());
+    std::vector<std::uint8_t> out;
+    for (std::size_t cut = 0; cut < packed.bytes.size(); ++cut) {
+      PackedPixmap short_of = packed;
+      short_of.bytes.resize(cut);
+      ASSERT_FALSE(detail::Unpack(short_of, &out)) << "cut to " << cut << " bytes";
+    }
+    PackedPixmap longer = packed;
+    longer.bytes.push_back(0xc0);
+    EXPECT_FALSE(detail::Unpack(longer, &out)) << "a byte more";
+  }
+  Pixmap flat{960, 540, std::vector<std::uint8_t>(960 * 540 * 4, 0x30)};
+  EXPECT_LT(Pack(flat).bytes.size(), 540u * 20) << "a few bytes a row";
 }
 
 // The live count follows the texture, not the handles: copies and views

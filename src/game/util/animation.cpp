@@ -62,8 +62,8 @@ engine::Pixmap Trim(const engine::Pixmap& p, int* ox, int* oy) {
   return out;
 }
 
-// The bytes every streamed animation decodes its frames into, one at a
-// time on the loop thread: as large as the largest frame so far.
+// The bytes every streamed animation decodes or unpacks its frames into,
+// one at a time on the loop thread: as large as the largest frame so far.
 engine::Pixmap& StreamScratch() {
   static auto* p = new engine::Pixmap;
   return *p;
@@ -95,7 +95,14 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
     Frame f;
-    if (streamed) {
+    if (streamed && loop && !trimmed) {
+      // Shown again and again: kept packed, so no frame change decodes a file.
+      auto data = lib::ReadFile(path);
+      if (!data) return engine::Fail(data.error());
+      auto pixels = engine::DecodePNG(*data);
+      if (!pixels) return engine::Fail(pixels.error());
+      f.Packed = std::make_shared<const engine::PackedPixmap>(engine::Pack(*pixels));
+    } else if (streamed) {
       // Decoded to check the file, with no picture made of it.
       if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
     } else {
@@ -145,7 +152,13 @@ const Frame& Animation::Current() const {
     auto fail = [&](const engine::Error& e) {
       engine::Fault(fmt::format("cannot decode frame {}: {}", f.filename, e.Message()));
     };
-    if (!trimmed) {
+    if (f.Packed) {
+      // Unpacked into the picture on show where it is held nowhere else.
+      if (!shown.Image.Overwrite(*f.Packed, &StreamScratch().rgba)) {
+        shown = Frame{};
+        shown.Image = engine::Image::FromPacked(*f.Packed);
+      }
+    } else if (!trimmed) {
       // Decoded into the bytes of the last frame and, where the picture on
       // show is held nowhere else, put into it: no memory is taken anew.
       auto data = lib::ReadFile(f.filename);

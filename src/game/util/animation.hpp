@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ struct Frame {
   // Where Image sits in the frame as drawn: non-zero only in a trimmed
   // animation, whose pictures keep just the part that is not transparent.
   int OffsetX = 0, OffsetY = 0;
+  // The frame's pixels packed, in a looping streamed animation.
+  std::shared_ptr<const engine::PackedPixmap> Packed;
 };
 
 class Animation {
@@ -87,7 +90,9 @@ engine::Result<Animation> LoadAnimationWithNames(const std::vector<std::string>&
 // As NewAnimation and NewFreeAnimation, but only the frame on show is held
 // as a picture: for long runs of large frames seen once or for a short time
 // (each frame change decodes a file, a few ms for a full-screen one). Every
-// frame is decoded once here, so a bad file is still a load error.
+// frame is decoded once here, so a bad file is still a load error. A
+// looping one, whose frames come again and again, keeps them packed (a
+// few bytes for flat parts) and unpacks the one on show instead.
 engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf, bool loop, bool trimmed = false);
 engine::Result<Animation> NewStreamedFreeAnimation(std::string_view folder, const std::vector<int>& lengths, bool loop);
 // As NewAnimation, with each frame's transparent margins cut away (a frame

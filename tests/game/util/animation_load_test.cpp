@@ -48,32 +48,37 @@ TEST_F(AnimationLoad, Errors) {
 
 // A streamed animation holds one picture, the frame on show, with the same
 // pixels and timing as the animation that holds them all; errors stay load
-// errors.
+// errors. A looping one, which shows its frames again and again, keeps
+// them packed; a run shown once keeps nothing.
 TEST_F(AnimationLoad, StreamedHoldsOnlyTheFrameOnShow) {
-  auto all = NewAnimation("images/ui/indicator", 3, true);
-  ASSERT_TRUE(all);
-  const auto start = engine::LiveTextures();
-  auto one = NewStreamedAnimation("images/ui/indicator", 3, true);
-  ASSERT_TRUE(one) << one.error().Message();
-  EXPECT_TRUE(one->Streamed());
-  EXPECT_EQ(engine::LiveTextures().count, start.count) << "nothing is held before a frame is shown";
-  ASSERT_EQ(one->Frames.size(), all->Frames.size());
-  for (std::size_t i = 0; i < all->Frames.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(one->CurrentID(), all->CurrentID());
-    const auto& f = one->Current();
-    EXPECT_EQ(f.filename, all->Current().filename);
-    EXPECT_EQ(f.Order, all->Current().Order);
-    EXPECT_EQ(f.Length, 3);
-    EXPECT_EQ(f.Image.ReadPremultiplied(), all->Current().Image.ReadPremultiplied());
-    EXPECT_EQ(engine::LiveTextures().count, start.count + 1);
-    EXPECT_EQ(engine::LiveTextures().bytes, start.bytes + 20 * 20 * 4);
-    one->Update(3);
-    all->Update(3);
+  for (const bool loop : {true, false}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    auto all = NewAnimation("images/ui/indicator", 3, loop);
+    ASSERT_TRUE(all);
+    const auto start = engine::LiveTextures();
+    auto one = NewStreamedAnimation("images/ui/indicator", 3, loop);
+    ASSERT_TRUE(one) << one.error().Message();
+    EXPECT_TRUE(one->Streamed());
+    EXPECT_EQ(engine::LiveTextures().count, start.count) << "nothing is held before a frame is shown";
+    ASSERT_EQ(one->Frames.size(), all->Frames.size());
+    for (std::size_t i = 0; i < all->Frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(one->Frames[i].Packed != nullptr, loop);
+      EXPECT_EQ(one->CurrentID(), all->CurrentID());
+      const auto& f = one->Current();
+      EXPECT_EQ(f.filename, all->Current().filename);
+      EXPECT_EQ(f.Order, all->Current().Order);
+      EXPECT_EQ(f.Length, 3);
+      EXPECT_EQ(f.Image.ReadPremultiplied(), all->Current().Image.ReadPremultiplied());
+      EXPECT_EQ(engine::LiveTextures().count, start.count + 1);
+      EXPECT_EQ(engine::LiveTextures().bytes, start.bytes + 20 * 20 * 4);
+      one->Update(3);
+      all->Update(3);
+    }
+    EXPECT_EQ(one->CurrentID(), loop ? 0 : int(all->Frames.size()) - 1) << "it loops, or stays on its last frame";
+    one = NewAnimation("images/nothing", 3, true);  // drops the animation
+    EXPECT_EQ(engine::LiveTextures().count, start.count);
   }
-  EXPECT_EQ(one->CurrentID(), 0) << "it loops";
-  one = NewAnimation("images/nothing", 3, true);  // drops the animation
-  EXPECT_EQ(engine::LiveTextures().count, start.count);
 
   auto lengths = NewStreamedFreeAnimation("images/effects/candidate/gray", {1, 2, 3, 4, 5}, false);
   ASSERT_TRUE(lengths);
