@@ -645,6 +645,10 @@ void ReturnLargeBlocksToSystem() {
   // Setting the threshold turns off its automatic rise; 128 KiB is the
   // library's own starting value.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // That also fixes the heap's top to be given back past 128 KiB, which a
+  // frame's own short-lived blocks (the software GL's, some hundred KiB)
+  // pass on every present: the heap grew and shrank at every frame.
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 #endif
 }
 
