@@ -89,10 +89,12 @@ std::string panicReport(const engine::FaultReport& report) {
 void recovery(const engine::FaultReport& report) {
   noteAbnormalEnd();
   const std::string text = panicReport(report);
-  engine::ShowErrorBox(TITLE, text);
+  // Logged before the box: a player who ends the game at the box still
+  // leaves the report behind.
   engine::LogLine(text + "panic and game exited");
   engine::CloseLogFile();
   std::fflush(nullptr);
+  engine::ShowErrorBox(TITLE, text);
   // Other threads (audio) may still run: leave without static destructors.
   std::_Exit(1);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -306,18 +307,21 @@ class TrapTest : public GameTest {
     return ReadAll(dir / "main.log");
   }
 
+  // Steps a game whose scene faults in its update or draw.
+  static void StepFaultyGame(bool inDraw) {
+    Game faulty{[inDraw](const std::string& name, const std::string& id,
+                         const std::string& variant) -> std::unique_ptr<game::scene::Scene> {
+      if (inDraw) return std::make_unique<FaultingDrawScene>(Made{name, id, variant});
+      auto s = std::make_unique<TestScene>(Made{name, id, variant});
+      s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
+      return s;
+    }};
+    (void)engine::StepGame(faulty, true);
+  }
+
   // A fault in a scene's update or draw: the report and the closing line.
   void ExpectTrappedEnd(bool inDraw) {
-    const std::string text = RunTrapped([inDraw] {
-      Game faulty{[inDraw](const std::string& name, const std::string& id,
-                           const std::string& variant) -> std::unique_ptr<game::scene::Scene> {
-        if (inDraw) return std::make_unique<FaultingDrawScene>(Made{name, id, variant});
-        auto s = std::make_unique<TestScene>(Made{name, id, variant});
-        s->step = [](SceneManager&, TestScene&) -> engine::Result<void> { RaiseDeep(2); return {}; };
-        return s;
-      }};
-      (void)engine::StepGame(faulty, true);
-    });
+    const std::string text = RunTrapped([inDraw] { StepFaultyGame(inDraw); });
     EXPECT_NE(text.find("panic: deep fault\n======> 0: "), std::string::npos) << text;
     for (const char* depth : {"\n======> 1: ", "\n======> 2: "}) EXPECT_NE(text.find(depth), std::string::npos) << text;
     EXPECT_NE(text.find("\npanic and game exited\n"), std::string::npos) << text;
@@ -325,6 +329,22 @@ class TrapTest : public GameTest {
 };
 
 TEST_F(TrapTest, FaultInATickEndsTheProcessWithTheReport) { ExpectTrappedEnd(false); }
+
+// The report is in the log before the error box shows (a player may end the
+// game at the box). Without a display the box's text goes to standard error,
+// here sent into the log file itself, so the file keeps the order of the two.
+TEST_F(TrapTest, TheReportIsLoggedBeforeTheErrorBoxShows) {
+  const std::string text = RunTrapped([] {
+    const fs::path log = fs::path(testing_support::GetEnv("ORIHA_DEATH_DIR").value_or("")) / "main.log";
+    if (std::freopen(log.string().c_str(), "a", stderr) == nullptr) std::exit(2);
+    StepFaultyGame(false);
+  });
+  const auto logged = text.find("\npanic and game exited\n");
+  const auto boxed = text.find(": panic: deep fault\n");
+  ASSERT_NE(logged, std::string::npos) << text;
+  ASSERT_NE(boxed, std::string::npos) << text;
+  EXPECT_LT(logged, boxed) << text;
+}
 TEST_F(TrapTest, FaultInADrawEndsTheProcessWithTheReport) { ExpectTrappedEnd(true); }
 
 // A fault caught on the audio side ends the run on the next tick, through
