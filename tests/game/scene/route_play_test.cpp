@@ -34,6 +34,7 @@
 #include "game/scene/play_points.hpp"
 #include "game/scene/title.hpp"
 #include "game/state/launch/launch.hpp"
+#include "game/util/debug.hpp"
 
 namespace frontendtest {
 namespace {
@@ -58,9 +59,13 @@ struct Mishap {
   std::string feed;    // day: who is given the best food, in place of the one with the most Appeal
 };
 
-// One run of the route tests: where it starts (a start-of-day record of the
-// data folder, or the language menu when empty), the scenes it must pass in
-// order and the achievements of the story's scripts it must give.
+// One run of the route tests: where it starts, the scenes it must pass in
+// order, the achievements it must give and the objects its record must
+// gain. It starts at a developer start record of the data folder (`data`),
+// or at a save that an earlier run of the same test wrote by playing (the
+// automatic save run `from` kept as `slot`), or, with neither, at the
+// language menu. Only what runs from the language menu and their saves
+// reach counts as reachable by a player.
 struct RouteRun {
   std::string name;
   std::string data;
@@ -68,6 +73,9 @@ struct RouteRun {
   std::vector<game::savedata::Progress> chain;
   std::set<std::string> achievements;
   std::map<std::string, Mishap> mishaps;  // by "<scene> <id>"
+  std::set<std::string> objects;          // keys of the objects table, as saved ("kaiju_")
+  std::string from, slot;
+  std::map<std::string, std::string> keeps;  // "<scene> <id>": the slot its automatic save is kept as
 };
 
 const std::vector<game::savedata::Progress>& GRouteLastDay() {
@@ -83,59 +91,130 @@ const std::vector<game::savedata::Progress> PRouteLastDay(const std::string& pos
           {"basic", post, ""},     {"preface", "", ""},   {"intro", "", ""},         {"title", "", ""}};
 }
 
-// Every run the tests below play; together they must reach every script,
-// scene and achievement of the tree (checked by the last test).
+const std::vector<game::savedata::Progress> PRouteFromTheShore(const std::string& post) {
+  std::vector<game::savedata::Progress> chain = {{"midnight", "6", ""}, {"basic", "chapter3", ""}, {"day", "7", "7p"}};
+  const auto last = PRouteLastDay(post);
+  chain.insert(chain.end(), last.begin(), last.end());
+  return chain;
+}
+
+// Every run the tests below play; together the runs from a new game must
+// reach every script, scene, object and achievement of the tree (checked
+// by the last test).
 const std::vector<RouteRun>& Runs() {
   static const std::vector<RouteRun> runs = {
-      {"newcomer",
-       "",
-       {},
-       {{"preface", "", ""},         {"intro", "", ""},        {"title", "", ""},       {"basic", "prologue", ""},
-        {"basic", "chapter1", ""},   {"day", "1", ""},         {"night", "1", ""},      {"midnight", "1", ""},
-        {"day", "2", ""},            {"night", "2", ""},       {"midnight", "2", ""},   {"day", "3", ""},
-        {"night", "3", ""},          {"midnight", "3", ""},    {"basic", "chapter2", ""}, {"day", "4", ""},
-        {"night", "4", "yui"},       {"midnight", "4", ""},    {"day", "5", ""},        {"night", "5", "yui"},
-        {"midnight", "5", ""},       {"day", "6", ""},         {"night", "6", ""},      {"midnight", "6", ""},
-        {"basic", "chapter3", ""},   {"day", "7", "7g"},       {"night", "7", "7g"},    {"midnight", "7", ""},
-        {"basic", "ending_g", ""},   {"basic", "ending_g2", ""}, {"endroll", "g", ""},  {"preface", "", ""},
-        {"intro", "", ""},           {"title", "", ""}},
-       {"CHAPTER_1", "CHAPTER_2", "CHAPTER_3", "AKARI_EATS_CAKE", "ENDING_G"},
-       {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}}},
-      {"g route's last day", "day7_g", {"day", "7", "7g"}, GRouteLastDay(), {"ENDING_G"}, {}},
-      {"day 3 that kills",
-       "day3",
-       {"day", "3", ""},
-       {{"night", "3", ""}, {"midnight", "3", ""}, {"basic", "chapter2", ""}, {"day", "4", ""}},
-       {"CHAPTER_2"},
-       {{"day 3", {{}, 0, 1, ""}}}},
-      {"day 6 that kills",
-       "day6",
-       {"day", "6", ""},
-       {{"night", "6", ""}, {"midnight", "6", ""}, {"basic", "chapter3", ""}, {"day", "7", "7g"}},
-       {"CHAPTER_3"},
-       {{"day 6", {{}, 0, 1, ""}}}},
-      {"p route with the mirror",
-       "day7_p",
-       {"day", "7", "7p"},
-       PRouteLastDay("postend_atonement"),
-       {"ENDING_ATONEMENT"},
-       {{"night 7", {{"no"}, 0, 1, "wrong_answer"}}}},
-      {"p route without the mirror", "day7_p", {"day", "7", "7p"}, PRouteLastDay("postend_suicide"), {"ENDING_SUICIDE"}, {}},
-      {"Vuze fed on day 4",
-       "day4_vuze",
-       {"day", "4", ""},
-       {{"night", "4", "vuze"}, {"midnight", "4", ""}, {"day", "5", ""}, {"night", "5", "vuze"}, {"midnight", "5", ""},
-        {"day", "6", ""}},
-       {"ATTEMPT_VUZE"},
-       {{"day 4", {{}, 0, 0, "", "vuze"}}}},
-      {"Shimon fed on day 5",
-       "day5_shimon",
-       {"day", "5", ""},
-       {{"night", "5", "shimon"}, {"midnight", "5", ""}, {"day", "6", ""}},
-       {"ATTEMPT_SHIMON"},
-       {{"day 5", {{}, 0, 0, "", "shimon"}}}},
+      // Keeps Yui alive, takes the first jewelry box and does not hear the
+      // conch, so it takes the g route.
+      {.name = "newcomer",
+       .chain = {{"preface", "", ""},         {"intro", "", ""},        {"title", "", ""},       {"basic", "prologue", ""},
+                 {"basic", "chapter1", ""},   {"day", "1", ""},         {"night", "1", ""},      {"midnight", "1", ""},
+                 {"day", "2", ""},            {"night", "2", ""},       {"midnight", "2", ""},   {"day", "3", ""},
+                 {"night", "3", ""},          {"midnight", "3", ""},    {"basic", "chapter2", ""}, {"day", "4", ""},
+                 {"night", "4", "yui"},       {"midnight", "4", ""},    {"day", "5", ""},        {"night", "5", "yui"},
+                 {"midnight", "5", ""},       {"day", "6", ""},         {"night", "6", ""},      {"midnight", "6", ""},
+                 {"basic", "chapter3", ""},   {"day", "7", "7g"},       {"night", "7", "7g"},    {"midnight", "7", ""},
+                 {"basic", "ending_g", ""},   {"basic", "ending_g2", ""}, {"endroll", "g", ""},  {"preface", "", ""},
+                 {"intro", "", ""},           {"title", "", ""}},
+       .achievements = {"CHAPTER_1", "CHAPTER_2", "CHAPTER_3", "AKARI_EATS_CAKE", "ENDING_G"},
+       .mishaps = {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}, {"night 3", {{"koreni"}}}, {"night 6", {{"no"}}}},
+       .objects = {"omamori_", "camera_", "cookie_", "jewelrybox_a", "beanie_", "kaiju_", "horagai_g", "sunglasses_",
+                   "concealer_", "handmirror_g"},
+       .keeps = {{"night 3", "3"}, {"night 6", "6"}}},
+      // The newcomer's sixth night again, the conch heard: the p route. The
+      // last night first refuses ("no" leads to death), retries, stays and
+      // looks into the mirror.
+      {.name = "the conch heard",
+       .start = {"night", "6", ""},
+       .chain = PRouteFromTheShore("postend_atonement"),
+       .achievements = {"CHAPTER_3", "ENDING_ATONEMENT", "DIE_TWICE"},
+       .mishaps = {{"night 6", {{"yes"}}}, {"night 7", {{"no"}, 0, 1, "wrong_answer"}}},
+       .objects = {"horagai_p", "sunglasses_", "concealer_", "handmirror_atonement"},
+       .from = "newcomer",
+       .slot = "6",
+       .keeps = {{"night 7", "7"}}},
+      {.name = "the mirror turned away",
+       .start = {"night", "7", "7p"},
+       .chain = {{"midnight", "7", ""}, {"basic", "ending_p", ""}, {"endroll", "p", ""}, {"basic", "postend_suicide", ""},
+                 {"preface", "", ""},   {"intro", "", ""},          {"title", "", ""}},
+       .achievements = {"ENDING_SUICIDE"},
+       .mishaps = {{"night 7", {{"yes", "wasuretai"}}}},
+       .objects = {"handmirror_suicide"},
+       .from = "the conch heard",
+       .slot = "7"},
+      // The other box completes the collection of every playthrough.
+      {.name = "the other jewelry box",
+       .start = {"night", "3", ""},
+       .chain = {{"midnight", "3", ""}},
+       .achievements = {"OWN_ALL_OBJECTS"},
+       .mishaps = {{"night 3", {{"betsunomo"}}}},
+       .objects = {"jewelrybox_b"},
+       .from = "newcomer",
+       .slot = "3"},
+      // Developer start records: each a part of the story on its own.
+      {.name = "g route's last day",
+       .data = "day7_g",
+       .start = {"day", "7", "7g"},
+       .chain = GRouteLastDay(),
+       .achievements = {"ENDING_G"},
+       .objects = {"handmirror_g"}},
+      {.name = "day 3 that kills",
+       .data = "day3",
+       .start = {"day", "3", ""},
+       .chain = {{"night", "3", ""}, {"midnight", "3", ""}, {"basic", "chapter2", ""}, {"day", "4", ""}},
+       .achievements = {"CHAPTER_2"},
+       .mishaps = {{"day 3", {{}, 0, 1, ""}}},
+       .objects = {"jewelrybox_a", "beanie_"}},
+      {.name = "day 6 that kills",
+       .data = "day6",
+       .start = {"day", "6", ""},
+       .chain = {{"night", "6", ""}, {"midnight", "6", ""}, {"basic", "chapter3", ""}, {"day", "7", "7g"}},
+       .achievements = {"CHAPTER_3"},
+       .mishaps = {{"day 6", {{}, 0, 1, ""}}, {"night 6", {{"no"}}}},
+       .objects = {"horagai_g", "sunglasses_", "concealer_"}},
+      {.name = "p route with the mirror",
+       .data = "day7_p",
+       .start = {"day", "7", "7p"},
+       .chain = PRouteLastDay("postend_atonement"),
+       .achievements = {"ENDING_ATONEMENT"},
+       .mishaps = {{"night 7", {{"no"}, 0, 1, "wrong_answer"}}},
+       .objects = {"handmirror_atonement"}},
+      {.name = "p route without the mirror",
+       .data = "day7_p",
+       .start = {"day", "7", "7p"},
+       .chain = PRouteLastDay("postend_suicide"),
+       .achievements = {"ENDING_SUICIDE"},
+       .mishaps = {{"night 7", {{"yes", "wasuretai"}}}},
+       .objects = {"handmirror_suicide"}},
+      {.name = "Vuze fed on day 4",
+       .data = "day4_vuze",
+       .start = {"day", "4", ""},
+       .chain = {{"night", "4", "vuze"}, {"midnight", "4", ""}, {"day", "5", ""}, {"night", "5", "vuze"},
+                 {"midnight", "5", ""},  {"day", "6", ""}},
+       .achievements = {"ATTEMPT_VUZE"},
+       .mishaps = {{"day 4", {{}, 0, 0, "", "vuze"}}},
+       .objects = {"kaiju_"}},
+      {.name = "Shimon fed on day 5",
+       .data = "day5_shimon",
+       .start = {"day", "5", ""},
+       .chain = {{"night", "5", "shimon"}, {"midnight", "5", ""}, {"day", "6", ""}},
+       .achievements = {"ATTEMPT_SHIMON"},
+       .mishaps = {{"day 5", {{}, 0, 0, "", "shimon"}}}},
   };
   return runs;
+}
+
+// Whether a run plays from a new game: from the language menu, or from a
+// save that such a run kept earlier in the table.
+bool FromNewGame(const RouteRun& run) {
+  if (!run.data.empty()) return false;
+  if (run.from.empty()) return true;
+  for (const auto& earlier : Runs()) {
+    if (&earlier == &run) break;
+    if (earlier.name != run.from) continue;
+    const auto kept = earlier.keeps.find(run.start.SceneName + " " + run.start.SceneID);
+    return FromNewGame(earlier) && kept != earlier.keeps.end() && kept->second == run.slot;
+  }
+  return false;
 }
 
 const RouteRun& RunNamed(const std::string& name) {
@@ -186,6 +265,26 @@ std::set<std::string> TreeAchievements() {
   std::set<std::string> out;
   for (const auto& row : TreeRows("achieve")) {
     if (row.size() > 1) out.insert(row[1]);
+  }
+  return out;
+}
+
+// The achievements the global record gives by itself: for owning every
+// object of every playthrough, for dying twice by night.
+std::set<std::string> RecordAchievements() { return {"OWN_ALL_OBJECTS", "DIE_TWICE"}; }
+
+// The keys of the objects table, as a record writes them.
+std::set<std::string> TreeObjects() {
+  std::set<std::string> out;
+  std::istringstream in(TreeText(lib::FsPath("scripts/prod/en/objects.csv")));
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, variant;
+    std::getline(fields, id, ',');
+    std::getline(fields, variant, ',');
+    if (!id.empty()) out.insert(id + "_" + variant);
   }
   return out;
 }
@@ -258,6 +357,10 @@ class RoutePlay : public FrontendTest {
     auto r = saved.Load("auto");
     ASSERT_TRUE(r) << r.error().Message();
     EXPECT_EQ(saved.Progress, to);
+    if (const auto keep = keeps.find(to.SceneName + " " + to.SceneID); keep != keeps.end()) {
+      fs::copy_file(game::savedata::Dir() + "/auto.json", game::savedata::Dir() + "/" + keep->second + ".json",
+                    fs::copy_options::overwrite_existing);
+    }
     const auto& objects = game::savedata::global::ObjectMap();
     for (const auto& [key, count] : saved.ObjectMap) {
       if (count != 0) {
@@ -613,26 +716,56 @@ class RoutePlay : public FrontendTest {
 
   bool lastSaves = true;
 
-  // Plays a run of the table from its start, then checks the achievements of
-  // the tree's scripts it gave.
+  // Plays a run of the table from its start, then checks the achievements
+  // of the tree's scripts and of the global record it gave and the objects
+  // its record gained.
   void PlayRun(const RouteRun& run) {
     SCOPED_TRACE(run.name);
     mishaps = run.mishaps;
+    keeps = run.keeps;
     const auto logFrom = ReadAll(logPath).size();
-    if (!run.data.empty()) ASSERT_NO_FATAL_FAILURE(Begin(run.data, run.start));
+    if (!run.data.empty()) {
+      ASSERT_NO_FATAL_FAILURE(Begin(run.data, run.start));
+    } else if (!run.from.empty()) {
+      ASSERT_NO_FATAL_FAILURE(LoadKept(run.slot, run.start));
+    }
+    const auto before = Owned();
     ASSERT_NO_FATAL_FAILURE(PlayChain(run.chain));
+    std::set<std::string> gained;
+    for (const auto& key : Owned()) {
+      if (!before.count(key)) gained.insert(key);
+    }
+    EXPECT_EQ(gained, run.objects);
     std::set<std::string> given;
     std::istringstream log(ReadAll(logPath).substr(logFrom));
-    const auto tree = TreeAchievements();
+    auto tracked = TreeAchievements();
+    tracked.merge(RecordAchievements());
     for (std::string line; std::getline(log, line);) {
       for (const std::string mark : {"achievement set: ", "failed to set achievement: "}) {
         const auto at = line.find(mark);
         if (at == std::string::npos) continue;
         const std::string name = line.substr(at + mark.size());
-        if (tree.count(name)) given.insert(name);
+        if (tracked.count(name)) given.insert(name);
       }
     }
     EXPECT_EQ(given, run.achievements);
+  }
+  // The objects the live record owns (a count above 0).
+  std::set<std::string> Owned() {
+    std::set<std::string> out;
+    for (const auto& [key, count] : sm().SaveData.ObjectMap) {
+      if (count > 0) out.insert(key.String());
+    }
+    return out;
+  }
+  // Loads a slot that an earlier run kept, as the load window does: no
+  // automatic save on the way.
+  void LoadKept(const std::string& slot, const game::savedata::Progress& at) {
+    unsavedProgress = at;
+    auto loaded = sm().LoadFromSlot(slot);
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+    ASSERT_NO_FATAL_FAILURE(ExpectChangedTo(at, false));
+    this->at = at;
   }
   std::map<std::string, std::string> chapterAt;  // the record's chapter on entering "<scene> <id>"
 
@@ -649,17 +782,22 @@ class RoutePlay : public FrontendTest {
     const auto path = game::savedata::Dir() + "/auto.json";
     return fs::exists(path) ? ReadAll(path) : "";
   }
-  std::map<std::string, Mishap> mishaps;  // by "<scene> <id>"
+  std::map<std::string, Mishap> mishaps;       // by "<scene> <id>"
+  std::map<std::string, std::string> keeps;  // by "<scene> <id>"
   game::scene::Scene* scene = nullptr;
   int shots = 0;
 };
 
 // A newcomer from the language menu of a fresh configuration folder
-// through the title's new game and every scene to the title again: this
-// player keeps Yui alive and never finds the conch, so it takes the g route.
-// On the way it dies once in the first night (a wrong word scolded, the
-// question asked again and the wrong word again) and retries it.
-TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
+// through the title's new game and every scene to the title again, along
+// the g route. On the way it dies once in the first night (a wrong word
+// scolded, the question asked again and the wrong word again) and retries
+// it. Then the saves it kept on the way are played again as another player
+// would: the conch heard (the p route, with the mirror and, from its last
+// night, without it) and the other jewelry box. Together
+// they own every object of the table, so the global record gives its
+// achievement for that.
+TEST_F(RoutePlay, EveryEndingFromOneNewGameAndTheSavesItKept) {
   ASSERT_NE(dynamic_cast<game::scene::Launch*>(sm().Current()), nullptr);
   // As a fresh settings file has it: the pick must load English for the
   // rest of the run.
@@ -676,6 +814,28 @@ TEST_F(RoutePlay, NewcomerFromTheLanguageMenuAlongTheGRouteDyingOnceByNight) {
   EXPECT_EQ(game::util::GetLocalizedText("confirm", "exit-title_yes"), "Yes");
   EXPECT_EQ(std::filesystem::path(game::savedata::Dir()).filename(), "en") << game::savedata::Dir();
   EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), "g");
+  // The developer start records are records of later points of the same
+  // story: each holds the chapter that playing reaches at its scene.
+  std::set<std::string> records;
+  for (const auto& [name, entry] : game::util::StartPoints()) records.insert(entry.InitialData);
+  records.erase("initial");
+  for (const auto& name : records) {
+    auto [record, made] = game::savedata::New(name);
+    ASSERT_TRUE(made) << name << ": " << made.error().Message();
+    const auto at = record.Progress.SceneName + " " + record.Progress.SceneID;
+    ASSERT_TRUE(chapterAt.count(at)) << name << " at " << at;
+    EXPECT_EQ(record.Chapter, chapterAt[at]) << name << " at " << at;
+  }
+
+  const std::map<std::string, std::string> cleared = {{"the conch heard", "p_atonement"},
+                                                      {"the mirror turned away", "p_suicide"}};
+  for (const auto& run : Runs()) {
+    if (run.name == "newcomer" || !FromNewGame(run)) continue;
+    ASSERT_NO_FATAL_FAILURE(PlayRun(run));
+    if (cleared.count(run.name)) EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), cleared.at(run.name));
+  }
+  const auto& owned = game::savedata::global::ObjectMap();
+  for (const auto& key : TreeObjects()) EXPECT_TRUE(owned.count(key) && owned.at(key)) << key;
   Idle(30);
 }
 
@@ -718,21 +878,13 @@ TEST_F(RoutePlay, DayThatKillsRestartsAtItsCueAndGoesOn) {
   }
 }
 
-// The hand mirror decides the squeeze and the scene after the end roll. One
-// run first refuses in the night ("no" is allowed there and leads to death),
-// retries and stays.
+// The hand mirror of the last night decides the squeeze and the scene after
+// the end roll, from the developer start of the p route's last day. One run
+// first refuses in the night ("no" is allowed there and leads to death),
+// retries, stays and looks into the mirror; the other turns it away.
 TEST_F(RoutePlay, LastDayOfThePRouteToEachPostEnding) {
   for (const bool mirror : {true, false}) {
-    const RouteRun& run = RunNamed(mirror ? "p route with the mirror" : "p route without the mirror");
-    SCOPED_TRACE(run.name);
-    // The start record holds the mirror; the run without it drops it.
-    RouteRun started = run;
-    started.data.clear();
-    mishaps = run.mishaps;
-    ASSERT_NO_FATAL_FAILURE(Begin(run.data, run.start));
-    ASSERT_EQ(sm().SaveData.ObjectMap.count({"handmirror", "atonement"}), 1u);
-    if (!mirror) sm().SaveData.ObjectMap.erase({"handmirror", "atonement"});
-    ASSERT_NO_FATAL_FAILURE(PlayRun(started));
+    ASSERT_NO_FATAL_FAILURE(PlayRun(RunNamed(mirror ? "p route with the mirror" : "p route without the mirror")));
     EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), mirror ? "p_atonement" : "p_suicide");
     Idle(30);
   }
@@ -747,25 +899,62 @@ TEST_F(RoutePlay, FeedingVuzeOrShimonLeadsToTheirNights) {
   }
 }
 
-// The runs above together reach every script of the tree, every scene its
-// scripts name, every day's and night's variant, the phone of every day,
-// and every achievement the scripts give (each run checks its own as it
-// plays). Checked on the table, so it holds whatever order the runs take.
-TEST(RouteCoverage, TheRunsTogetherVisitTheWholeTree) {
-  std::set<std::string> visited, scripts;
-  std::set<std::string> given;
-  for (const auto& run : Runs()) {
-    std::vector<game::savedata::Progress> all = run.chain;
-    if (!run.data.empty()) all.insert(all.begin(), run.start);
-    for (const auto& p : all) {
-      visited.insert(p.SceneName + " " + p.SceneID + " " + p.Variant);
-      if (p.SceneName == "basic") scripts.insert("basic/" + p.SceneID);
-      if (p.SceneName == "day" || p.SceneName == "night") {
-        scripts.insert(p.SceneName + "_" + (p.Variant.empty() ? p.SceneID : p.Variant));
+// The runs from a new game together reach every script of the tree, every
+// scene its scripts name, every day's and night's variant, the phone of
+// every day, every object of the objects table and every achievement the
+// scripts and the global record give (each run checks its own as it
+// plays). Runs from a developer start record count for nothing here: what
+// only they reach, a player never meets. Checked on the table, so it holds
+// whatever order the tests take.
+// What the runs from a new game do not reach yet: a player keeps Moko from
+// being full through the first days only by gifts the scripted player
+// cannot aim (the room's figures overlap), so Vuze's and Shimon's nights
+// are played from their start records alone. Each entry must stay out of
+// the new-game runs' reach (drop it once they reach it) and be reached by
+// some run.
+const std::set<std::string>& FromStartRecordsOnly() {
+  static const std::set<std::string> only = {"night_vuze",    "night_shimon", "night 4 vuze",  "night 5 vuze",
+                                             "night 5 shimon", "ATTEMPT_VUZE", "ATTEMPT_SHIMON"};
+  return only;
+}
+
+TEST(RouteCoverage, TheRunsFromANewGameVisitTheWholeTree) {
+  // What the runs from a new game reach, and what all runs reach.
+  struct Reach {
+    std::set<std::string> visited, scripts, given, owned;
+    void Add(const RouteRun& run) {
+      for (const auto& p : run.chain) {
+        visited.insert(p.SceneName + " " + p.SceneID + " " + p.Variant);
+        if (p.SceneName == "basic") scripts.insert("basic/" + p.SceneID);
+        if (p.SceneName == "day" || p.SceneName == "night") {
+          scripts.insert(p.SceneName + "_" + (p.Variant.empty() ? p.SceneID : p.Variant));
+        }
       }
+      given.insert(run.achievements.begin(), run.achievements.end());
+      owned.insert(run.objects.begin(), run.objects.end());
     }
-    given.insert(run.achievements.begin(), run.achievements.end());
+  } player, any;
+  auto tracked = TreeAchievements();
+  tracked.merge(RecordAchievements());
+  const auto objects = TreeObjects();
+  for (const auto& run : Runs()) {
+    SCOPED_TRACE(run.name);
+    for (const auto& a : run.achievements) EXPECT_TRUE(tracked.count(a)) << a << " is not in the tree";
+    for (const auto& o : run.objects) EXPECT_TRUE(objects.count(o)) << o << " is not in the objects table";
+    any.Add(run);
+    if (FromNewGame(run)) player.Add(run);
   }
+  // Reached by a run from a new game, or, for the few listed, by a run from
+  // a start record only.
+  auto expectReached = [&](const std::string& what, const std::set<std::string>& byPlayer,
+                           const std::set<std::string>& byAny) {
+    if (FromStartRecordsOnly().count(what)) {
+      EXPECT_FALSE(byPlayer.count(what)) << what << " is reached from a new game now: drop it from the list";
+      EXPECT_TRUE(byAny.count(what)) << "no run reaches " << what;
+      return;
+    }
+    EXPECT_TRUE(byPlayer.count(what)) << "no run from a new game reaches " << what;
+  };
   // Every story, day and night script.
   std::set<int> days;
   for (const auto& pattern : {"scripts/prod/en/basic/*.csv", "scripts/prod/en/day_*.csv", "scripts/prod/en/night_*.csv"}) {
@@ -774,7 +963,7 @@ TEST(RouteCoverage, TheRunsTogetherVisitTheWholeTree) {
     for (const auto& f : files) {
       std::string name = f.substr(f.find("/en/") + 4);
       name.resize(name.size() - 4);
-      EXPECT_TRUE(scripts.count(name)) << "no run plays " << name;
+      expectReached(name, player.scripts, any.scripts);
       if (name.starts_with("day_") && std::isdigit(static_cast<unsigned char>(name[4]))) days.insert(name[4] - '0');
     }
   }
@@ -782,16 +971,16 @@ TEST(RouteCoverage, TheRunsTogetherVisitTheWholeTree) {
   for (const auto& row : TreeRows("goto")) {
     if (row.size() < 2 || row[1] == "midnight") continue;  // the phone of the day: below
     const std::string to = row[1] + " " + (row.size() > 2 ? row[2] : "") + " " + (row.size() > 3 ? row[3] : "");
-    EXPECT_TRUE(visited.count(to)) << "no run reaches " << to;
+    expectReached(to, player.visited, any.visited);
   }
   // The phone of every day.
   EXPECT_EQ(days.size(), 7u);
-  for (int d : days) EXPECT_TRUE(visited.count("midnight " + std::to_string(d) + " ")) << "no run opens the phone of day " << d;
-  // Every achievement.
-  const auto tree = TreeAchievements();
-  EXPECT_GE(tree.size(), 9u);
-  for (const auto& a : tree) EXPECT_TRUE(given.count(a)) << "no run gives " << a;
-  for (const auto& a : given) EXPECT_TRUE(tree.count(a)) << a << " is not in the tree";
+  for (int d : days) expectReached("midnight " + std::to_string(d) + " ", player.visited, any.visited);
+  // Every object key and every achievement.
+  EXPECT_GE(objects.size(), 14u);
+  for (const auto& o : objects) expectReached(o, player.owned, any.owned);
+  EXPECT_GE(tracked.size(), 11u);
+  for (const auto& a : tracked) expectReached(a, player.given, any.given);
 }
 
 }  // namespace
