@@ -167,9 +167,11 @@ TEST(StandinFit, DictionaryNamesFitTheirRowInEveryLanguage) {
   ASSERT_TRUE(game::resource::Load("en"));
 }
 
-// The header's faces keep to the band between its two text rows and end
-// before their numbers (88 units into the slot), so the chapter, the date
-// and the buttons read the same under eight faces as under none.
+// The header's faces keep to a small mark at the left of their slot,
+// between its two text rows, so the chapter, the date and the buttons read
+// the same under eight faces as under none, in every language: with eight
+// faces the first slot starts under the chapter and the date and the last
+// under the buttons.
 using daytest::DayTest;
 namespace dd = game::drawer::day;
 
@@ -177,7 +179,7 @@ class StandinHeader : public DayTest {
  protected:
   engine::Pixmap Shot(const std::vector<std::string>& known) {
     record.KnownCharacters = known;
-    record.Chapter = "1";
+    record.Chapter = "2";
     auto st = LoadDay("skit,1\nm,First.\nm,Second.\n");
     auto dr = dd::NewDay(*st);
     EXPECT_TRUE(dr) << dr.error().Message();
@@ -210,7 +212,9 @@ TEST_F(StandinHeader, EightFacesLeaveTheChapterTheDateAndTheButtonsReadable) {
     for (const auto& p : Pictures("images/faces/" + id)) {
       const Bounds b = Opaque(p);
       ASSERT_FALSE(b.Empty());
-      EXPECT_LE(b.right, 88);
+      // Drawn 6 units in from the slot's left: the first slot's face ends
+      // before the chapter and the date begin (x 22).
+      EXPECT_LE(b.right + 6, 22);
       // Drawn 6 units down: the text rows are centred at 18 and 42.
       EXPECT_GE(b.top + 6, 26);
       EXPECT_LE(b.bottom + 6, 34);
@@ -221,40 +225,48 @@ TEST_F(StandinHeader, EightFacesLeaveTheChapterTheDateAndTheButtonsReadable) {
   record.Survivors = survivors;
   std::vector<std::string> everybody = {"zad"};
   everybody.insert(everybody.end(), eight.begin(), eight.end());
-  const auto none = Shot({"zad"});
-  const auto all = Shot(everybody);
-  ASSERT_EQ(none.width, 1920);
-  ASSERT_EQ(all.width, 1920);
-  const auto shots = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(shots);
-  ASSERT_TRUE(engine::SavePNG(all, (shots / "standin_header_eight.png").string()));
-  // The two text rows (centred at 18 and 42, 16 units high) where the
-  // chapter and the date stand (from x 22) and along each button's box up
-  // to the last slot's numbers; in screen pixels, two to a day unit.
-  std::vector<std::pair<int, int>> spans = {{22, 88}};
-  for (const auto& [id, box] : game::layout::day::HeaderNavs()) {
-    spans.push_back({int(box.Left.v), int(std::min<std::int64_t>(box.Right.v, 930))});
+  // Where the texts stand, in day units: the chapter and the date (from x 22
+  // to the first slot's numbers) and the load and quit buttons (up to the
+  // last slot's numbers), each the whole height of the bar; the save and
+  // settings buttons along their rows (centred at 18 and 42, 16 units
+  // high), since the last slot starts under them.
+  const auto navs = game::layout::day::HeaderNavs();
+  std::vector<Bounds> texts = {{22, 0, 88, 60},
+                               {int(navs.at("load").Left.v), 0, 930, 60}};
+  for (const char* id : {"save", "settings"}) {
+    const auto& box = navs.at(id);
+    for (int cy : {18, 42}) texts.push_back({int(box.Left.v), cy - 8, int(box.Right.v), cy + 8});
   }
-  std::vector<Bounds> texts;
-  for (const auto& [left, right] : spans) {
-    for (int cy : {18, 42}) texts.push_back({left * 2, (cy - 8) * 2, right * 2, (cy + 8) * 2});
+  for (const char* lang : {"en", "ja"}) {
+    SCOPED_TRACE(lang);
+    // The texts of the language; the test's day script stays the English one.
+    ASSERT_TRUE(game::util::LoadUIText(lang));
+    const auto none = Shot({"zad"});
+    const auto all = Shot(everybody);
+    ASSERT_EQ(none.width, 1920);
+    ASSERT_EQ(all.width, 1920);
+    const auto shots = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(shots);
+    ASSERT_TRUE(engine::SavePNG(all, (shots / fmt::format("standin_header_eight_{}.png", lang)).string()));
+    // The chapter's row holds its text.
+    int chapterInk = 0;
+    for (int y = 20; y < 52; ++y)
+      for (int x = 44; x < 176; ++x) chapterInk += none.At(x, y) != none.At(2, 2);
+    EXPECT_GT(chapterInk, 50) << "no chapter drawn";
+    int inked = 0;
+    for (const auto& t : texts) {
+      int differ = 0;
+      // In screen pixels, two to a day unit.
+      for (int y = t.top * 2; y < t.bottom * 2; ++y)
+        for (int x = t.left * 2; x < t.right * 2; ++x) {
+          differ += none.At(x, y) != all.At(x, y);
+          inked += none.At(x, y) != none.At(2, 2);
+        }
+      EXPECT_EQ(differ, 0) << "faces over the text at " << t.left << "," << t.top;
+    }
+    EXPECT_GT(inked, 200) << "no text drawn where it was looked for";
   }
-  // The chapter's row holds its text.
-  int chapterInk = 0;
-  for (int y = 20; y < 52; ++y)
-    for (int x = 44; x < 176; ++x) chapterInk += none.At(x, y) != none.At(2, 2);
-  EXPECT_GT(chapterInk, 50) << "no chapter drawn";
-  int inked = 0;
-  for (const auto& t : texts) {
-    int differ = 0;
-    for (int y = t.top; y < t.bottom; ++y)
-      for (int x = t.left; x < t.right; ++x) {
-        differ += none.At(x, y) != all.At(x, y);
-        inked += none.At(x, y) != none.At(2, 2);
-      }
-    EXPECT_EQ(differ, 0) << "faces over the text at " << t.left << "," << t.top;
-  }
-  EXPECT_GT(inked, 200) << "no text drawn where it was looked for";
+  ASSERT_TRUE(game::util::LoadUIText("en"));
 }
 
 }  // namespace

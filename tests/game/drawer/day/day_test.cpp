@@ -91,10 +91,11 @@ TEST_F(DayDrawerTest, HeaderSlotsSitCentredAndCountTowardTheirValues) {
 
   // Three shown survivors (taki, zizo, moko; zad is not in the record): the
   // slots start at 960 - 360 = 600, the first face at x 612, y 12 (a face
-  // keeps to the band between the header's text rows, 20 to 28 down it).
+  // shows a mark at the left of its slot between the header's text rows,
+  // 0 to 16 across it and 20 to 28 down it).
   const auto px = Shot();
-  EXPECT_TRUE(Shows(px, 612 + 40, 12 + 48, "images/faces/taki", 20, 24));
-  EXPECT_TRUE(Shows(px, 612 + 240 + 40, 12 + 48, "images/faces/zizo", 20, 24));
+  EXPECT_TRUE(Shows(px, 612 + 16, 12 + 48, "images/faces/taki", 8, 24));
+  EXPECT_TRUE(Shows(px, 612 + 240 + 16, 12 + 48, "images/faces/zizo", 8, 24));
 }
 
 TEST_F(DayDrawerTest, NumberColours) {
