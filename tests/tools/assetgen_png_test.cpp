@@ -89,6 +89,37 @@ TEST_F(AssetgenPng, LabelsSitSmallInTheChosenCorner) {
   EXPECT_EQ(band.At(150, 80).a, 255);
 }
 
+// A hint sits in the middle, white on a dark backing, one centred line per
+// "|"; its UTF-8 text is written glyph by glyph (a wide glyph for a CJK
+// letter, not one box per byte).
+TEST_F(AssetgenPng, HintsSitInTheMiddleOneLineEach) {
+  ASSERT_EQ(Run("png images/h/one.png 200 100 hint=Hold_it\n"
+                "png images/h/two.png 200 100 hint=Hold|\xe9\x95\xb7\xe6\x8a\xbc\xe3\x81\x97\n"),
+            0);
+  auto white = [](const engine::Pixmap& p, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += p.At(x, y) == engine::Color{255, 255, 255, 255};
+    return n;
+  };
+  const engine::Pixmap one = Load("images/h/one.png");
+  // One 16-pixel line about the middle row; nothing white elsewhere.
+  EXPECT_GT(white(one, 60, 42, 140, 58), 20);
+  EXPECT_EQ(white(one, 0, 0, 200, 40), 0);
+  EXPECT_EQ(white(one, 0, 60, 200, 100), 0);
+  EXPECT_EQ(one.At(100, 41), (engine::Color{24, 24, 32, 255}));  // the backing
+  const engine::Pixmap two = Load("images/h/two.png");
+  // Two lines, the second of three wide letters, centred like the first.
+  int left = 200, right = 0;
+  for (int y = 50; y < 66; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (two.At(x, y) == engine::Color{255, 255, 255, 255}) left = std::min(left, x), right = std::max(right, x + 1);
+  EXPECT_GT(white(two, 0, 34, 200, 50), 10);
+  EXPECT_GE(right - left, 30);
+  EXPECT_LE(right - left, 40);
+  EXPECT_LE(std::abs((left + right) - 200), 4);
+}
+
 TEST_F(AssetgenPng, SkipsUnchangedLinesAndDropsStaleFrames) {
   ASSERT_EQ(Run("png images/p.png 8 8\npng images/run 8 8 5\n"), 0);
   auto stamp = fs::last_write_time(root / "images/p.png");
@@ -185,6 +216,9 @@ TEST_F(AssetgenPng, RefusesBadLines) {
            "png images/x.png 8 8 rect=1,1,4,4",
            "png images/x.png 8 8 rect=6,1,4,4,ffffff",
            "png images/x.png 8 8 rect=1,1,0,4,ffffff",
+           "png images/x.png 8 8 hint=",
+           "png images/x.png 8 8 hint=|",
+           "png images/x.png 8 8 hint=a hint=b",
        }) {
     EXPECT_NE(Run(std::string(line) + "\n"), 0) << line;
   }

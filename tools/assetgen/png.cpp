@@ -9,7 +9,8 @@
 // "at X Y W2 H2" draws the picture W2 x H2 at (X, Y) of a transparent W x H
 // layer; "label LX LY" then writes the file name unmagnified at (LX, LY) of
 // the layer instead of on the drawn part (for layers whose every spot the
-// game uses).
+// game uses). "hint=TEXT" writes what the player must do in the middle of a
+// picture the game draws nothing over.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -33,7 +34,7 @@ namespace {
 constexpr const char* kStampVersion = "png 6";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [small] [fill=RRGGBB] [rect=X,Y,W,H,RRGGBB]... [at X Y W H [label X Y]]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [small] [fill=RRGGBB] [rect=X,Y,W,H,RRGGBB]... [hint=TEXT] [at X Y W H [label X Y]]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -107,14 +108,33 @@ struct Ink {
   bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && on[std::size_t(y) * w + x]; }
 };
 
-int Advance(FT_Face f, char c) {
-  if (FT_Load_Char(f, FT_ULong(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return 6;
+// The code points of a UTF-8 text; a broken sequence reads as '?'.
+std::vector<FT_ULong> CodePoints(const std::string& s) {
+  std::vector<FT_ULong> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    FT_ULong cp = n == 0 ? c : FT_ULong(c & (0x3f >> n));
+    bool ok = n < 4 && i + n < s.size();
+    for (std::size_t k = 1; ok && k <= n; ++k) {
+      const unsigned char t = static_cast<unsigned char>(s[i + k]);
+      ok = (t >> 6) == 2;
+      cp = (cp << 6) | (t & 0x3f);
+    }
+    out.push_back(ok ? cp : '?');
+    i += ok ? n + 1 : 1;
+  }
+  return out;
+}
+
+int Advance(FT_Face f, FT_ULong c) {
+  if (FT_Load_Char(f, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return 6;
   return int(f->glyph->advance.x >> 6);
 }
 
 int Width(FT_Face f, const std::string& s) {
   int w = 0;
-  for (char c : s) w += Advance(f, c);
+  for (FT_ULong c : CodePoints(s)) w += Advance(f, c);
   return w;
 }
 
@@ -125,8 +145,8 @@ Ink Write(FT_Face f, const std::vector<std::string>& lines) {
   ink.on.assign(std::size_t(std::max(ink.w, 1)) * std::max(ink.h, 1), false);
   for (std::size_t li = 0; li < lines.size(); ++li) {
     int pen = 0, base = int(li) * 16 + 12;
-    for (char c : lines[li]) {
-      if (FT_Load_Char(f, FT_ULong(static_cast<unsigned char>(c)), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    for (FT_ULong c : CodePoints(lines[li])) {
+      if (FT_Load_Char(f, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
         pen += 6;
         continue;
       }
@@ -218,6 +238,8 @@ struct Spec {
     Rgba colour;
   };
   std::vector<Rect> rects;
+  // Lines of a hint telling the player what to do, written in the middle.
+  std::vector<std::string> hint;
 };
 
 bool ParseHex(const std::string& s, Rgba* out) {
@@ -259,6 +281,15 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
     } else if (a.rfind("fill=", 0) == 0 && !sp->filled) {
       if (!ParseHex(a.substr(5), &sp->fill)) return "bad fill " + a + "; " + kUsage;
       sp->filled = true;
+    } else if (a.rfind("hint=", 0) == 0 && sp->hint.empty()) {
+      // "_" stands for a space (words are split at spaces), "|" starts a line.
+      std::string text = a.substr(5);
+      std::replace(text.begin(), text.end(), '_', ' ');
+      std::stringstream in(text);
+      for (std::string l; std::getline(in, l, '|');) sp->hint.push_back(l);
+      if (sp->hint.empty() || std::all_of(sp->hint.begin(), sp->hint.end(), [](const std::string& l) { return l.empty(); })) {
+        return "empty hint; " + kUsage;
+      }
     } else if (a == "small" && !sp->small) {
       sp->small = true;
     } else if (a.rfind("rect=", 0) == 0) {
@@ -304,6 +335,28 @@ std::string FrameName(const std::string& folder, int i) {
   char num[16];
   std::snprintf(num, sizeof num, "%04d", i);
   return fs::path(folder).filename().string() + "_" + num + ".png";
+}
+
+// The hint at the font's own size, each line centred, white on one dark
+// backing, in the middle of the picture (cut where it does not fit).
+void StampHint(FT_Face font, Canvas& cv, const std::vector<std::string>& lines) {
+  std::vector<Ink> inks;
+  int w = 0;
+  for (const auto& l : lines) {
+    inks.push_back(Write(font, {l}));
+    w = std::max(w, inks.back().w);
+  }
+  const int h = int(lines.size()) * 16;
+  const int ox = (cv.w - w) / 2, oy = (cv.h - h) / 2;
+  for (int y = -2; y < h + 2; ++y)
+    for (int x = -3; x < w + 3; ++x) cv.Set(ox + x, oy + y, Rgba{24, 24, 32, 255});
+  for (std::size_t i = 0; i < inks.size(); ++i) {
+    const Ink& ink = inks[i];
+    const int lx = ox + (w - ink.w) / 2, ly = oy + int(i) * 16;
+    for (int y = 0; y < ink.h; ++y)
+      for (int x = 0; x < ink.w; ++x)
+        if (ink.At(x, y)) cv.Set(lx + x, ly + y, Rgba{255, 255, 255, 255});
+  }
 }
 
 void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = true) {
@@ -359,6 +412,7 @@ void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = tru
   // A band's label sits on the band.
   if (sp.band > 0 && !sp.cornerSet) corner = Corner::BottomRight;
   if (stamp) Stamp(cv, Write(font, {label}), text_colour, corner, sp.small);
+  if (!sp.hint.empty()) StampHint(font, cv, sp.hint);
 }
 
 // The label at its own place, one face pixel per picture pixel, on a dark
