@@ -51,8 +51,8 @@ void RunRecorded(const std::vector<Op>& ops, std::size_t first, const SDL_Rect* 
   }
 }
 
-// Words that tell ops apart exactly: equal words, equal pixels (given equal
-// starting pixels). Sources enter by identity and version.
+// The words of ops (laid out as DrawWords says): sources enter by identity
+// and version.
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 std::uint64_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 std::uint64_t Pair(int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); }
@@ -63,9 +63,14 @@ void AppendRect(const SDL_Rect& r, std::vector<std::uint64_t>* w) {
 std::uint64_t Bits(Color c) { return c.r | c.g << 8 | c.b << 16 | std::uint64_t(c.a) << 24; }
 
 void AppendWords(const Op& op, std::vector<std::uint64_t>* w) {
-  w->push_back(op.kind);
-  w->push_back(op.dst.texture->id);
-  AppendRect(op.dst.rect, w);
+  using W = DrawWords;
+  const std::size_t at = w->size();
+  w->resize(at + (op.kind == Op::kImage ? W::kImageHead : W::kHead));
+  auto put = [&](std::size_t k, std::uint64_t v) { (*w)[at + k] = v; };
+  put(W::kKind, op.kind);
+  put(W::kTarget, op.dst.texture->id);
+  put(W::kTargetRect, Pair(op.dst.rect.x, op.dst.rect.y));
+  put(W::kTargetRect + 1, Pair(op.dst.rect.w, op.dst.rect.h));
   switch (op.kind) {
     case Op::kFill:
       w->push_back(Bits(op.color));
@@ -77,8 +82,8 @@ void AppendWords(const Op& op, std::vector<std::uint64_t>* w) {
       return;
     case Op::kImage: {
       const Texture& st = *op.src->texture;
-      w->push_back(st.id);
-      w->push_back(st.version);
+      put(W::kSource, st.id);
+      put(W::kSourceVersion, st.version);
       AppendRect(op.src->rect, w);
       const GeoM& g = op.opts.geom;
       for (double d : {g.a, g.b, g.c, g.d, g.tx, g.ty}) w->push_back(Bits(d));
@@ -147,7 +152,7 @@ void Submit(Op op) {
     j.starts.push_back(j.words.size());
     j.boxes.push_back(Bounds(op));
     const Texture* st = op.src ? op.src->texture.get() : nullptr;
-    j.tiles.push_back(st != nullptr && st->tiles && st->tiles->version == st->version ? st->tiles : nullptr);
+    j.tiles.push_back(st != nullptr && st->TilesCurrent() ? st->tiles : nullptr);
     j.words.insert(j.words.end(), t_words.begin(), t_words.end());
     if (op.src) op.src->texture->read_by = j.serial;
     j.pending.push_back(std::move(op));

@@ -92,7 +92,7 @@ SDL_Rect Outer(const Span& s) {
 
 // The source's tile rectangles, when they describe its pixels now.
 const Texture::Tiles* TilesNow(const Texture& t) {
-  return t.tiles && t.tiles->version == t.version ? t.tiles.get() : nullptr;
+  return t.TilesCurrent() ? t.tiles.get() : nullptr;
 }
 
 // Rectangles of the source image (its own coordinates) taken from texture

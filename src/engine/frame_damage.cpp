@@ -73,14 +73,8 @@ void Damage::Reduce() {
 
 namespace {
 
-// The words of recorded draw i of a frame.
-bool SameDraw(const Journal& j, std::size_t i, std::size_t k) {
-  const std::size_t a0 = j.starts[i], a1 = i + 1 < j.starts.size() ? j.starts[i + 1] : j.words.size();
-  const std::size_t b0 = j.last_starts[k],
-                    b1 = k + 1 < j.last_starts.size() ? j.last_starts[k + 1] : j.last_words.size();
-  return a1 - a0 == b1 - b0 && std::equal(j.words.begin() + long(a0), j.words.begin() + long(a1),
-                                          j.last_words.begin() + long(b0));
-}
+// Whether draw i of this frame is draw k of the last one.
+bool SameDraw(const Journal& j, std::size_t i, std::size_t k) { return std::ranges::equal(j.Words(i), j.LastWords(k)); }
 
 // Where draw i of this frame can give other pixels than draw i of the last
 // one, when the two differ only in their source picture and both pictures
@@ -91,15 +85,10 @@ bool NewPixelsOnly(const Journal& j, std::size_t i, SDL_Rect* out) {
   const auto& a = j.tiles[i];
   const auto& b = j.last_tiles[i];
   if (op.kind != Op::kImage || !a || !b || a->width != b->width || a->height != b->height) return false;
-  // The words of an image draw: kind, target, its rectangle (2), source,
-  // its version, then the rest.
-  constexpr std::size_t kSource = 4, kVersion = 5;
-  const std::size_t a0 = j.starts[i], a1 = i + 1 < j.starts.size() ? j.starts[i + 1] : j.words.size();
-  const std::size_t b0 = j.last_starts[i],
-                    b1 = i + 1 < j.last_starts.size() ? j.last_starts[i + 1] : j.last_words.size();
-  if (a1 - a0 != b1 - b0) return false;
-  for (std::size_t w = 0; w < a1 - a0; ++w) {
-    if (w != kSource && w != kVersion && j.words[a0 + w] != j.last_words[b0 + w]) return false;
+  const auto now = j.Words(i), before = j.LastWords(i);
+  if (now.size() != before.size()) return false;
+  for (std::size_t w = 0; w < now.size(); ++w) {
+    if (w != DrawWords::kSource && w != DrawWords::kSourceVersion && now[w] != before[w]) return false;
   }
   const SDL_Rect& s = op.src->rect;
   int x0 = s.x + s.w, y0 = s.y + s.h, x1 = s.x, y1 = s.y;

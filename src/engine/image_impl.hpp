@@ -1,5 +1,10 @@
 // Inside of an Image: a shared render-target texture and the rectangle of it
 // that the image covers. Engine-only.
+// The drawing's files: Image in image.cpp, textures and uploads in
+// texture.cpp, running a draw in draw_ops.cpp, the plain values in
+// geometry.cpp, and the recorded frame of the screen in frame.cpp (what a
+// draw hides in frame_cover.cpp, the damage between frames in
+// frame_damage.cpp).
 #pragma once
 
 #include <SDL.h>
@@ -54,6 +59,8 @@ struct Texture : std::enable_shared_from_this<Texture> {
   bool may_lose = false;
   std::vector<std::uint8_t> kept;
   std::function<void(Image&)> redraw;
+  // Whether the tile sums describe the pixels now.
+  bool TilesCurrent() const { return tiles && tiles->version == version; }
   Texture() = default;
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -98,6 +105,11 @@ struct Image::Impl {
 namespace detail {
 // An image of a rectangle of a texture.
 Image MakeImage(std::shared_ptr<Texture> t, SDL_Rect r);
+// The texture behind an image and the image's rectangle within it (for
+// presenting the screen image). Null for a null image. Its pixels are
+// premultiplied and its blend mode is whatever the last draw of it set, so a
+// presenter sets the mode it wants (e.g. SDL_BLENDMODE_NONE) first.
+SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect);
 }  // namespace detail
 
 }  // namespace engine

@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include "engine/error.hpp"
-#include "engine/graphics.hpp"
 
 namespace engine::detail {
 
@@ -22,11 +21,5 @@ void EndOfPresent();
 // True under a software GL (llvmpipe, softpipe): it presents by copying the
 // back buffer out, so the window keeps the last frame's pixels to draw on.
 bool SoftwareGL();
-
-// The texture behind an image and the image's rectangle within it (for
-// presenting the screen image). Null for a null image. Its pixels are
-// premultiplied and its blend mode is whatever the last draw of it set, so a
-// presenter sets the mode it wants (e.g. SDL_BLENDMODE_NONE) first.
-SDL_Texture* TextureOf(const Image& img, SDL_Rect* src_rect);
 
 }  // namespace engine::detail
