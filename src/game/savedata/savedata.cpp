@@ -10,6 +10,7 @@
 #include "engine/fault.hpp"
 #include "engine/log.hpp"
 #include "engine/os.hpp"
+#include "game/savedata/savefolder.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/csv.hpp"
 #include "game/util/fileio.hpp"
@@ -283,6 +284,27 @@ bool IsValidSlotName(std::string_view slot) {
   return ec == std::errc() && ptr == slot.data() + slot.size() && n >= 1 && n <= SLOT_SIZE;
 }
 
+bool IsWholeSaveFile(const std::string& name, std::string_view bytes, RecordCheck record_whole) {
+  if (name == RecordFile) return record_whole(bytes);
+  constexpr std::string_view kExt = ".json";
+  const std::string_view n = name;
+  if (n.size() <= kExt.size() || !n.ends_with(kExt) || !IsValidSlotName(n.substr(0, n.size() - kExt.size()))) {
+    return false;
+  }
+  Data slot;
+  return savedata::Decode(bytes, slot).has_value();
+}
+
+void RemoveLeftovers(bool (*whole)(const std::string& name, std::string_view bytes)) {
+  engine::RemoveStaleTempFiles(Dir(), whole, util::kMaxFileBytes);
+}
+
+engine::Result<void> CheckWritesBack(std::string_view what, std::size_t encoded_size) {
+  if (encoded_size <= util::kMaxFileBytes) return {};
+  return engine::Fail(engine::Errorf("failed to decode json: {} written back would take {} bytes, more than {}", what,
+                                     encoded_size, util::kMaxFileBytes));
+}
+
 namespace {
 
 std::string SlotPath(std::string_view slot) { return (fs::path(Dir()) / (std::string(slot) + ".json")).string(); }
@@ -315,10 +337,7 @@ engine::Result<void> Data::Load(std::string_view slot) {
   if (ObjectMap.IsNull()) ObjectMap.SetEmpty();
   // A record that could not be saved again would end the run at its first
   // automatic save ("[{}]" takes three bytes here, far more written back).
-  if (std::size_t size = Encode(*this).size(); size > util::kMaxFileBytes) {
-    return engine::Fail(engine::Errorf("failed to decode json: slot {} written back would take {} bytes, more than {}", slot,
-                                       size, util::kMaxFileBytes));
-  }
+  if (auto fits = CheckWritesBack(fmt::format("slot {}", slot), Encode(*this).size()); !fits) return fits;
   if (Version == CurrentVersion) return {};
   if (auto migrated = Migrate(); !migrated) return engine::Fail(engine::Wrapf(migrated.error(), "failed to migrate"));
   return {};

@@ -8,6 +8,7 @@
 #include "engine/os.hpp"
 #include "game/platform/platform.hpp"
 #include "game/resource/resource.hpp"
+#include "game/savedata/savefolder.hpp"
 #include "game/util/fileio.hpp"
 #include "game/util/jsonenc.hpp"
 
@@ -20,7 +21,7 @@ Global& GlobalData() {
   return data;
 }
 
-std::string GlobalPath() { return (std::filesystem::path(Dir()) / "global.json").string(); }
+std::string GlobalPath() { return (std::filesystem::path(Dir()) / RecordFile).string(); }
 
 engine::Result<void> save() {
   try {
@@ -57,18 +58,8 @@ void PutBoolMap(util::JsonWriter& w, const Map<K, bool>& m) {
   w.EndObject();
 }
 
-// Whether a leftover of an interrupted write is a whole file of the save
-// folder: the record or a slot that decodes.
-bool IsWholeSaveFile(const std::string& name, std::string_view bytes) {
-  if (name == "global.json") return Decode(bytes).has_value();
-  constexpr std::string_view kExt = ".json";
-  const std::string_view n = name;
-  if (n.size() <= kExt.size() || !n.ends_with(kExt) || !IsValidSlotName(n.substr(0, n.size() - kExt.size()))) {
-    return false;
-  }
-  Data slot;
-  return savedata::Decode(bytes, slot).has_value();
-}
+// Whether a leftover of an interrupted write of the record is whole.
+bool IsWholeRecord(std::string_view bytes) { return Decode(bytes).has_value(); }
 
 template <class K>
 int CountTrue(const Map<K, bool>& m) {
@@ -114,7 +105,7 @@ engine::Result<Global> Decode(std::string_view text) {
 
 engine::Result<void> Load() {
   if (auto made = MakeDir(); !made) return made;
-  engine::RemoveStaleTempFiles(Dir(), IsWholeSaveFile, util::kMaxFileBytes);
+  CleanDir<IsWholeRecord>();
   auto text = util::ReadWholeFile(GlobalPath());
   if (!text) {
     if (!text.error().Is(engine::ErrorKind::NotExist)) return engine::Fail(text.error());
@@ -137,10 +128,7 @@ engine::Result<void> Load() {
         "failed to decode json"));
   }
   // A record its own writes could not put back would fail at the first change.
-  if (std::size_t size = Encode(*decoded).size(); size > util::kMaxFileBytes) {
-    return engine::Fail(engine::Errorf("failed to decode json: {} written back would take {} bytes, more than {}",
-                                       GlobalPath(), size, util::kMaxFileBytes));
-  }
+  if (auto fits = CheckWritesBack(GlobalPath(), Encode(*decoded).size()); !fits) return fits;
   GlobalData() = *decoded;
   return {};
 }
