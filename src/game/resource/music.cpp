@@ -227,6 +227,10 @@ void MusicPlayer::Hold(bool held) {
   held_ = held;
 }
 
+void MusicPlayer::HoldUnderWindow(bool karaokePassage, bool windowOver) { Hold(karaokePassage && windowOver); }
+
+void MusicPlayer::SceneChanged() { Hold(false); }
+
 MusicInfo MusicPlayer::CurrentMusicInfo() const { return player_ ? Music(current_) : MusicInfo{}; }
 
 bool MusicPlayer::IsPlaying() const { return player_ && player_.IsPlaying(); }

@@ -69,6 +69,15 @@ class MusicPlayer {
   // there. Closing or changing the track ends the hold.
   void Hold(bool held);
   bool IsHeld() const { return held_; }
+  // The hold the game uses, over a karaoke passage: a window over the day
+  // stops the passage's section timer, so the song stops with it and the
+  // lyrics come back on the beat however long the window stays. A day tells
+  // the player every tick; any other window or passage lets the track go on.
+  void HoldUnderWindow(bool karaokePassage, bool windowOver);
+  // A change of scene lets a held track go: held under a window, it belongs
+  // to that window's scene, and a slot loaded from there plays it on until
+  // the next scene asks for its own.
+  void SceneChanged();
   MusicInfo CurrentMusicInfo() const;
   bool IsPlaying() const;
   // Passes a section request to the sectioned music while it plays.

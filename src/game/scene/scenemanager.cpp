@@ -85,9 +85,7 @@ void SceneManager::Draw(engine::Image& screen) {
 void SceneManager::GoTo(const std::string& name, const std::string& id, const std::string& variant) {
   auto next = make(name, id, variant);
   engine::Logf("scene changed: {} {}", name, id);
-  // A track held under a window belongs to that window's scene: a slot
-  // loaded from there plays it on until the next scene asks for its own.
-  resource::CurrentMusicPlayer.Hold(false);
+  resource::CurrentMusicPlayer.SceneChanged();
   showUniqueCursorPosition = false;
   isAllCursorHidden = false;
   if (current) retired.push_back(std::move(current));

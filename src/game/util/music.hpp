@@ -1,5 +1,6 @@
 // Decoded music tracks: 16-bit stereo PCM at 44100 Hz, read and sought as
-// the audio output plays them.
+// the audio output plays them. The player that starts, fades and holds
+// them is resource::MusicPlayer (game/resource/music.hpp).
 #pragma once
 
 #include <memory>

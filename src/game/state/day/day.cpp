@@ -403,9 +403,7 @@ std::optional<script::GoTo> Day::Destination() const {
 
 engine::Result<void> Day::Update() {
   auto r = updatePhases();
-  // A window over the day stops the karaoke timer; the song stops with it, so
-  // the lyrics come back on the beat however long the window stays.
-  resource::CurrentMusicPlayer.Hold(LetterEffect == "karaoke" && HasMetaScreen());
+  resource::CurrentMusicPlayer.HoldUnderWindow(LetterEffect == "karaoke", HasMetaScreen());
   return r;
 }
 
