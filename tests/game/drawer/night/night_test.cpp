@@ -110,6 +110,13 @@ TEST_F(NightDrawTest, AnswerWordsRiseBrightenAndBlink) {
   ASSERT_TRUE(TickUntil(s, [&] { return s.Whisper.TotalTick.Elapsed() == 19; }));
   ASSERT_EQ(drawer->CandidateEffects().size(), 2u);
   const auto before = Shot();
+  {
+    // Up to the line's 20th tick no word is drawn, not even dimly.
+    double x = 0, y = 0;
+    ASSERT_TRUE(drawer->CandidatePlace(0, &x, &y));
+    const int g = int(std::ceil(200 * 19.0 / (3.0 * double(s.Whisper.FullMsg.size()))));
+    EXPECT_EQ(Count(before, int(x) - 60, int(y) - 30, int(x) + 60, int(y) + 30, [&](engine::Color c) { return IsLevel(c, g); }), 0);
+  }
   Tick(s);
   ASSERT_EQ(s.Whisper.TotalTick.Elapsed(), 20);
   double cx = 0, cy = 0;
