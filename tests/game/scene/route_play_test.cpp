@@ -119,7 +119,7 @@ const std::vector<RouteRun>& Runs() {
        .mishaps = {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}, {"night 3", {{"koreni"}}}, {"night 6", {{"no"}}}},
        .objects = {"omamori_", "camera_", "cookie_", "jewelrybox_a", "beanie_", "kaiju_", "horagai_g", "sunglasses_",
                    "concealer_", "handmirror_g"},
-       .keeps = {{"night 3", "3"}, {"night 6", "6"}}},
+       .keeps = {{"day 1", "1"}, {"night 3", "3"}, {"night 6", "6"}}},
       // The newcomer's sixth night again, the conch heard: the p route. The
       // last night first refuses ("no" leads to death), retries, stays and
       // looks into the mirror.
@@ -141,6 +141,36 @@ const std::vector<RouteRun>& Runs() {
        .objects = {"handmirror_suicide"},
        .from = "the conch heard",
        .slot = "7"},
+      // The newcomer's first day again, Moko left hungry. The judge takes
+      // the first full survivor in the room's order and Moko stands before
+      // Vuze, so she must never be full: the peanuts go to Zizo, the milk
+      // and the cherries to Dovu (full for the third day's judge, and taken
+      // then), the rolled omelette to Vuze. Vuze is spared and Yui taken on
+      // the fourth day, Vuze on the fifth, when nobody is full.
+      {.name = "Moko left hungry",
+       .start = {"day", "1", ""},
+       .chain = {{"night", "1", ""},        {"midnight", "1", ""},      {"day", "2", ""},       {"night", "2", ""},
+                 {"midnight", "2", ""},     {"day", "3", ""},           {"night", "3", ""},     {"midnight", "3", ""},
+                 {"basic", "chapter2", ""}, {"day", "4", ""},           {"night", "4", "vuze"}, {"midnight", "4", ""},
+                 {"day", "5", ""},          {"night", "5", "vuze"},     {"midnight", "5", ""},  {"day", "6", ""}},
+       .achievements = {"AKARI_EATS_CAKE", "CHAPTER_2", "ATTEMPT_VUZE"},
+       .mishaps = {{"day 1", {{}, 0, 0, "", "zizo"}},
+                   {"day 2", {{}, 0, 0, "", "dovu"}},
+                   {"day 3", {{}, 0, 0, "", "dovu"}},
+                   {"day 4", {{}, 0, 0, "", "vuze"}}},
+       .objects = {"camera_", "cookie_", "jewelrybox_a", "beanie_", "kaiju_"},
+       .from = "newcomer",
+       .slot = "1",
+       .keeps = {{"day 5", "5"}}},
+      // Its fifth day again, the pickled radish given to Shimon: with Vuze
+      // and Yui gone he is the first full survivor at the judge.
+      {.name = "Shimon fed",
+       .start = {"day", "5", ""},
+       .chain = {{"night", "5", "shimon"}, {"midnight", "5", ""}, {"day", "6", ""}},
+       .achievements = {"ATTEMPT_SHIMON"},
+       .mishaps = {{"day 5", {{}, 0, 0, "", "shimon"}}},
+       .from = "Moko left hungry",
+       .slot = "5"},
       // The other box completes the collection of every playthrough.
       {.name = "the other jewelry box",
        .start = {"night", "3", ""},
@@ -475,13 +505,29 @@ class RoutePlay : public FrontendTest {
     ASSERT_FALSE(face.empty());
     ASSERT_FALSE(item.empty());
     const bool faceFirst = st.Scripter.PickOption == "face-first";
-    auto from = faceFirst ? FaceCentre(face) : ItemCentre(item);
-    auto to = faceFirst ? ItemCentre(item) : FaceCentre(face);
+    const auto from = faceFirst ? FaceCentre(face) : ItemCentre(item);
     Steps(1, from.first, from.second);
     Steps(1, from.first, from.second, true);
-    Steps(1, (from.first + to.first) / 2, (from.second + to.second) / 2, true);
-    Steps(1, to.first, to.second, true);
-    Steps(1, to.first, to.second, false);
+    // A drop goes to the first box the dragged picture touches (the
+    // script's own options first, then the room's order), not to the one
+    // under the pointer: Dovu's tall face dropped on the milk's centre also
+    // touches the napkin below it and gives the napkin. So the drop is made
+    // where the day takes the meant target.
+    const auto& box = faceFirst ? game::resource::AllItems().at(item).Position : game::resource::AllFaces().at(face).Position;
+    const std::string& meant = faceFirst ? item : face;
+    std::optional<std::pair<double, double>> to;
+    for (double fy : {0.5, 0.3, 0.7, 0.1, 0.9}) {
+      for (double fx : {0.5, 0.3, 0.7, 0.1, 0.9}) {
+        const double x = std::floor(double(box.Left.ToInt()) + fx * double(box.Right.ToInt() - box.Left.ToInt()));
+        const double y = std::floor(double(box.Top.ToInt()) + fy * double(box.Bottom.ToInt() - box.Top.ToInt()));
+        Steps(1, x, y, true);
+        if ((faceFirst ? st.GetHoveredItem() : st.GetHoveredSD()) == meant) to.emplace(x, y);
+        if (to) break;
+      }
+      if (to) break;
+    }
+    ASSERT_TRUE(to) << "no drop point gives " << item << " to " << face;
+    Steps(1, to->first, to->second, false);
     if (!Left() && st.PickStatus() == 3) Press(Centre(game::layout::day::ConfirmOptions().at("yes")));
     Steps(60, 1, 1);
   }
@@ -794,7 +840,8 @@ class RoutePlay : public FrontendTest {
 // scolded, the question asked again and the wrong word again) and retries
 // it. Then the saves it kept on the way are played again as another player
 // would: the conch heard (the p route, with the mirror and, from its last
-// night, without it) and the other jewelry box. Together
+// night, without it), the first day with Moko left hungry (Vuze's nights,
+// and from its fifth day Shimon's) and the other jewelry box. Together
 // they own every object of the table, so the global record gives its
 // achievement for that.
 TEST_F(RoutePlay, EveryEndingFromOneNewGameAndTheSavesItKept) {
@@ -892,7 +939,9 @@ TEST_F(RoutePlay, LastDayOfThePRouteToEachPostEnding) {
 
 // The nights of the fourth and fifth days have a variant for each survivor
 // the player fed to fullness: Vuze on the fourth day (she is taken the next
-// day, so the fifth night is hers too), Shimon on the fifth.
+// day, so the fifth night is hers too), Shimon on the fifth. These start
+// from the developer records of those days, which must lead there as
+// playing does.
 TEST_F(RoutePlay, FeedingVuzeOrShimonLeadsToTheirNights) {
   for (const std::string run : {"Vuze fed on day 4", "Shimon fed on day 5"}) {
     ASSERT_NO_FATAL_FAILURE(PlayRun(RunNamed(run)));
@@ -906,18 +955,6 @@ TEST_F(RoutePlay, FeedingVuzeOrShimonLeadsToTheirNights) {
 // plays). Runs from a developer start record count for nothing here: what
 // only they reach, a player never meets. Checked on the table, so it holds
 // whatever order the tests take.
-// What the runs from a new game do not reach yet: a player keeps Moko from
-// being full through the first days only by gifts the scripted player
-// cannot aim (the room's figures overlap), so Vuze's and Shimon's nights
-// are played from their start records alone. Each entry must stay out of
-// the new-game runs' reach (drop it once they reach it) and be reached by
-// some run.
-const std::set<std::string>& FromStartRecordsOnly() {
-  static const std::set<std::string> only = {"night_vuze",    "night_shimon", "night 4 vuze",  "night 5 vuze",
-                                             "night 5 shimon", "ATTEMPT_VUZE", "ATTEMPT_SHIMON"};
-  return only;
-}
-
 TEST(RouteCoverage, TheRunsFromANewGameVisitTheWholeTree) {
   // What the runs from a new game reach, and what all runs reach.
   struct Reach {
@@ -944,16 +981,10 @@ TEST(RouteCoverage, TheRunsFromANewGameVisitTheWholeTree) {
     any.Add(run);
     if (FromNewGame(run)) player.Add(run);
   }
-  // Reached by a run from a new game, or, for the few listed, by a run from
-  // a start record only.
   auto expectReached = [&](const std::string& what, const std::set<std::string>& byPlayer,
                            const std::set<std::string>& byAny) {
-    if (FromStartRecordsOnly().count(what)) {
-      EXPECT_FALSE(byPlayer.count(what)) << what << " is reached from a new game now: drop it from the list";
-      EXPECT_TRUE(byAny.count(what)) << "no run reaches " << what;
-      return;
-    }
-    EXPECT_TRUE(byPlayer.count(what)) << "no run from a new game reaches " << what;
+    EXPECT_TRUE(byPlayer.count(what)) << "no run from a new game reaches " << what
+                                      << (byAny.count(what) ? " (only a developer start record does)" : "");
   };
   // Every story, day and night script.
   std::set<int> days;
