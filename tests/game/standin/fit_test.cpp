@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/random.hpp"
@@ -237,7 +238,7 @@ TEST_F(StandinHeader, EightFacesLeaveTheChapterTheDateAndTheButtonsReadable) {
     const auto& box = navs.at(id);
     for (int cy : {18, 42}) texts.push_back({int(box.Left.v), cy - 8, int(box.Right.v), cy + 8});
   }
-  for (const char* lang : {"en", "ja"}) {
+  for (const char* lang : kLangs) {
     SCOPED_TRACE(lang);
     // The texts of the language; the test's day script stays the English one.
     ASSERT_TRUE(game::util::LoadUIText(lang));
@@ -265,6 +266,20 @@ TEST_F(StandinHeader, EightFacesLeaveTheChapterTheDateAndTheButtonsReadable) {
       EXPECT_EQ(differ, 0) << "faces over the text at " << t.left << "," << t.top;
     }
     EXPECT_GT(inked, 200) << "no text drawn where it was looked for";
+    // The texts keep a unit clear of the numbers beside them: the chapter
+    // and the date (white) of the first slot's, from x 94, the load and
+    // quit buttons (grey) of the last slot's, from x 934.
+    int whiteEnd = 0, greyEnd = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 1920; ++x) {
+        const auto* px = &none.rgba[(std::size_t(y) * 1920 + std::size_t(x)) * 4];
+        if (px[0] != px[1] || px[1] != px[2]) continue;
+        if (px[0] == 255) whiteEnd = std::max(whiteEnd, x + 1);
+        if (px[0] == 128) greyEnd = std::max(greyEnd, x + 1);
+      }
+    EXPECT_LE(whiteEnd, 2 * (94 - 1)) << "the chapter or the date reaches the first slot's numbers";
+    EXPECT_GT(greyEnd, 2 * 900) << "no load or quit label drawn";
+    EXPECT_LE(greyEnd, 2 * (934 - 1)) << "the load or quit label reaches the last slot's numbers";
   }
   ASSERT_TRUE(game::util::LoadUIText("en"));
 }
