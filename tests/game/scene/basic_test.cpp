@@ -7,38 +7,14 @@
 #include "game/scene/cursor.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "game/state/basic/basic.hpp"
-#include "../state/basic/story_fixture.hpp"
-#include "scene_driver.hpp"
+#include "story_scene_fixture.hpp"
 
 namespace {
 
-using game::scene::SceneManager;
-
-using scenetest::Plain;
-
 // The story scene for "basic"; any other scene is a plain stand-in.
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
-  if (name == "basic") return game::scene::MakeScene(name, id, variant);
-  return std::make_unique<Plain>();
-}
-
-using scenetest::Driver;
-
-class StorySceneTest : public storytest::StoryTest {
+class StorySceneTest : public scenetest::StorySceneFixture {
  protected:
-  void SetUp() override {
-    StoryTest::SetUp();
-    ASSERT_TRUE(game::savedata::global::Load());
-    driver.sm = &sm;
-    ASSERT_TRUE(sm.InitSaveData());
-  }
-  engine::Result<void> Step(const engine::RawInput& in) {
-    engine::SetScriptedInput(in);
-    return engine::StepGame(driver, false);
-  }
-
-  SceneManager sm{Make};
-  Driver driver;
+  StorySceneTest() : StorySceneFixture("basic") {}
 };
 
 TEST_F(StorySceneTest, ProloguePlaysToItsGotoAndWritesTheAutosave) {

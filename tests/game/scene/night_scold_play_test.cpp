@@ -7,50 +7,17 @@
 #include "game/savedata/global/global.hpp"
 #include "game/scene/night.hpp"
 #include "game/scene/scenemanager.hpp"
-#include "../state/basic/story_fixture.hpp"
+#include "story_scene_fixture.hpp"
 
 namespace {
 
-using game::scene::SceneManager;
-
-class ScoldPlain : public game::scene::Scene {
- public:
-  void Draw(engine::Image&) override {}
-  engine::Result<void> Update(SceneManager&) override { return {}; }
-};
-
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
-  if (name == "night") return game::scene::MakeScene(name, id, variant);
-  return std::make_unique<ScoldPlain>();
-}
-
-class ScoldDriver : public engine::Game {
- public:
-  SceneManager* sm = nullptr;
-  engine::Result<void> Update() override { return sm->Update(); }
-  void Draw(engine::Image& screen) override { sm->Draw(screen); }
-  void Layout(int, int, int* w, int* h) override {
-    *w = 1920;
-    *h = 1080;
-  }
-};
-
-class NightScoldPlayTest : public storytest::StoryTest {
+class NightScoldPlayTest : public scenetest::StorySceneFixture {
  protected:
+  NightScoldPlayTest() : StorySceneFixture("night") {}
   void SetUp() override {
-    StoryTest::SetUp();
-    ASSERT_TRUE(game::savedata::global::Load());
-    driver.sm = &sm;
-    ASSERT_TRUE(sm.InitSaveData());
+    StorySceneFixture::SetUp();
     engine::random::Seed(3);
   }
-  engine::Result<void> Step(const engine::RawInput& in) {
-    engine::SetScriptedInput(in);
-    return engine::StepGame(driver, true);
-  }
-
-  SceneManager sm{Make};
-  ScoldDriver driver;
 };
 
 TEST_F(NightScoldPlayTest, FirstNightPlaysToItsMidnight) {
@@ -103,7 +70,7 @@ TEST_F(NightScoldPlayTest, FirstNightPlaysToItsMidnight) {
       EXPECT_EQ(s.Scripter.ScoldReason, "wrong_answer");
     }
     ASSERT_EQ(s.Death.Status, game::state::night::DeathStatusAlive) << "at tick " << ticks;
-    auto r = Step(in);
+    auto r = Step(in, true);
     ASSERT_TRUE(r) << r.error().Message();
     ++ticks;
   }

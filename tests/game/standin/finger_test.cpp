@@ -10,17 +10,11 @@
 #include "game/scene/scenemanager.hpp"
 #include "game/standin/standin_pictures.hpp"
 #include "game/state/basic/basic.hpp"
-#include "../scene/scene_driver.hpp"
-#include "../state/basic/story_fixture.hpp"
+#include "../scene/story_scene_fixture.hpp"
 
 namespace {
 
 using standin::Bounds;
-
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
-  if (name == "basic") return game::scene::MakeScene(name, id, variant);
-  return std::make_unique<scenetest::Plain>();
-}
 
 // The glass on the shore: the one patch of the shore picture's middle
 // whose colour is not the shore's, in night units (the picture's pixels).
@@ -43,18 +37,10 @@ Bounds Glass(engine::Color* colour) {
   return b;
 }
 
-class StandinFinger : public storytest::StoryTest {
+class StandinFinger : public scenetest::StorySceneFixture {
  protected:
-  void SetUp() override {
-    StoryTest::SetUp();
-    ASSERT_TRUE(game::savedata::global::Load());
-    driver.sm = &sm;
-    ASSERT_TRUE(sm.InitSaveData());
-  }
-  void Step(const engine::RawInput& in, bool draw = false) {
-    engine::SetScriptedInput(in);
-    ASSERT_TRUE(engine::StepGame(driver, draw));
-  }
+  StandinFinger() : StorySceneFixture("basic") {}
+  void Step(const engine::RawInput& in, bool draw = false) { ASSERT_TRUE(StorySceneFixture::Step(in, draw)); }
   // Ending g from its card to the finger, pointing at (x, y) once there.
   game::scene::Basic* ToFinger(double x, double y) {
     sm.GoTo("basic", "ending_g", "");
@@ -73,8 +59,6 @@ class StandinFinger : public storytest::StoryTest {
     return scene;
   }
 
-  game::scene::SceneManager sm{Make};
-  scenetest::Driver driver;
 };
 
 TEST_F(StandinFinger, TheGlassShownIsWhereTheTouchCounts) {

@@ -11,28 +11,14 @@
 #include "game/scene/basic.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "game/state/basic/basic.hpp"
-#include "../scene/scene_driver.hpp"
-#include "../state/basic/story_fixture.hpp"
+#include "../scene/story_scene_fixture.hpp"
 
 namespace {
 
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
-  if (name == "basic") return game::scene::MakeScene(name, id, variant);
-  return std::make_unique<scenetest::Plain>();
-}
-
-class StandinHold : public storytest::StoryTest {
+class StandinHold : public scenetest::StorySceneFixture {
  protected:
-  void SetUp() override {
-    StoryTest::SetUp();
-    ASSERT_TRUE(game::savedata::global::Load());
-    driver.sm = &sm;
-    ASSERT_TRUE(sm.InitSaveData());
-  }
-  void Step(const engine::RawInput& in, bool draw = false) {
-    engine::SetScriptedInput(in);
-    ASSERT_TRUE(engine::StepGame(driver, draw));
-  }
+  StandinHold() : StorySceneFixture("basic") {}
+  void Step(const engine::RawInput& in, bool draw = false) { ASSERT_TRUE(StorySceneFixture::Step(in, draw)); }
   // The white ink and the dark backing of a hint in the middle of the
   // screen (a third of it each way), as drawn last.
   std::pair<int, int> HintInk(const std::string& shotName) {
@@ -50,8 +36,6 @@ class StandinHold : public storytest::StoryTest {
     return {white, dark};
   }
 
-  game::scene::SceneManager sm{Make};
-  scenetest::Driver driver;
 };
 
 TEST_F(StandinHold, TheHoldSaysToHoldTheButtonAndKeepsSayingItWhileHeld) {
