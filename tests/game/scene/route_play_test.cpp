@@ -104,7 +104,11 @@ const std::vector<game::savedata::Progress> PRouteFromTheShore(const std::string
 const std::vector<RouteRun>& Runs() {
   static const std::vector<RouteRun> runs = {
       // Keeps Yui alive, takes the first jewelry box and does not hear the
-      // conch, so it takes the g route.
+      // conch, so it takes the g route. The judge takes the first full
+      // survivor in the room's order, and Moko stands before Vuze and
+      // Shimon: to keep the later days open she is left hungry until the
+      // fourth day, the peanuts going to Zizo, the milk and the cherries to
+      // Dovu (full for the third day's judge, and taken then).
       {.name = "newcomer",
        .chain = {{"preface", "", ""},         {"intro", "", ""},        {"title", "", ""},       {"basic", "prologue", ""},
                  {"basic", "chapter1", ""},   {"day", "1", ""},         {"night", "1", ""},      {"midnight", "1", ""},
@@ -116,10 +120,15 @@ const std::vector<RouteRun>& Runs() {
                  {"basic", "ending_g", ""},   {"basic", "ending_g2", ""}, {"endroll", "g", ""},  {"preface", "", ""},
                  {"intro", "", ""},           {"title", "", ""}},
        .achievements = {"CHAPTER_1", "CHAPTER_2", "CHAPTER_3", "AKARI_EATS_CAKE", "ENDING_G"},
-       .mishaps = {{"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}}, {"night 3", {{"koreni"}}}, {"night 6", {{"no"}}}},
+       .mishaps = {{"day 1", {{}, 0, 0, "", "zizo"}},
+                   {"night 1", {{"no", "no"}, 1, 1, "wrong_answer"}},
+                   {"day 2", {{}, 0, 0, "", "dovu"}},
+                   {"day 3", {{}, 0, 0, "", "dovu"}},
+                   {"night 3", {{"koreni"}}},
+                   {"night 6", {{"no"}}}},
        .objects = {"omamori_", "camera_", "cookie_", "jewelrybox_a", "beanie_", "kaiju_", "horagai_g", "sunglasses_",
                    "concealer_", "handmirror_g"},
-       .keeps = {{"day 1", "1"}, {"night 3", "3"}, {"night 6", "6"}}},
+       .keeps = {{"night 3", "3"}, {"day 4", "4"}, {"night 6", "6"}}},
       // The newcomer's sixth night again, the conch heard: the p route. The
       // last night first refuses ("no" leads to death), retries, stays and
       // looks into the mirror.
@@ -141,35 +150,27 @@ const std::vector<RouteRun>& Runs() {
        .objects = {"handmirror_suicide"},
        .from = "the conch heard",
        .slot = "7"},
-      // The newcomer's first day again, Moko left hungry. The judge takes
-      // the first full survivor in the room's order and Moko stands before
-      // Vuze, so she must never be full: the peanuts go to Zizo, the milk
-      // and the cherries to Dovu (full for the third day's judge, and taken
-      // then), the rolled omelette to Vuze. Vuze is spared and Yui taken on
-      // the fourth day, Vuze on the fifth, when nobody is full.
-      {.name = "Moko left hungry",
-       .start = {"day", "1", ""},
-       .chain = {{"night", "1", ""},        {"midnight", "1", ""},      {"day", "2", ""},       {"night", "2", ""},
-                 {"midnight", "2", ""},     {"day", "3", ""},           {"night", "3", ""},     {"midnight", "3", ""},
-                 {"basic", "chapter2", ""}, {"day", "4", ""},           {"night", "4", "vuze"}, {"midnight", "4", ""},
-                 {"day", "5", ""},          {"night", "5", "vuze"},     {"midnight", "5", ""},  {"day", "6", ""}},
-       .achievements = {"AKARI_EATS_CAKE", "CHAPTER_2", "ATTEMPT_VUZE"},
-       .mishaps = {{"day 1", {{}, 0, 0, "", "zizo"}},
-                   {"day 2", {{}, 0, 0, "", "dovu"}},
-                   {"day 3", {{}, 0, 0, "", "dovu"}},
-                   {"day 4", {{}, 0, 0, "", "vuze"}}},
-       .objects = {"camera_", "cookie_", "jewelrybox_a", "beanie_", "kaiju_"},
+      // The newcomer's fourth day again, the rolled omelette given to
+      // Vuze: she is spared and Yui taken, then Vuze on the fifth day, when
+      // nobody is full.
+      {.name = "Vuze fed",
+       .start = {"day", "4", ""},
+       .chain = {{"night", "4", "vuze"}, {"midnight", "4", ""}, {"day", "5", ""}, {"night", "5", "vuze"},
+                 {"midnight", "5", ""}},
+       .achievements = {"ATTEMPT_VUZE"},
+       .mishaps = {{"day 4", {{}, 0, 0, "", "vuze"}}},
+       .objects = {"kaiju_"},
        .from = "newcomer",
-       .slot = "1",
+       .slot = "4",
        .keeps = {{"day 5", "5"}}},
       // Its fifth day again, the pickled radish given to Shimon: with Vuze
       // and Yui gone he is the first full survivor at the judge.
       {.name = "Shimon fed",
        .start = {"day", "5", ""},
-       .chain = {{"night", "5", "shimon"}, {"midnight", "5", ""}, {"day", "6", ""}},
+       .chain = {{"night", "5", "shimon"}, {"midnight", "5", ""}},
        .achievements = {"ATTEMPT_SHIMON"},
        .mishaps = {{"day 5", {{}, 0, 0, "", "shimon"}}},
-       .from = "Moko left hungry",
+       .from = "Vuze fed",
        .slot = "5"},
       // The other box completes the collection of every playthrough.
       {.name = "the other jewelry box",
@@ -840,8 +841,8 @@ class RoutePlay : public FrontendTest {
 // scolded, the question asked again and the wrong word again) and retries
 // it. Then the saves it kept on the way are played again as another player
 // would: the conch heard (the p route, with the mirror and, from its last
-// night, without it), the first day with Moko left hungry (Vuze's nights,
-// and from its fifth day Shimon's) and the other jewelry box. Together
+// night, without it), the fourth day feeding Vuze (her nights, and from its
+// fifth day Shimon's) and the other jewelry box. Together
 // they own every object of the table, so the global record gives its
 // achievement for that.
 TEST_F(RoutePlay, EveryEndingFromOneNewGameAndTheSavesItKept) {
@@ -917,7 +918,7 @@ TEST_F(RoutePlay, SlotSavedMidDayLoadsAndReachesTheSameEnd) {
 // The days that can kill: the first attempt feeds nobody enough, so nobody
 // is full at the judge and the day dies; it restarts at its cue, the second
 // attempt feeds well and the run goes on through the night and the phone to
-// the next day. (This player's g route has Moko full from the first day on,
+// the next day. (The newcomer has somebody full at each of these judges,
 // so these start from their own start records.)
 TEST_F(RoutePlay, DayThatKillsRestartsAtItsCueAndGoesOn) {
   for (const std::string run : {"day 3 that kills", "day 6 that kills"}) {
