@@ -2,20 +2,13 @@
 // driver and its own configuration folder.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -24,18 +17,12 @@
 
 #include "game/scene/game.hpp"
 #include "game/scene/scene_fixture.hpp"
+#include "support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using scenetest::ReadAll;
-
-#ifdef _WIN32
-TEST(Startup, EdgeCases) {
-  GTEST_SKIP() << "runs the game as a child through fork and exec; on Windows scripts/windows starts oriha.exe "
-                  "under Wine to the language menu and checks its files under %APPDATA%\\ORIHA";
-}
-#else
 
 void WriteAll(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -51,59 +38,27 @@ struct GameRun {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The error box's text as the game gives it where no box can be shown: on
+// standard error after the title, unlike the log's copy of the same line.
+std::string Boxed(const std::string& message) { return std::string(game::scene::TITLE) + ": " + message; }
+
 // Runs the game in dir with the given extra environment ("NAME=value ...").
 // When until is not empty the game is stopped as soon as main.log holds it;
 // otherwise the run must end by itself. Either way the deadline is generous:
 // the test waits for the event, not for a guess of how fast the machine is.
 GameRun RunGame(const fs::path& dir, const std::vector<std::string>& env, const std::string& until) {
-  constexpr auto kDeadline = std::chrono::seconds(120);
-  const fs::path out = dir / "out.txt";
   std::vector<std::string> vars = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                   "XDG_CONFIG_HOME=" + (dir / "cfg").string()};
+                                   std::string(testing_support::kConfigVar) + "=" + testing_support::Utf8(dir / "cfg")};
   vars.insert(vars.end(), env.begin(), env.end());
-  // The child's environment is made before the fork: after it only
-  // async-signal-safe calls are allowed (the test process has threads).
-  auto name_of = [](const std::string& v) { return v.substr(0, v.find('=')); };
-  std::set<std::string> replaced = {"DEBUG", "INITIAL", "HIDE_CURSOR"};
-  for (const auto& v : vars) replaced.insert(name_of(v));
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!replaced.count(name_of(*e))) vars.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  const std::string exe = ORIHA_BINARY_DIR "/oriha";
-  char* argv[] = {const_cast<char*>("oriha"), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    execve(exe.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  const fs::path out = dir / "out.txt";
+  std::function<bool()> reached;
+  if (!until.empty()) reached = [&] { return Has(ReadAll(dir / "main.log"), until); };
+  const auto run = testing_support::RunProgram(testing_support::BuiltProgram("oriha"), dir, vars,
+                                               {"DEBUG", "INITIAL", "HIDE_CURSOR"}, out, reached);
+  EXPECT_TRUE(run.started);
   GameRun r;
-  if (pid < 0) return r;
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  int status = 0;
-  bool ended = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-    if (!until.empty() && Has(ReadAll(dir / "main.log"), until)) {
-      r.stopped = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling interval, not a wait for the game
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  r.code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = run.ended ? run.code : -1;
+  r.stopped = run.stopped;
   r.output = ReadAll(out);
   r.log = ReadAll(dir / "main.log");
   return r;
@@ -118,7 +73,10 @@ TEST(Startup, EdgeCases) {
     // A run that reaches the language menu keeps going: it is stopped once
     // the log holds this line. Empty: the run must end by itself.
     std::string until;
+    // A file of the folder another program holds open while the game runs.
+    fs::path held = {};
   };
+  using testing_support::kWindows;
   const std::string menu_reached = " scene changed: launch \n";
   const fs::path saves = fs::path("cfg") / "ORIHA" / "SavesDir" / "ja";
   const std::vector<Case> cases = {
@@ -165,7 +123,7 @@ TEST(Startup, EdgeCases) {
                                   " is damaged and was left as it is; mend it, or delete it to start with the default "
                                   "settings: [json.exception.parse_error";
          EXPECT_TRUE(Has(r.log, " " + said)) << r.log;
-         EXPECT_TRUE(Has(r.output, said)) << r.output;  // the error box's text
+         EXPECT_TRUE(Has(r.output, Boxed(said))) << r.output;
          EXPECT_FALSE(Has(r.log, "Starting game")) << r.log;
          // No language is known, so nothing to note, and no word of failing to.
          EXPECT_FALSE(Has(r.log, "failed to note error")) << r.log;
@@ -173,21 +131,38 @@ TEST(Startup, EdgeCases) {
          EXPECT_EQ(ReadAll(dir / "cfg" / "ORIHA" / "settings.json"), "{\"Fullscreen\": tru");
        },
        ""},
-      {"settings a dangling link",
-       [](const fs::path& dir) {
-         fs::create_directories(dir / "cfg" / "ORIHA");
-         fs::create_symlink(dir / "gone.json", dir / "cfg" / "ORIHA" / "settings.json");
-       },
-       {},
-       [&](const fs::path& dir, const GameRun& r) {
-         EXPECT_EQ(r.code, 1);
-         EXPECT_TRUE(Has(r.log, " failed to load settings: ")) << r.log;
-         EXPECT_TRUE(fs::is_symlink(dir / "cfg" / "ORIHA" / "settings.json"));  // not replaced by defaults
-         EXPECT_FALSE(fs::exists(dir / "gone.json"));
-       },
-       ""},
+      // Making a link takes a privilege on Windows (and Wine says it made one
+      // where there is none): the nearest there is a settings file that is
+      // there but cannot be opened, held by another program that shares it
+      // with nobody.
+      kWindows ? Case{"settings held by another program",
+                      [](const fs::path& dir) { WriteAll(dir / "cfg" / "ORIHA" / "settings.json", R"({"Lang":"ja"})"); },
+                      {},
+                      [](const fs::path& dir, const GameRun& r) {
+                        EXPECT_EQ(r.code, 1);
+                        // The open failed, not a write of defaults over it.
+                        EXPECT_TRUE(Has(r.log, " failed to load settings: open ")) << r.log;
+                        EXPECT_EQ(ReadAll(dir / "cfg" / "ORIHA" / "settings.json"), R"({"Lang":"ja"})");
+                      },
+                      "",
+                      fs::path("cfg") / "ORIHA" / "settings.json"}
+               : Case{"settings a dangling link",
+                      [](const fs::path& dir) {
+                        fs::create_directories(dir / "cfg" / "ORIHA");
+                        fs::create_symlink(dir / "gone.json", dir / "cfg" / "ORIHA" / "settings.json");
+                      },
+                      {},
+                      [](const fs::path& dir, const GameRun& r) {
+                        EXPECT_EQ(r.code, 1);
+                        EXPECT_TRUE(Has(r.log, " failed to load settings: open ")) << r.log;
+                        EXPECT_TRUE(fs::is_symlink(dir / "cfg" / "ORIHA" / "settings.json"));  // not replaced by defaults
+                        EXPECT_FALSE(fs::exists(dir / "gone.json"));
+                      },
+                      ""},
+      // No named pipe can be in a folder on Windows: there MakeNonRegularFile
+      // makes a folder, which cannot be read as a file either.
       {".env a pipe",
-       [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / ".env").c_str(), 0600), 0); },
+       [](const fs::path& dir) { ASSERT_TRUE(testing_support::MakeNonRegularFile(dir / ".env")); },
        {},
        [](const fs::path&, const GameRun& r) {
          EXPECT_TRUE(r.stopped);  // the pipe did not hold up the start
@@ -204,7 +179,7 @@ TEST(Startup, EdgeCases) {
          EXPECT_EQ(r.code, 1);
          const std::string said = "failed to load global data: failed to decode json: " +
                                   (dir / saves / "global.json").string() + " is empty and was left as it is; ";
-         EXPECT_TRUE(Has(r.output, said)) << r.output;  // the error box's text
+         EXPECT_TRUE(Has(r.output, Boxed(said))) << r.output;
          EXPECT_TRUE(fs::exists(dir / saves / "global.json"));
          EXPECT_EQ(ReadAll(dir / saves / "global.json"), "");
        },
@@ -213,27 +188,43 @@ TEST(Startup, EdgeCases) {
        [&](const fs::path& dir) {
          fs::create_directories(dir / saves);
          WriteAll(dir / "cfg" / "ORIHA" / "settings.json", R"({"Lang":"ja"})");
-         ASSERT_EQ(mkfifo((dir / saves / "global.json").c_str(), 0600), 0);
+         ASSERT_TRUE(testing_support::MakeNonRegularFile(dir / saves / "global.json"));
        },
        {},
        [&](const fs::path& dir, const GameRun& r) {
          EXPECT_EQ(r.code, 1);
-         EXPECT_TRUE(Has(r.log, " failed to load global data: ")) << r.log;
-         EXPECT_TRUE(fs::is_fifo(dir / saves / "global.json"));
+         // Refused before a read: a read of the pipe would find it empty.
+         EXPECT_TRUE(Has(r.log, " failed to load global data: read " + (dir / saves / "global.json").string() +
+                                    ": not a regular file\n"))
+             << r.log;
+         EXPECT_FALSE(fs::is_regular_file(dir / saves / "global.json"));  // left as it was
        },
        ""},
-      {"log a link",
-       [](const fs::path& dir) {
-         WriteAll(dir / "other.txt", "keep");
-         fs::create_symlink(dir / "other.txt", dir / "main.log");
-       },
-       {},
-       [](const fs::path& dir, const GameRun& r) {
-         EXPECT_EQ(r.code, 1);
-         EXPECT_TRUE(Has(r.output, "cannot open logfile:")) << r.output;
-         EXPECT_EQ(ReadAll(dir / "other.txt"), "keep");
-       },
-       ""},
+      // No link on Windows (see above): there the log is a file another
+      // program holds, which the game must neither write into nor run without.
+      kWindows ? Case{"log held by another program",
+                      [](const fs::path& dir) { WriteAll(dir / "main.log", "keep"); },
+                      {},
+                      [](const fs::path& dir, const GameRun& r) {
+                        EXPECT_EQ(r.code, 1);
+                        EXPECT_TRUE(Has(r.output, "cannot open logfile:")) << r.output;
+                        EXPECT_FALSE(Has(r.output, "Starting game")) << r.output;
+                        EXPECT_EQ(ReadAll(dir / "main.log"), "keep");
+                      },
+                      "",
+                      "main.log"}
+               : Case{"log a link",
+                      [](const fs::path& dir) {
+                        WriteAll(dir / "other.txt", "keep");
+                        fs::create_symlink(dir / "other.txt", dir / "main.log");
+                      },
+                      {},
+                      [](const fs::path& dir, const GameRun& r) {
+                        EXPECT_EQ(r.code, 1);
+                        EXPECT_TRUE(Has(r.output, "cannot open logfile:")) << r.output;
+                        EXPECT_EQ(ReadAll(dir / "other.txt"), "keep");
+                      },
+                      ""},
       {"log cannot be opened",
        // A folder in the log's place cannot be opened for appending (even by root).
        [](const fs::path& dir) { fs::create_directories(dir / "main.log"); },
@@ -251,12 +242,13 @@ TEST(Startup, EdgeCases) {
     testing_support::TempDir tmp("oriha-start");
     const fs::path dir = tmp.Path();
     c.prepare(dir);
+    std::optional<testing_support::FileHeldAlone> hold;
+    if (!c.held.empty()) hold.emplace(dir / c.held);
     const GameRun r = RunGame(dir, c.env, c.until);
+    hold.reset();
     c.check(dir, r);
   }
 }
-
-#endif
 
 TEST(Startup, MissingIconSetsNone) {
   // Four frames of the mouse-up cursor exist, the fifth does not.
