@@ -111,6 +111,21 @@ bool HandleRenderReset(const SDL_Event& e) {
   return true;
 }
 
+bool SettleLosses() {
+  SDL_Renderer* r = Renderer();
+  if (!g_keep || r == nullptr) return false;
+  // A draw of no area and a flush: the renderer is used, and draws nothing.
+  const SDL_Vertex none[3] = {};
+  SDL_RenderGeometry(r, nullptr, none, 3, nullptr, 0);
+  SDL_RenderFlush(r);
+  bool lost = false;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET) == 1) {
+    lost = HandleRenderReset(e) || lost;
+  }
+  return lost;
+}
+
 }  // namespace engine::detail
 
 namespace engine {

@@ -211,6 +211,8 @@ Result<void> RunGame(Game& game) {
       ++ticks;
     }
     if (now >= next_tick) next_tick = now + period;  // let the backlog go
+    // The window changed in the update: its losses are taken before the frame.
+    if (ticks > 0 && detail::SettleLosses()) dirty = true;
 
     // Only a tick changes what the game shows, and many ticks show the
     // same picture again: neither is drawn nor presented.
@@ -242,6 +244,7 @@ Result<void> StepGame(Game& game, bool draw) {
   detail::BeginInputTick();
   auto r = game.Update();
   if (r && draw) {
+    detail::SettleLosses();
     Image& s = ScreenFor(game, screen, false);
     DrawFrame(game, s, true);
     LastScreenSlot() = s;

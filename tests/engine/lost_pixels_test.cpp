@@ -179,6 +179,32 @@ TEST_F(LostPixels, TheFrameAfterALossIsDrawnWhole) {
   }
 }
 
+// A loss the renderer raises during a tick (a window change there is taken
+// at the renderer's next use) is settled before that tick's frame is drawn:
+// the frame shows the pictures, not what the GPU left of them.
+TEST_F(LostPixels, ALossDuringATickIsSettledBeforeItsFrame) {
+  struct LosingGame : Game {
+    Image picture = Image::FromPixmap(Stripes(6, 4));
+    Result<void> Update() override {
+      Scramble(picture);
+      SDL_Event e{};
+      e.type = SDL_RENDER_TARGETS_RESET;
+      SDL_PushEvent(&e);
+      return {};
+    }
+    void Draw(Image& screen) override {
+      DrawImageOptions o;
+      o.blend = Blend::Copy;
+      screen.DrawImage(picture, o);
+    }
+    void Layout(int, int, int* w, int* h) override { *w = 6, *h = 4; }
+  } game;
+  const auto want = game.picture.ReadPremultiplied();
+  ASSERT_TRUE(StepGame(game, true));
+  EXPECT_EQ(LastScreen().ReadPremultiplied(), want);
+  EXPECT_FALSE(HandleEvents()) << "the loss was left for the next tick";
+}
+
 // A real loss where the renderer has one (Direct3D); elsewhere the pixels
 // simply stay.
 TEST_F(LostPixels, AWindowSizeChangeLeavesEveryPicture) {
