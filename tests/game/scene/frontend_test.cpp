@@ -351,16 +351,13 @@ TEST_F(Frontend, CreditsLeadOnByTheOwnedObjects) {
   }
 }
 
-// Light in the band above the prompt's bottom edge (centred, 1920 by 1080).
+// Light in the band above the prompt's bottom edge (centred, 1920 by 1080),
+// read back at once: a pixel at a time reads the whole screen each time on
+// Direct3D.
 std::int64_t PromptBandLight() {
-  const auto screen = engine::LastScreen();
+  const auto band = engine::LastScreen().SubImage(660, 980, 1260, 1040).ReadPremultiplied();
   std::int64_t sum = 0;
-  for (int y = 980; y < 1040; ++y) {
-    for (int x = 660; x < 1260; ++x) {
-      const auto c = screen.At(x, y);
-      sum += c.r + c.g + c.b;
-    }
-  }
+  for (std::size_t i = 0; i < band.size(); i += 4) sum += band[i] + band[i + 1] + band[i + 2];
   return sum;
 }
 
