@@ -54,8 +54,10 @@ int main() {
     game::scene::noteAbnormalEnd();
     engine::LogLine(r.error().Message());
     engine::ShowErrorBox(TITLE, r.error().Message());
+    engine::Shutdown();
     return 1;
   }
+  engine::Shutdown();
   engine::CloseLogFile();
   return 0;
 }

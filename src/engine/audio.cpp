@@ -204,6 +204,9 @@ struct Mixer {
   std::atomic<bool> test_mode{false};
   std::once_flag open_once;
   std::atomic<bool> opened{false};
+  SDL_AudioDeviceID device = 0;
+  std::thread quiet_clock;
+  std::atomic<bool> closing{false};
 
   std::mutex fault_mu;
   std::optional<std::string> fault;
@@ -305,7 +308,7 @@ void QuietClock() {
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   double owed = 0;
-  for (;;) {
+  while (!M().closing.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto now = clock::now();
     owed += std::chrono::duration<double>(now - last).count() * kSampleRate;
@@ -327,12 +330,13 @@ void OpenDevice() {
     SDL_AudioSpec have{};
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev != 0) {
+      M().device = dev;
       SDL_PauseAudioDevice(dev, 0);
       return;
     }
   }
   Logf("audio device unavailable: {}", SDL_GetError());
-  std::thread(QuietClock).detach();
+  M().quiet_clock = std::thread(QuietClock);
 }
 
 }  // namespace
@@ -399,6 +403,20 @@ void EnsureOutput() {
 }
 
 bool HasOutput() { return M().opened.load(); }
+
+void CloseOutput() {
+  Mixer& m = M();
+  // Opening later is refused: the once flag is spent either way.
+  std::call_once(m.open_once, [] {});
+  m.closing = true;
+  if (m.device != 0) {
+    // Returns once the device's thread has left the callback and ended.
+    SDL_CloseAudioDevice(m.device);
+    m.device = 0;
+  }
+  if (m.quiet_clock.joinable()) m.quiet_clock.join();
+  m.opened = false;
+}
 
 void MixForTest(std::int16_t* out, int frames) {
   M().test_mode = true;

@@ -96,6 +96,9 @@ Player NewPlayerFromBytes(Pcm pcm);
 // still advance and finish. The failure is logged once.
 void EnsureOutput();
 bool HasOutput();  // EnsureOutput was called (with or without a device)
+// Stops the output for good: once it returns, no mix runs again (the
+// device's thread, or the clock that stands in for it, has ended).
+void CloseOutput();
 
 // Test hook: mixes the next frames into out (frames × 2 values) with the
 // same mixer as the device. From the first call on, the device and the quiet

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/audio.hpp"
 #include "engine/frame.hpp"
 #include "engine/image_impl.hpp"
 #include "engine/input_devices.hpp"
@@ -253,5 +254,11 @@ Result<void> StepGame(Game& game, bool draw) {
 }
 
 Image LastScreen() { return LastScreenSlot(); }
+
+void Shutdown() {
+  audio::CloseOutput();
+  detail::CloseVideo();
+  SDL_Quit();
+}
 
 }  // namespace engine

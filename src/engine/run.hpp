@@ -58,6 +58,13 @@ Result<void> StepGame(Game& game, bool draw = true);
 // next draw of the same size paints over.
 Image LastScreen();
 
+// The end of the engine, once the game is over and before the process
+// exits: the audio output stopped, the renderer and window destroyed, SDL
+// shut down. Nothing of SDL's then still runs (the mixer's thread, a GPU
+// driver's threads) while the process's static objects are destroyed and
+// the libraries unload. Images still held are let go without textures.
+void Shutdown();
+
 // A native modal error box; returns at once when no display exists.
 void ShowErrorBox(const std::string& title, const std::string& message);
 

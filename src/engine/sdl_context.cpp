@@ -85,6 +85,14 @@ void EndOfPresent() {
 
 bool SoftwareGL() { return g_finish != nullptr; }
 
+void CloseVideo() {
+  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
+  g_renderer = nullptr;
+  g_window = nullptr;
+  g_finish = nullptr;
+}
+
 SDL_Window* Window() { return g_window; }
 SDL_Renderer* Renderer() { return g_renderer; }
 

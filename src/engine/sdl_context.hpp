@@ -18,6 +18,9 @@ SDL_Window* Window();      // null before InitVideo
 SDL_Renderer* Renderer();  // null before InitVideo
 // Called after each present: waits for a software GL to finish the frame.
 void EndOfPresent();
+// Destroys the renderer and the window (textures still held are let go
+// without them); Window() and Renderer() are null after.
+void CloseVideo();
 // True under a software GL (llvmpipe, softpipe): it presents by copying the
 // back buffer out, so the window keeps the last frame's pixels to draw on.
 bool SoftwareGL();

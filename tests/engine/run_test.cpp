@@ -6,8 +6,17 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <span>
+
+#include "engine/audio.hpp"
 #include "engine/frame.hpp"
 #include "engine/input.hpp"
+#include "engine/sdl_context.hpp"
 #include "lib/assets.hpp"
 #include "support/portable.hpp"
 
@@ -338,6 +347,54 @@ TEST(ErrorBoxTest, WritesToStandardErrorWithoutADisplay) {
   ShowErrorBox("ORIHA", "failed to load settings: broken");
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("failed to load settings: broken"), std::string::npos);
+}
+
+// An endless silent stream that counts its reads, and ends the process if
+// it is read once the engine has shut down.
+std::atomic<int> g_reads{0};
+std::atomic<bool> g_shut{false};
+class CountingStream : public audio::Stream {
+ public:
+  Result<std::size_t> Read(std::span<std::uint8_t> buf) override {
+    if (g_shut.load()) std::_Exit(5);
+    ++g_reads;
+    std::fill(buf.begin(), buf.end(), std::uint8_t{0});
+    return buf.size();
+  }
+  Result<std::int64_t> Seek(std::int64_t offset, audio::Whence) override { return offset; }
+  std::int64_t Length() const override { return -1; }
+};
+
+// The normal end of the game: after Shutdown nothing of SDL's runs (the
+// mixer's thread on a device or on the clock that stands in for one, the
+// renderer, the window), output is not opened again, and what is still held
+// (a static image, a playing voice) is let go with the statics at exit.
+TEST(ShutdownTest, StopsMixingAndDrawingBeforeTheStaticsGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(driver);
+    EXPECT_EXIT(
+        {
+          SDL_setenv("SDL_AUDIODRIVER", driver, 1);
+          static Image kept;
+          if (!InitHeadless()) std::_Exit(2);
+          kept = Image::New(8, 8);
+          kept.Clear();
+          audio::EnsureOutput();
+          static auto voice = audio::NewPlayer(std::make_shared<CountingStream>());
+          voice->Play();
+          // The mixer runs before the end (a generous deadline, no fixed wait).
+          for (int i = 0; i < 10000 && g_reads.load() == 0; ++i) SDL_Delay(1);
+          if (g_reads.load() == 0) std::_Exit(3);
+          Shutdown();
+          g_shut = true;
+          audio::EnsureOutput();
+          if (audio::HasOutput() || SDL_WasInit(0) != 0) std::_Exit(4);
+          if (detail::Renderer() != nullptr || detail::Window() != nullptr) std::_Exit(6);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
