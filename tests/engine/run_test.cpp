@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <span>
 
 #include "engine/audio.hpp"
@@ -353,11 +356,17 @@ TEST(ErrorBoxTest, WritesToStandardErrorWithoutADisplay) {
 // it is read once the engine has shut down.
 std::atomic<int> g_reads{0};
 std::atomic<bool> g_shut{false};
+std::mutex g_read_mu;
+std::condition_variable g_read_cv;
 class CountingStream : public audio::Stream {
  public:
   Result<std::size_t> Read(std::span<std::uint8_t> buf) override {
     if (g_shut.load()) std::_Exit(5);
-    ++g_reads;
+    {
+      std::lock_guard<std::mutex> lock(g_read_mu);
+      ++g_reads;
+    }
+    g_read_cv.notify_all();
     std::fill(buf.begin(), buf.end(), std::uint8_t{0});
     return buf.size();
   }
@@ -383,9 +392,12 @@ TEST(ShutdownTest, StopsMixingAndDrawingBeforeTheStaticsGo) {
           audio::EnsureOutput();
           static auto voice = audio::NewPlayer(std::make_shared<CountingStream>());
           voice->Play();
-          // The mixer runs before the end (a generous deadline, no fixed wait).
-          for (int i = 0; i < 10000 && g_reads.load() == 0; ++i) SDL_Delay(1);
-          if (g_reads.load() == 0) std::_Exit(3);
+          // The mixer runs before the end: its first read is awaited, with a
+          // deadline only for a mixer that never starts.
+          {
+            std::unique_lock<std::mutex> lock(g_read_mu);
+            if (!g_read_cv.wait_for(lock, std::chrono::seconds(60), [] { return g_reads.load() > 0; })) std::_Exit(3);
+          }
           Shutdown();
           g_shut = true;
           audio::EnsureOutput();

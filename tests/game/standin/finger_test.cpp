@@ -58,7 +58,6 @@ class StandinFinger : public scenetest::StorySceneFixture {
     for (int i = 0; i < 40; ++i) Step(storytest::MouseAt(x, y));
     return scene;
   }
-
 };
 
 TEST_F(StandinFinger, TheGlassShownIsWhereTheTouchCounts) {

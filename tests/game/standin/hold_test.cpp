@@ -35,7 +35,6 @@ class StandinHold : public scenetest::StorySceneFixture {
       }
     return {white, dark};
   }
-
 };
 
 TEST_F(StandinHold, TheHoldSaysToHoldTheButtonAndKeepsSayingItWhileHeld) {
