@@ -52,8 +52,10 @@ void ColorScale::ScaleWithColor(Color col) {
 Color Pixmap::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color{};
   const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-  auto mul = [&](std::uint8_t v) { return std::uint8_t((v * p[3] + 127) / 255); };
-  return Color{mul(p[0]), mul(p[1]), mul(p[2]), p[3]};
+  const unsigned a = p[3];
+  if (a == 255) return Color{p[0], p[1], p[2], p[3]};  // most pixels: as stored
+  return Color{std::uint8_t((p[0] * a + 127) / 255), std::uint8_t((p[1] * a + 127) / 255),
+               std::uint8_t((p[2] * a + 127) / 255), p[3]};
 }
 
 }  // namespace engine

@@ -210,12 +210,13 @@ Pixmap Image::ReadPixels() const {
   p.width = impl_->rect.w;
   p.height = impl_->rect.h;
   p.rgba = ReadPremultiplied();
-  for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
-    unsigned a = p.rgba[i + 3];
+  for (std::uint8_t *q = p.rgba.data(), *end = q + p.rgba.size(); q != end; q += 4) {
+    const unsigned a = q[3];
+    if (a == 255) continue;  // most pixels: as read
     if (a == 0) {
-      p.rgba[i] = p.rgba[i + 1] = p.rgba[i + 2] = 0;
-    } else if (a != 255) {
-      for (int k = 0; k < 3; ++k) p.rgba[i + k] = std::uint8_t(std::min(255u, (p.rgba[i + k] * 255 + a / 2) / a));
+      q[0] = q[1] = q[2] = 0;
+    } else {
+      for (int k = 0; k < 3; ++k) q[k] = std::uint8_t(std::min(255u, (q[k] * 255u + a / 2) / a));
     }
   }
   return p;

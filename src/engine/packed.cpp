@@ -32,52 +32,74 @@ PackedPixmap Pack(const Pixmap& p) {
   if (p.width <= 0 || p.height <= 0 || p.rgba.size() != std::size_t(p.width) * p.height * 4) {
     Fault(fmt::format("image: pixmap of {}x{} with {} bytes", p.width, p.height, p.rgba.size()));
   }
-  std::vector<std::uint8_t> px(p.rgba.size());
-  detail::Premultiply(p.rgba.data(), px.data(), px.size());
   PackedPixmap out;
   out.width = p.width;
   out.height = p.height;
   std::vector<std::uint8_t>& o = out.bytes;
-  std::array<Px, 64> seen{};
-  Px last{};
+  // Bytes go out a block at a time and pixels are premultiplied a row at a
+  // time: a frame's worth of bytes is never taken twice, and no call is
+  // made per byte.
+  std::uint8_t block[4096];
+  std::size_t used = 0;
+  const std::size_t rowBytes = std::size_t(p.width) * 4;
+  std::vector<std::uint8_t> row(rowBytes);
+  // Pixels as one number each, to compare in one go.
+  std::array<std::uint32_t, 64> seen{};
+  std::uint32_t last = 0;
+  std::uint8_t l[4] = {0, 0, 0, 0};
   int run = 0;
-  const std::size_t n = px.size() / 4;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Px cur = Load(&px[i * 4]);
-    if (cur == last) {
-      if (++run == kLongestRun || i + 1 == n) {
-        o.push_back(std::uint8_t(kRun | (run - 1)));
+  const std::size_t n = std::size_t(p.width) * std::size_t(p.height);
+  std::size_t i = 0;
+  for (int y = 0; y < p.height; ++y) {
+    detail::Premultiply(&p.rgba[std::size_t(y) * rowBytes], row.data(), rowBytes);
+    for (const std::uint8_t* q = row.data(); q != row.data() + rowBytes; q += 4, ++i) {
+      if (used > sizeof block - 6) {
+        o.insert(o.end(), block, block + used);
+        used = 0;
+      }
+      std::uint32_t cur;
+      std::memcpy(&cur, q, 4);
+      if (cur == last) {
+        if (++run == kLongestRun || i + 1 == n) {
+          block[used++] = std::uint8_t(kRun | (run - 1));
+          run = 0;
+        }
+        continue;
+      }
+      if (run > 0) {
+        block[used++] = std::uint8_t(kRun | (run - 1));
         run = 0;
       }
-      continue;
-    }
-    if (run > 0) {
-      o.push_back(std::uint8_t(kRun | (run - 1)));
-      run = 0;
-    }
-    const int slot = Slot(cur);
-    if (seen[slot] == cur) {
-      o.push_back(std::uint8_t(kSeen | slot));
-    } else {
-      seen[slot] = cur;
-      if (cur[3] == last[3]) {
-        const int d0 = std::int8_t(cur[0] - last[0]), d1 = std::int8_t(cur[1] - last[1]),
-                  d2 = std::int8_t(cur[2] - last[2]);
-        const int d01 = d0 - d1, d21 = d2 - d1;
-        if (d0 >= -2 && d0 <= 1 && d1 >= -2 && d1 <= 1 && d2 >= -2 && d2 <= 1) {
-          o.push_back(std::uint8_t(kStep | (d0 + 2) << 4 | (d1 + 2) << 2 | (d2 + 2)));
-        } else if (d1 >= -32 && d1 <= 31 && d01 >= -8 && d01 <= 7 && d21 >= -8 && d21 <= 7) {
-          o.push_back(std::uint8_t(kNear | (d1 + 32)));
-          o.push_back(std::uint8_t((d01 + 8) << 4 | (d21 + 8)));
-        } else {
-          o.insert(o.end(), {kColour, cur[0], cur[1], cur[2]});
-        }
+      const int slot = (q[0] * 3 + q[1] * 5 + q[2] * 7 + q[3] * 11) % 64;
+      if (seen[slot] == cur) {
+        block[used++] = std::uint8_t(kSeen | slot);
       } else {
-        o.insert(o.end(), {kFull, cur[0], cur[1], cur[2], cur[3]});
+        seen[slot] = cur;
+        if (q[3] == l[3]) {
+          const int d0 = std::int8_t(q[0] - l[0]), d1 = std::int8_t(q[1] - l[1]), d2 = std::int8_t(q[2] - l[2]);
+          const int d01 = d0 - d1, d21 = d2 - d1;
+          if (d0 >= -2 && d0 <= 1 && d1 >= -2 && d1 <= 1 && d2 >= -2 && d2 <= 1) {
+            block[used++] = std::uint8_t(kStep | (d0 + 2) << 4 | (d1 + 2) << 2 | (d2 + 2));
+          } else if (d1 >= -32 && d1 <= 31 && d01 >= -8 && d01 <= 7 && d21 >= -8 && d21 <= 7) {
+            block[used++] = std::uint8_t(kNear | (d1 + 32));
+            block[used++] = std::uint8_t((d01 + 8) << 4 | (d21 + 8));
+          } else {
+            block[used++] = kColour;
+            block[used++] = q[0];
+            block[used++] = q[1];
+            block[used++] = q[2];
+          }
+        } else {
+          block[used++] = kFull;
+          std::memcpy(&block[used], q, 4);
+          used += 4;
+        }
       }
+      last = cur;
+      std::memcpy(l, q, 4);
     }
-    last = cur;
   }
+  o.insert(o.end(), block, block + used);
   o.shrink_to_fit();
   return out;
 }

@@ -425,6 +425,13 @@ TEST_F(GraphicsTest, OverwriteReplacesOnlyAPictureHeldNowhereElse) {
   ASSERT_TRUE(DecodePNGInto(bytes, &into));
   EXPECT_EQ(into.rgba.data(), storage);
   EXPECT_EQ(into.rgba, solid(4, 3, 70).rgba);
+  // A smaller picture after a larger one keeps nothing of the larger.
+  std::vector<std::uint8_t> small;
+  ASSERT_TRUE(EncodePNG(solid(2, 1, 90), &small));
+  ASSERT_TRUE(DecodePNGInto(small, &into));
+  EXPECT_EQ(into.width, 2);
+  EXPECT_EQ(into.height, 1);
+  EXPECT_EQ(into.rgba, solid(2, 1, 90).rgba);
   EXPECT_FALSE(DecodePNGInto(std::span(bytes).first(bytes.size() / 2), &into));
 }
 
@@ -484,6 +491,12 @@ TEST_F(GraphicsTest, PackedPixelsUnpackToThePicturesOwn) {
     longer.bytes.push_back(0xc0);
     EXPECT_FALSE(detail::Unpack(longer, &out)) << "a byte more";
   }
+  // Noise that packs into tens of kilobytes comes back whole too.
+  Pixmap noisy{300, 40, std::vector<std::uint8_t>(300 * 40 * 4)};
+  for (std::size_t i = 0; i < noisy.rgba.size(); ++i) noisy.rgba[i] = std::uint8_t((i * 2654435761u) >> 13);
+  const PackedPixmap big = Pack(noisy);
+  EXPECT_GT(big.bytes.size(), 40000u);
+  EXPECT_EQ(Image::FromPacked(big).ReadPremultiplied(), Image::FromPixmap(noisy).ReadPremultiplied());
   Pixmap flat{960, 540, std::vector<std::uint8_t>(960 * 540 * 4, 0x30)};
   EXPECT_LT(Pack(flat).bytes.size(), 540u * 20) << "a few bytes a row";
 }

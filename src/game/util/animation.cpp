@@ -62,15 +62,26 @@ engine::Pixmap Trim(const engine::Pixmap& p, int* ox, int* oy) {
   return out;
 }
 
-// The bytes every streamed animation decodes or unpacks its frames into,
-// one at a time on the loop thread: as large as the largest frame so far.
+// The bytes every frame file is decoded into to be packed, checked or
+// trimmed, and every streamed frame is decoded or unpacked into to be
+// shown: one at a time on the loop thread, where loads and frame changes
+// run. As large as the largest frame so far, so a load takes no frame's
+// memory anew.
 engine::Pixmap& StreamScratch() {
   static auto* p = new engine::Pixmap;
   return *p;
 }
 
-// The picture of one frame, cut to its opaque part when trimmed.
-engine::Result<Frame> PictureFrame(const std::string& treePath, bool trimmed) {
+// Decodes a file of the tree into *p, reusing its bytes.
+engine::Result<void> DecodeInto(std::string_view treePath, engine::Pixmap* p) {
+  auto data = lib::ReadFile(treePath);
+  if (!data) return engine::Fail(data.error());
+  return engine::DecodePNGInto(*data, p);
+}
+
+// The picture of one frame, cut to its opaque part when trimmed (decoded
+// into *scratch then).
+engine::Result<Frame> PictureFrame(const std::string& treePath, bool trimmed, engine::Pixmap* scratch) {
   Frame f;
   if (!trimmed) {
     auto img = DecodeFrame(treePath);
@@ -78,11 +89,8 @@ engine::Result<Frame> PictureFrame(const std::string& treePath, bool trimmed) {
     f.Image = std::move(*img);
     return f;
   }
-  auto data = lib::ReadFile(treePath);
-  if (!data) return engine::Fail(data.error());
-  auto pixels = engine::DecodePNG(*data);
-  if (!pixels) return engine::Fail(pixels.error());
-  f.Image = engine::Image::FromPixmap(Trim(*pixels, &f.OffsetX, &f.OffsetY));
+  if (auto r = DecodeInto(treePath, scratch); !r) return engine::Fail(r.error());
+  f.Image = engine::Image::FromPixmap(Trim(*scratch, &f.OffsetX, &f.OffsetY));
   return f;
 }
 
@@ -92,21 +100,19 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
                                      bool loop, bool streamed, bool trimmed) {
   std::vector<Frame> frames;
   frames.reserve(treePaths.size());
+  engine::Pixmap& scratch = StreamScratch();
   for (std::size_t i = 0; i < treePaths.size(); ++i) {
     const auto& path = treePaths[i];
     Frame f;
     if (streamed && loop && !trimmed) {
       // Shown again and again: kept packed, so no frame change decodes a file.
-      auto data = lib::ReadFile(path);
-      if (!data) return engine::Fail(data.error());
-      auto pixels = engine::DecodePNG(*data);
-      if (!pixels) return engine::Fail(pixels.error());
-      f.Packed = std::make_shared<const engine::PackedPixmap>(engine::Pack(*pixels));
+      if (auto r = DecodeInto(path, &scratch); !r) return engine::Fail(r.error());
+      f.Packed = std::make_shared<const engine::PackedPixmap>(engine::Pack(scratch));
     } else if (streamed) {
       // Decoded to check the file, with no picture made of it.
-      if (auto r = CheckImage(path); !r) return engine::Fail(r.error());
+      if (auto r = DecodeInto(path, &scratch); !r) return engine::Fail(r.error());
     } else {
-      auto pic = PictureFrame(path, trimmed);
+      auto pic = PictureFrame(path, trimmed, &scratch);
       if (!pic) return engine::Fail(pic.error());
       f = std::move(*pic);
     }
@@ -124,10 +130,7 @@ engine::Result<Animation> LoadFrames(const std::vector<std::string>& treePaths, 
 }
 
 engine::Result<void> CheckImage(std::string_view treePath) {
-  auto data = lib::ReadFile(treePath);
-  if (!data) return engine::Fail(data.error());
-  if (auto p = engine::DecodePNG(*data); !p) return engine::Fail(p.error());
-  return {};
+  return DecodeInto(treePath, &StreamScratch());
 }
 
 engine::Result<engine::Image> LoadImage(std::string_view path) {
@@ -171,7 +174,7 @@ const Frame& Animation::Current() const {
       }
     } else {
       shown = Frame{};
-      auto pic = PictureFrame(f.filename, trimmed);
+      auto pic = PictureFrame(f.filename, trimmed, &StreamScratch());
       if (!pic) fail(pic.error());
       shown = std::move(*pic);
     }
@@ -213,7 +216,7 @@ engine::Result<void> Animation::LoadPictures() {
   if (!dropped) return {};
   if (!streamed) {
     for (auto& f : Frames) {
-      auto pic = PictureFrame(f.filename, trimmed);
+      auto pic = PictureFrame(f.filename, trimmed, &StreamScratch());
       if (!pic) return engine::Fail(pic.error());
       f.Image = std::move(pic->Image);
       f.OffsetX = pic->OffsetX;
@@ -293,7 +296,7 @@ engine::Result<Animation> NewStreamedAnimation(std::string_view folder, int tpf,
 }
 
 engine::Result<Frame> LoadTrimmedImage(std::string_view path) {
-  auto f = PictureFrame(lib::FsPath(path), true);
+  auto f = PictureFrame(lib::FsPath(path), true, &StreamScratch());
   if (!f) return engine::Fail(f.error());
   f->filename = lib::FsPath(path);
   return f;
