@@ -64,12 +64,10 @@ inline void SetUpEnglish(const std::string& resolution) {
 inline void SaveScreenshot(const std::string& name) {
   const auto dir = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
-  auto pixels = engine::LastScreen().ReadPixels();
-  for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
-    const unsigned a = pixels.rgba[i + 3];
-    for (std::size_t c = 0; c < 3; ++c) pixels.rgba[i + c] = std::uint8_t(pixels.rgba[i + c] * a / 255);
-    pixels.rgba[i + 3] = 255;
-  }
+  // Premultiplied colours are the colours over black.
+  const engine::Image screen = engine::LastScreen();
+  engine::Pixmap pixels{screen.Width(), screen.Height(), screen.ReadPremultiplied()};
+  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) pixels.rgba[i] = 255;
   auto r = engine::SavePNG(pixels, (dir / (name + ".png")).string());
   ASSERT_TRUE(r) << r.error().Message();
 }

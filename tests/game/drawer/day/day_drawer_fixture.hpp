@@ -13,7 +13,7 @@
 #include "lib/assets.hpp"
 
 #include <map>
-#include <tuple>
+#include <unordered_map>
 #include "../../state/day/day_fixture.hpp"
 
 namespace daydrawtest {
@@ -87,19 +87,28 @@ class DayDrawerTest : public DayTest {
   std::optional<dd::Day> dr;
 };
 
-// The pixels of a picture or of every frame of a folder of the tree.
-inline std::vector<engine::Pixmap> Pictures(const std::string& path) {
+// The pixels of a picture or of every frame of a folder of the tree. The
+// tree is built into the binary, so each path is read back once.
+inline const std::vector<engine::Pixmap>& Pictures(const std::string& path) {
+  static std::map<std::string, std::vector<engine::Pixmap>> cache;
+  if (auto it = cache.find(path); it != cache.end()) return it->second;
   std::vector<engine::Pixmap> out;
+  bool whole = true;
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
     auto img = game::util::LoadImage(path);
     EXPECT_TRUE(img) << path;
+    whole = bool(img);
     if (img) out.push_back(img->ReadPixels());
-    return out;
+  } else {
+    auto frames = game::util::ListFrames(path);
+    EXPECT_TRUE(frames) << path;
+    whole = bool(frames);
+    for (const auto& f : frames ? *frames : std::vector<std::string>{}) out.push_back(game::util::LoadImage(f)->ReadPixels());
   }
-  auto frames = game::util::ListFrames(path);
-  EXPECT_TRUE(frames) << path;
-  for (const auto& f : frames ? *frames : std::vector<std::string>{}) out.push_back(game::util::LoadImage(f)->ReadPixels());
-  return out;
+  // A failed read is not kept: every test that asks for it fails again.
+  static std::vector<engine::Pixmap> none;
+  if (!whole) return none = std::move(out);
+  return cache.emplace(path, std::move(out)).first->second;
 }
 
 // Whether the screen at (x, y) shows the picture's (or any frame's) pixel
@@ -119,23 +128,29 @@ inline ::testing::AssertionResult Shows(const engine::Pixmap& screen, int x, int
 // pixels unlike its most common colour (a border, a label, a corner mark),
 // at most n of them, spread evenly over the picture.
 inline std::vector<std::pair<int, int>> Features(const engine::Pixmap& p, std::size_t n = 600) {
-  std::map<std::tuple<int, int, int, int>, int> counts;
+  // A colour as one number ordered as (r, g, b, a): on a tie the least wins.
+  auto key = [](engine::Color c) {
+    return std::uint32_t(c.r) << 24 | std::uint32_t(c.g) << 16 | std::uint32_t(c.b) << 8 | std::uint32_t(c.a);
+  };
+  std::unordered_map<std::uint32_t, int> counts;
+  std::vector<std::uint32_t> keys(std::size_t(p.width) * std::size_t(p.height));
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      const auto c = p.At(x, y);
-      ++counts[{c.r, c.g, c.b, c.a}];
+      const std::uint32_t k = key(p.At(x, y));
+      keys[std::size_t(y) * std::size_t(p.width) + std::size_t(x)] = k;
+      ++counts[k];
     }
   }
-  std::tuple<int, int, int, int> fill{};
+  std::uint32_t fill = 0;
   int most = -1;
   for (const auto& [c, k] : counts) {
-    if (k > most) most = k, fill = c;
+    if (k > most || (k == most && c < fill)) most = k, fill = c;
   }
   std::vector<std::pair<int, int>> all;
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      const auto c = p.At(x, y);
-      if (c.a == 255 && std::tuple<int, int, int, int>{c.r, c.g, c.b, c.a} != fill) all.emplace_back(x, y);
+      const std::uint32_t k = keys[std::size_t(y) * std::size_t(p.width) + std::size_t(x)];
+      if ((k & 0xff) == 255 && k != fill) all.emplace_back(x, y);
     }
   }
   if (all.size() <= n) return all;
@@ -153,8 +168,16 @@ inline ::testing::AssertionResult PictureAt(const engine::Pixmap& screen, const 
                                             int scale, double share = 0.9, int clipTop = 0, int clipBottom = 1 << 30) {
   double best = 0;
   std::size_t features = 0;
-  for (const auto& p : Pictures(path)) {
-    const auto fs = Features(p);
+  static std::map<std::string, std::vector<std::vector<std::pair<int, int>>>> marks;
+  const auto& pics = Pictures(path);
+  auto& known = marks[path];
+  if (known.size() != pics.size()) {
+    known.clear();
+    for (const auto& p : pics) known.push_back(Features(p));
+  }
+  for (std::size_t i = 0; i < pics.size(); ++i) {
+    const auto& p = pics[i];
+    const auto& fs = known[i];
     if (fs.size() < 8) continue;
     features = std::max(features, fs.size());
     int hit = 0, counted = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <numbers>
@@ -49,6 +50,11 @@ int Differ(const engine::Pixmap& a, const engine::Pixmap& b, int x0, int y0, int
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
+      // The same stored bytes are the same colour: most pixels, at no cost.
+      if (x >= 0 && y >= 0 && x < a.width && x < b.width && y < a.height && y < b.height &&
+          std::memcmp(&a.rgba[(std::size_t(y) * a.width + x) * 4], &b.rgba[(std::size_t(y) * b.width + x) * 4], 4) == 0) {
+        continue;
+      }
       const auto p = a.At(x, y), q = b.At(x, y);
       if (std::abs(p.r - q.r) > tol || std::abs(p.g - q.g) > tol || std::abs(p.b - q.b) > tol || std::abs(p.a - q.a) > tol) ++n;
     }
