@@ -9,10 +9,11 @@
 #include "engine/text.hpp"
 #include "game/util/animation.hpp"
 
+#include "flush.hpp"
+
 namespace {
 
-// Makes the GPU finish its queue so the work is counted, by reading one pixel.
-void Flush(const engine::Image& target) { benchmark::DoNotOptimize(target.At(0, 0)); }
+using benchutil::Flush;
 
 void BM_DrawQuads(benchmark::State& state) {
   if (!engine::InitHeadless()) {

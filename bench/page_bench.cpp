@@ -9,11 +9,13 @@
 #include "game/util/csv.hpp"
 #include "lib/assets.hpp"
 
+#include "flush.hpp"
+
 namespace {
 
 namespace page = game::layout::midnight::page;
 
-void Flush(const engine::Image& target) { benchmark::DoNotOptimize(target.At(0, 0)); }
+using benchutil::Flush;
 
 // The longest body of the language's novel pages and mails.
 std::string LongestBody(const std::string& lang) {

@@ -50,7 +50,7 @@ std::string SymbolRecord(const Sym& s, std::string& strings) {
 
 // A PE image with the given sections (rva, size) and symbols, the symbol
 // table and its string table at the end, as the MinGW linker lays them out.
-std::string Image(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sections, const std::vector<Sym>& syms) {
+std::string CoffImage(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sections, const std::vector<Sym>& syms) {
   std::string b(64, '\0');
   b[0] = 'M', b[1] = 'Z';
   Put32(b, 0x3c, 64);
@@ -97,7 +97,7 @@ TEST(CoffSymbols, FunctionsAreFoundByAddress) {
   // An auxiliary record that would read as a function if taken for a symbol.
   std::string strings_unused;
   const std::string fake_aux = SymbolRecord(Sym{"aux_fake", 0x40}, strings_unused);
-  const auto image = Image({{0x1000, 0x200}, {0x3000, 0x100}},
+  const auto image = CoffImage({{0x1000, 0x200}, {0x3000, 0x100}},
                            {
                                {"_ZN6engine5FaultERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE", 0x10},
                                {"main", 0x80, 1, 0x20, 2, fake_aux},
@@ -134,7 +134,7 @@ TEST(CoffSymbols, FunctionsAreFoundByAddress) {
 }
 
 TEST(CoffSymbols, BadImagesAreRefusedOrTrimmed) {
-  const auto good = Image({{0x1000, 0x100}}, {{"a_long_function_name", 0x10}, {"f", 0x20}});
+  const auto good = CoffImage({{0x1000, 0x100}}, {{"a_long_function_name", 0x10}, {"f", 0x20}});
   ASSERT_TRUE(CoffSymbols::Read(Over(good)));
   struct Case {
     const char* name;

@@ -4,13 +4,14 @@
 
 #include "engine/fault.hpp"
 #include "game/util/staff.hpp"
+#include "../languages.hpp"
 
 namespace {
 
 using namespace game::resource;
 using game::layout::day::Box;
 
-const char* kLangs[] = {"en", "ja", "ko", "zh-cn", "zh-tw"};
+using gametest::kLangs;
 
 TEST(Resource, EveryLanguageLoads) {
   for (const char* lang : kLangs) {

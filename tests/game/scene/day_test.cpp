@@ -14,7 +14,7 @@ using game::scene::SceneManager;
 
 using scenetest::Plain;
 
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
+std::unique_ptr<game::scene::Scene> DayOrPlain(const std::string& name, const std::string& id, const std::string& variant) {
   if (name == "day") return game::scene::MakeScene(name, id, variant);
   return std::make_unique<Plain>();
 }
@@ -53,7 +53,7 @@ class DaySceneTest : public daytest::DayTest {
     ASSERT_TRUE(Step(daytest::MouseAt(40, 40, false)));
   }
 
-  SceneManager sm{Make};
+  SceneManager sm{DayOrPlain};
   Driver driver;
 };
 

@@ -11,6 +11,7 @@
 #include "game/scene/frontend_fixture.hpp"
 #include "game/scene/intro.hpp"
 #include "game/scene/launch.hpp"
+#include "game/scene/play_points.hpp"
 #include "game/scene/preface.hpp"
 #include "game/scene/title.hpp"
 #include "game/tempconfig.hpp"
@@ -24,9 +25,7 @@ using game::savedata::ObjectMapKey;
 constexpr double kRowX = 960;
 double RowY(int row) { return (205 + 80 * row) * 2.0; }
 
-std::pair<double, double> Centre(const game::layout::title::Box& b) {
-  return {double(b.Left + b.Right) / 2, double(b.Top + b.Bottom) / 2};
-}
+using playpoints::Centre;
 
 class Frontend : public FrontendTest {
  protected:

@@ -12,14 +12,14 @@ using game::scene::SceneManager;
 
 using scenetest::Plain;
 
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
+std::unique_ptr<game::scene::Scene> MidnightOrPlain(const std::string& name, const std::string& id, const std::string& variant) {
   if (name == "midnight") return game::scene::MakeScene(name, id, variant);
   return std::make_unique<Plain>();
 }
 
 // The phone is tested at 1280x720.
-struct Driver : scenetest::Driver {
-  Driver() : scenetest::Driver(1280, 720) {}
+struct Driver720 : scenetest::Driver {
+  Driver720() : scenetest::Driver(1280, 720) {}
 };
 
 class MidnightSceneTest : public phonetest::PhoneTest {
@@ -35,8 +35,8 @@ class MidnightSceneTest : public phonetest::PhoneTest {
   }
   game::scene::Midnight* Phone() { return dynamic_cast<game::scene::Midnight*>(sm.Current()); }
 
-  SceneManager sm{Make};
-  Driver driver;
+  SceneManager sm{MidnightOrPlain};
+  Driver720 driver;
 };
 
 // From the home screen of day 1: down twice to the bottom row, right twice

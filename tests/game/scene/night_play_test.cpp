@@ -21,7 +21,7 @@ namespace sn = game::state::night;
 
 using scenetest::Plain;
 
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
+std::unique_ptr<game::scene::Scene> NightOrPlain(const std::string& name, const std::string& id, const std::string& variant) {
   if (name == "night") return game::scene::MakeScene(name, id, variant);
   return std::make_unique<Plain>();
 }
@@ -69,7 +69,7 @@ class NightPlay : public nighttest::NightTest, public ::testing::WithParamInterf
   }
   bool StillNight() { return dynamic_cast<game::scene::Night*>(sm.Current()) == scene; }
 
-  SceneManager sm{Make};
+  SceneManager sm{NightOrPlain};
   Driver driver;
   game::scene::Night* scene = nullptr;
 };

@@ -26,7 +26,7 @@ std::string& ScriptText() {
   return text;
 }
 
-std::unique_ptr<game::scene::Scene> Make(const std::string& name, const std::string& id, const std::string& variant) {
+std::unique_ptr<game::scene::Scene> ScriptedNightOrPlain(const std::string& name, const std::string& id, const std::string& variant) {
   if (name == "night") {
     auto n = std::make_unique<game::scene::Night>(id, variant);
     n->SetLoader(nighttest::MemoryLoader(variant.empty() ? id : variant, ScriptText()));
@@ -83,7 +83,7 @@ class NightSceneTest : public nighttest::NightTest {
     ASSERT_FALSE(scene->State().IsIntro);
   }
 
-  SceneManager sm{Make};
+  SceneManager sm{ScriptedNightOrPlain};
   Driver driver;
   game::scene::Night* scene = nullptr;
 };

@@ -16,15 +16,15 @@ std::string Error(const engine::Result<List>& r) {
   return r ? std::string() : r.error().Message();
 }
 
-engine::Result<BasicList> Basic(std::string_view text, std::string_view name = "prologue") {
+engine::Result<BasicList> ParseBasic(std::string_view text, std::string_view name = "prologue") {
   game::util::CsvReader reader(text);
   return parseBasicCsv(reader, name, *TestTables());
 }
-engine::Result<DayList> Day(std::string_view text, std::string_view name = "1") {
+engine::Result<DayList> ParseDay(std::string_view text, std::string_view name = "1") {
   game::util::CsvReader reader(text);
   return parseDayCsv(reader, name, *TestTables());
 }
-engine::Result<NightList> Night(std::string_view text, std::string_view name = "1") {
+engine::Result<NightList> ParseNight(std::string_view text, std::string_view name = "1") {
   game::util::CsvReader reader(text);
   return parseNightCsv(reader, name, *TestTables());
 }
@@ -60,49 +60,49 @@ const T& As(const Script& s) {
 
 TEST(ScriptLoader, RowPreparation) {
   // Indentation of the keyword is dropped; empty keywords and blank rows are skipped.
-  auto r = Day("    goto,day,7,7g\n  ,goto\n,,,\n\n");
+  auto r = ParseDay("    goto,day,7,7g\n  ,goto\n,,,\n\n");
   ASSERT_EQ(Error(r), "");
   ASSERT_EQ((*r)->size(), 1u);
   EXPECT_EQ(As<GoTo>((*r)->at(0)), (GoTo{"day", "7", "7g"}));
   // Full-width and other Unicode spaces count as white space.
-  r = Day("\u3000\u00a0goto,title\n");
+  r = ParseDay("\u3000\u00a0goto,title\n");
   ASSERT_EQ(Error(r), "");
   EXPECT_EQ(As<GoTo>((*r)->at(0)).SceneName, "title");
 
   // An indented "#" is no comment.
-  EXPECT_EQ(Error(Day(" #note\n")), "failed to load script(day 1): failed to find day script: unknown day command: #note");
-  EXPECT_EQ(Error(Day("# note\n#,x\n")), "");
-  EXPECT_EQ((*Day("# only comments\n\n"))->size(), 0u);
+  EXPECT_EQ(Error(ParseDay(" #note\n")), "failed to load script(day 1): failed to find day script: unknown day command: #note");
+  EXPECT_EQ(Error(ParseDay("# note\n#,x\n")), "");
+  EXPECT_EQ((*ParseDay("# only comments\n\n"))->size(), 0u);
 
   // Story and day rows lose trailing empty columns, night rows keep them.
-  auto b = Basic("goto,preface,\naction,\n");
+  auto b = ParseBasic("goto,preface,\naction,\n");
   ASSERT_EQ(Error(b), "");
   EXPECT_EQ(As<GoTo>((*b)->at(0)), (GoTo{"preface", "", ""}));
   EXPECT_EQ(As<Action>((*b)->at(1)).Names, std::vector<std::string>{""});
-  auto n = Night("s,normal,\naction,,\n");
+  auto n = ParseNight("s,normal,\naction,,\n");
   ASSERT_EQ(Error(n), "");
   EXPECT_EQ(AsNightContinuous((*n)->at(0))->Message, "");
   EXPECT_EQ(As<Action>((*n)->at(1)).Names, std::vector<std::string>{""});
 }
 
 TEST(ScriptLoader, ErrorsStopTheLoad) {
-  EXPECT_EQ(Error(Basic("zad,Hello,again\n")),
+  EXPECT_EQ(Error(ParseBasic("zad,Hello,again\n")),
             "failed to load script(basic prologue): failed to load basic script [zad Hello again]: invalid say row: "
             "[zad Hello again]");
-  EXPECT_EQ(Error(Day("wiat,2\n")), "failed to load script(day 1): failed to find day script: unknown day command: wiat");
-  EXPECT_EQ(Error(Day("Skit,1\n")), "failed to load script(day 1): failed to find day script: unknown day command: Skit");
-  EXPECT_EQ(Error(Night("size,3\n", "")),
+  EXPECT_EQ(Error(ParseDay("wiat,2\n")), "failed to load script(day 1): failed to find day script: unknown day command: wiat");
+  EXPECT_EQ(Error(ParseDay("Skit,1\n")), "failed to load script(day 1): failed to find day script: unknown day command: Skit");
+  EXPECT_EQ(Error(ParseNight("size,3\n", "")),
             "failed to load misc script: failed to load night script: failed to parse size level: [size 3]");
-  EXPECT_EQ(Error(Night("size,3\n", "vuze")),
+  EXPECT_EQ(Error(ParseNight("size,3\n", "vuze")),
             "failed to load script(night vuze): failed to load night script: failed to parse size level: [size 3]");
   // A later bad row fails the whole script.
-  EXPECT_EQ(Error(Day("skit,1\nselect\nbogus\n")),
+  EXPECT_EQ(Error(ParseDay("skit,1\nselect\nbogus\n")),
             "failed to load script(day 1): failed to find day script: unknown day command: bogus");
   // CSV errors come unchanged.
-  std::string csv_error = Error(Day("skit,\"1\n"));
+  std::string csv_error = Error(ParseDay("skit,\"1\n"));
   EXPECT_NE(csv_error.find("parse error on line"), std::string::npos) << csv_error;
   EXPECT_EQ(csv_error.find("failed to load"), std::string::npos) << csv_error;
-  EXPECT_EQ(Error(Day("skit,a\"b\n")).rfind("parse error on line 1", 0), 0u);
+  EXPECT_EQ(Error(ParseDay("skit,a\"b\n")).rfind("parse error on line 1", 0), 0u);
   // Without speakers no row is a spoken line.
   SetTables empty;
   game::util::CsvReader reader(std::string_view("zad,Hi\n"));
@@ -213,19 +213,19 @@ TEST(ScriptLoader, StoryRecords) {
       {"fx", fail("[fx]", "missing column 1 in [fx]")},
       {"label,1", "failed to load script(basic prologue): failed to find basic script: unknown basic command: label"},
   };
-  RunCases(cases, [](const std::string& t) { return Basic(t); });
+  RunCases(cases, [](const std::string& t) { return ParseBasic(t); });
 }
 
 TEST(ScriptLoader, ContinuousMarks) {
-  auto b = *Basic("m,a\nwait,1\nintro,x\nsqueeze,suicide\nfinger\ngoto,title\n");
+  auto b = *ParseBasic("m,a\nwait,1\nintro,x\nsqueeze,suicide\nfinger\ngoto,title\n");
   std::vector<bool> got;
   for (const auto& s : *b) got.push_back(IsContinuous(s));
   EXPECT_EQ(got, (std::vector<bool>{true, true, true, true, true, false}));
-  auto d = *Day("zad,a\ninterrupt,eat\ncue\n");
+  auto d = *ParseDay("zad,a\ninterrupt,eat\ncue\n");
   EXPECT_TRUE(IsContinuous(d->at(0)));
   EXPECT_TRUE(IsContinuous(d->at(1)));
   EXPECT_FALSE(IsContinuous(d->at(2)));
-  auto n = *Night("s,a,b\nwait,a,1\nq,yes,yes\n");
+  auto n = *ParseNight("s,a,b\nwait,a,1\nq,yes,yes\n");
   EXPECT_TRUE(IsContinuous(n->at(0)));
   EXPECT_TRUE(IsContinuous(n->at(1)));
   EXPECT_FALSE(IsContinuous(n->at(2)));
@@ -325,7 +325,7 @@ TEST(ScriptLoader, DayRecords) {
       {"end,1", "", [](auto& s) { EXPECT_EQ(As<End>(s).ID, "1"); }},
       {"cake,x", "failed to load script(day 1): failed to find day script: unknown day command: cake"},
   };
-  RunCases(cases, [](const std::string& t) { return Day(t); });
+  RunCases(cases, [](const std::string& t) { return ParseDay(t); });
 }
 
 const std::string kNightLoad = "failed to load script(night 1): failed to load night script: ";
@@ -400,7 +400,7 @@ TEST(ScriptLoader, NightRecords) {
       {"dsect", fail("invalid dset row: [dsect]")},
       {"zad,hello", "failed to load script(night 1): failed to find night script: unknown night command: zad"},
   };
-  RunCases(cases, [](const std::string& t) { return Night(t); });
+  RunCases(cases, [](const std::string& t) { return ParseNight(t); });
 }
 
 TEST(ScriptLoader, StoryScriptsNeedSomewhereToStop) {

@@ -21,7 +21,7 @@ Basic Configure(const std::string& id, const std::string& text) {
   return b;
 }
 
-Basic Make(const std::string& text) {
+Basic MakeBasic(const std::string& text) {
   Basic b = Configure("test", text);
   auto loaded = b.Load();
   EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
@@ -45,7 +45,7 @@ std::vector<std::string> Play(Basic& b) {
 }
 
 TEST(BasicScripter, RunsToEachStopAndKeepsTheBacklog) {
-  Basic b = Make("play\nfx,door\nm,one\ncake,x\nm,two\nachieve,A\n");
+  Basic b = MakeBasic("play\nfx,door\nm,one\ncake,x\nm,two\nachieve,A\n");
   EXPECT_FALSE(b.Exec());
   EXPECT_EQ(b.Backlog, (std::vector<std::string>{"main-0", "main-1", "main-2"}));
   EXPECT_EQ(b.CurrentContinuousID(), 2);
@@ -81,7 +81,7 @@ TEST(BasicScripter, IfElseEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script + (c.survived ? " survived" : "") + (c.killed ? " killed" : ""));
-    Basic b = Make(c.script + "fx,end\n");
+    Basic b = MakeBasic(c.script + "fx,end\n");
     b.RegisterIfCondition("survived", [&](const std::string& arg, const std::string&) {
       EXPECT_EQ(arg, "zad");
       return c.survived;
@@ -92,12 +92,12 @@ TEST(BasicScripter, IfElseEnd) {
 }
 
 TEST(BasicScripter, UnregisteredPredicateIsAFault) {
-  Basic b = Make("if,1,has_object,horagai,p\nm,x\n");
+  Basic b = MakeBasic("if,1,has_object,horagai,p\nm,x\n");
   EXPECT_EQ(FaultMessage([&] { b.Exec(); }), "condition not registered for this if predicate: has_object");
 }
 
 TEST(BasicScripter, HandlersRunInOrderAfterTheBuiltins) {
-  Basic b = Make("if,1,survived,zad\nm,then\nelse,1\nm,else\nend,1\nsqueeze,suicide\ngoto,day,1\nfx,a\nm,after\n");
+  Basic b = MakeBasic("if,1,survived,zad\nm,then\nelse,1\nm,else\nend,1\nsqueeze,suicide\ngoto,day,1\nfx,a\nm,after\n");
   b.RegisterIfCondition("survived", [](const std::string&, const std::string&) { return false; });
   std::vector<std::string> calls;
   b.Register<If>([&](const If&) { calls.push_back("if seen at " + std::to_string(b.CurrentContinuousID())); });
@@ -120,7 +120,7 @@ TEST(BasicScripter, HandlersRunInOrderAfterTheBuiltins) {
 }
 
 TEST(BasicScripter, CurrentFaultsWithoutALine) {
-  Basic b = Make("cake,x\nm,a\n");
+  Basic b = MakeBasic("cake,x\nm,a\n");
   EXPECT_EQ(b.CurrentContinuousID(), 0);
   EXPECT_EQ(FaultMessage([&] { b.Current(); }), "failed to get current script");
   // A script with nothing to stop at would run off its end on the first
@@ -133,14 +133,14 @@ TEST(BasicScripter, CurrentFaultsWithoutALine) {
 }
 
 TEST(BasicScripter, BacklogLookupAndDestination) {
-  Basic b = Make("m,hello\ncake,x\ngoto,day,1\ngoto,title\n");
+  Basic b = MakeBasic("m,hello\ncake,x\ngoto,day,1\ngoto,title\n");
   EXPECT_EQ(b.At("main-0")->Statement, "hello");
   EXPECT_FALSE(b.At("main-1").has_value());
   EXPECT_EQ(b.At("misc-0")->Statement, "hello");  // the section is not looked at
   EXPECT_EQ(FaultMessage([&] { b.At("main-4"); }), "backlog key main-4 is outside script basic test (4 commands)");
   EXPECT_EQ(FaultMessage([&] { b.At("main-x"); }), "invalid backlog key main-x for script basic test");
   EXPECT_EQ(b.DefaultDestination(), (GoTo{"day", "1", ""}));
-  EXPECT_FALSE(Make("m,a\n").DefaultDestination().has_value());
+  EXPECT_FALSE(MakeBasic("m,a\n").DefaultDestination().has_value());
 }
 
 TEST(BasicScripter, LoadErrorsComeUnchanged) {
@@ -153,7 +153,7 @@ TEST(BasicScripter, LoadErrorsComeUnchanged) {
 }
 
 TEST(BasicScripter, WatchLogsAndEndsThread) {
-  Basic b = Make("m,a\n");
+  Basic b = MakeBasic("m,a\n");
   testing::internal::CaptureStdout();
   std::thread([b] { b.Watch(); }).join();
   std::string out = testing::internal::GetCapturedStdout();

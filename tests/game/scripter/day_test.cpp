@@ -13,7 +13,7 @@ using namespace game::scripter::day;
 using script_test::FaultMessage;
 
 // The interpreter lives on the heap so handlers may hold it.
-std::unique_ptr<Day> Make(const std::string& text, std::vector<std::string> backlog = {}) {
+std::unique_ptr<Day> MakeDay(const std::string& text, std::vector<std::string> backlog = {}) {
   auto fs = std::make_shared<MemoryFs>();
   fs->SetScript("en", "day_test.csv", text);
   auto d = std::make_unique<Day>();
@@ -42,7 +42,7 @@ std::vector<std::string> Keys(int from, int to) {
 }
 
 TEST(DayScripter, SkipGroupsKeepWhoWasTalkedTo) {
-  auto d = Make("skit,2\nlabel,2,taki\nskit,2a\nm,x\nskit,3\nm,y\nfx,end\n");
+  auto d = MakeDay("skit,2\nlabel,2,taki\nskit,2a\nm,x\nskit,3\nm,y\nfx,end\n");
   EXPECT_FALSE(d->Exec());
   EXPECT_EQ(d->CurrentSkitID, "2a");
   EXPECT_EQ(d->TalkedCharas, (std::map<std::string, bool>{{"taki", true}}));
@@ -51,7 +51,7 @@ TEST(DayScripter, SkipGroupsKeepWhoWasTalkedTo) {
 }
 
 TEST(DayScripter, SelectAndJumps) {
-  auto d = Make(
+  auto d = MakeDay(
       "skit,2\nselect\nzad,choose\nlabel,2,taki\ntaki,hi\njump,back\nlabel,2,zizo\nzizo,yo\njump,next\n"
       "skit,3\nm,three\nfx,end\n");
   EXPECT_FALSE(d->Exec());
@@ -81,30 +81,30 @@ TEST(DayScripter, SelectAndJumps) {
 
 TEST(DayScripter, JumpEdgeCases) {
   // next from 7a is 8; from a skit without a number it is logged and ignored.
-  auto d = Make("skit,7a\njump,next\nm,skipped\nskit,8\nm,eight\nfx,end\n");
+  auto d = MakeDay("skit,7a\njump,next\nm,skipped\nskit,8\nm,eight\nfx,end\n");
   EXPECT_FALSE(d->Exec());
   EXPECT_EQ(Line(*d), "eight");
-  d = Make("skit,intro\njump,next\nm,after\nfx,end\n");
+  d = MakeDay("skit,intro\njump,next\nm,after\nfx,end\n");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(d->Exec());
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(Line(*d), "after");
   EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
   // The largest number has no next group: the same.
-  d = Make("skit,9223372036854775807\njump,next\nm,after\nfx,end\n");
+  d = MakeDay("skit,9223372036854775807\njump,next\nm,after\nfx,end\n");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(d->Exec());
   log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(Line(*d), "after");
   EXPECT_NE(log.find("failed to jump: "), std::string::npos) << log;
   // A skit that is not there is ignored.
-  d = Make("skit,1\njump,9\nm,after\nfx,end\n");
+  d = MakeDay("skit,1\njump,9\nm,after\nfx,end\n");
   EXPECT_FALSE(d->Exec());
   EXPECT_EQ(Line(*d), "after");
 }
 
 TEST(DayScripter, SelectWithoutLabelStartsOver) {
-  auto d = Make("skit,1\nselect\nm,choose\nfx,end\n");
+  auto d = MakeDay("skit,1\nselect\nm,choose\nfx,end\n");
   d->Exec();
   testing::internal::CaptureStdout();
   d->SubmitSelect("moko");
@@ -129,7 +129,7 @@ TEST(DayScripter, PickLabels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.face + " " + c.item);
-    auto d = Make(kPick);
+    auto d = MakeDay(kPick);
     EXPECT_FALSE(d->Exec());
     EXPECT_EQ(d->BranchState, BranchStatePicking);
     EXPECT_EQ(d->PickOption, "face-first");
@@ -139,7 +139,7 @@ TEST(DayScripter, PickLabels) {
     EXPECT_EQ(Line(*d), c.want);
     EXPECT_EQ(d->BranchState, BranchStateNone);
   }
-  auto d = Make("skit,4\npick\nm,give\nlabel,4,taki,other\nm,x\nfx,end\n");
+  auto d = MakeDay("skit,4\npick\nm,give\nlabel,4,taki,other\nm,x\nfx,end\n");
   d->Exec();
   EXPECT_EQ(FaultMessage([&] { d->SubmitPick("moko", "koma"); }), "no possible label found: moko koma");
 }
@@ -156,7 +156,7 @@ TEST(DayScripter, JudgeGoesOnAtTheTargetsLabel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    auto d = Make(script);
+    auto d = MakeDay(script);
     d->Register<Judge>(false, [&](const Judge&) { d->SubmitJudge(c.target); });
     testing::internal::CaptureStdout();
     EXPECT_FALSE(d->Exec());
@@ -167,19 +167,19 @@ TEST(DayScripter, JudgeGoesOnAtTheTargetsLabel) {
 }
 
 TEST(DayScripter, RunEndsAtGotoAndDeath) {
-  auto d = Make("fx,a\ngoto,night,1\nm,never\n");
+  auto d = MakeDay("fx,a\ngoto,night,1\nm,never\n");
   EXPECT_TRUE(d->Exec());
   EXPECT_EQ(d->Backlog, Keys(0, 1));
-  d = Make("dead\nm,never\n");
+  d = MakeDay("dead\nm,never\n");
   EXPECT_TRUE(d->Exec());
   // At its end a script rests, whatever its last command.
-  d = Make("m,only\n");
+  d = MakeDay("m,only\n");
   EXPECT_FALSE(d->Exec());
   EXPECT_TRUE(d->Next());
   EXPECT_TRUE(d->Next());
   EXPECT_EQ(d->Backlog, Keys(0, 0));
   EXPECT_EQ(d->CurrentID(), 0);
-  d = Make("fx,a\nm,b\nfx,c\nfx,d\n");
+  d = MakeDay("fx,a\nm,b\nfx,c\nfx,d\n");
   EXPECT_FALSE(d->Exec());
   EXPECT_TRUE(d->Next());
   EXPECT_EQ(d->Backlog, Keys(0, 3));
@@ -189,7 +189,7 @@ TEST(DayScripter, RunEndsAtGotoAndDeath) {
 }
 
 TEST(DayScripter, FlashLastsUntilTheNextRun) {
-  auto d = Make("flash\nzad,a\nzad,b\nfx,end\n");
+  auto d = MakeDay("flash\nzad,a\nzad,b\nfx,end\n");
   d->Register<Flash>(false, [&](const Flash&) { d->IsFlashing = true; });
   EXPECT_FALSE(d->Exec());
   EXPECT_TRUE(d->IsFlashing);
@@ -199,19 +199,19 @@ TEST(DayScripter, FlashLastsUntilTheNextRun) {
 
 TEST(DayScripter, TalkedToAndOtherPredicates) {
   const std::string script = "skit,5\nlabel,5,taki\nif,1,talked_to,taki\nm,yes\nelse,1\nm,no\nend,1\nfx,end\n";
-  auto d = Make(script);
+  auto d = MakeDay(script);
   d->Exec();
   EXPECT_EQ(Line(*d), "yes");
-  d = Make("if,1,killed,zad\nm,x\nfx,end\n");
+  d = MakeDay("if,1,killed,zad\nm,x\nfx,end\n");
   EXPECT_EQ(FaultMessage([&] { d->Exec(); }), "condition not registered for this if predicate: killed");
-  d = Make("if,1,killed,zad\nm,yes\nelse,1\nm,no\nend,1\nfx,end\n");
+  d = MakeDay("if,1,killed,zad\nm,yes\nelse,1\nm,no\nend,1\nfx,end\n");
   d->RegisterIfCondition("killed", [](const std::string& a, const std::string&) { return a == "zad"; });
   d->Exec();
   EXPECT_EQ(Line(*d), "yes");
 }
 
 TEST(DayScripter, LastSayAndCurrent) {
-  auto d = Make("zad,said\nflag,x\ninterrupt,eat\nfx,end\n");
+  auto d = MakeDay("zad,said\nflag,x\ninterrupt,eat\nfx,end\n");
   EXPECT_EQ(Line(*d), "said");  // at 0 before any run
   EXPECT_FALSE(d->Exec());
   EXPECT_FALSE(d->Next());
@@ -219,14 +219,14 @@ TEST(DayScripter, LastSayAndCurrent) {
   EXPECT_EQ(d->CurrentID(), 2);
   ASSERT_TRUE(d->LastSay().has_value());
   EXPECT_EQ(d->LastSay()->Statement, "said");
-  EXPECT_FALSE(Make("flag,x\ninterrupt,eat\n")->LastSay().has_value());
-  EXPECT_EQ(Line(*Make("flag,x\nfx,y\n")), "<none>");
+  EXPECT_FALSE(MakeDay("flag,x\ninterrupt,eat\n")->LastSay().has_value());
+  EXPECT_EQ(Line(*MakeDay("flag,x\nfx,y\n")), "<none>");
 }
 
 const std::string kHistory = "skit,1\nflag,a\nzad,one\nflag,b\nzad,two\nflag,c\nzad,three\nfx,end\n";
 
 TEST(DayScripter, ResumeReplaysHistory) {
-  auto d = Make(kHistory, Keys(0, 6));
+  auto d = MakeDay(kHistory, Keys(0, 6));
   std::vector<std::string> calls;
   d->Register<Flag>(true, [&](const Flag& f) { calls.push_back("history " + f.Name); });
   d->Register<Flag>(false, [&](const Flag& f) { calls.push_back("all " + f.Name); });
@@ -241,7 +241,7 @@ TEST(DayScripter, ResumeReplaysHistory) {
   EXPECT_EQ(d->Backlog.back(), "main-7");
 
   // A new day: nothing to replay.
-  d = Make(kHistory);
+  d = MakeDay(kHistory);
   d->Resume(false);
   EXPECT_EQ(d->CurrentID(), 0);
   EXPECT_FALSE(d->Exec());
@@ -251,30 +251,30 @@ TEST(DayScripter, ResumeReplaysHistory) {
 TEST(DayScripter, RestartCutsAfterTheCue) {
   const std::string script =
       "skit,1\nzad,before\ncue\npick\nzad,pick now\nlabel,1,taki,other\nzad,after\nfx,end\n";
-  auto d = Make(script, Keys(0, 6));
+  auto d = MakeDay(script, Keys(0, 6));
   d->Resume(true);
   EXPECT_EQ(d->Backlog, Keys(0, 4));
   EXPECT_EQ(d->BranchState, BranchStatePicking);
   EXPECT_EQ(Line(*d), "pick now");
   // Without a cue the whole backlog stays.
-  d = Make(kHistory, Keys(0, 6));
+  d = MakeDay(kHistory, Keys(0, 6));
   d->Resume(true);
   EXPECT_EQ(d->Backlog, Keys(0, 6));
 }
 
 TEST(DayScripter, BadBacklogKeysAreFaults) {
-  auto d = Make(kHistory, {"main-0", "main-99"});
+  auto d = MakeDay(kHistory, {"main-0", "main-99"});
   EXPECT_EQ(FaultMessage([&] { d->Resume(false); }), "backlog key main-99 is outside script day test (8 commands)");
-  d = Make(kHistory, {"main--1"});
+  d = MakeDay(kHistory, {"main--1"});
   EXPECT_EQ(FaultMessage([&] { d->Resume(true); }), "backlog key main--1 is outside script day test (8 commands)");
-  d = Make(kHistory, {"garbage"});
+  d = MakeDay(kHistory, {"garbage"});
   EXPECT_EQ(FaultMessage([&] { d->Resume(false); }), "invalid backlog key garbage for script day test");
   EXPECT_EQ(FaultMessage([&] { d->At("main-8"); }), "backlog key main-8 is outside script day test (8 commands)");
   EXPECT_EQ(d->At("main-2")->Statement, "one");
 }
 
 TEST(DayScripter, CopiesShareTheScript) {
-  auto d = Make(kHistory);
+  auto d = MakeDay(kHistory);
   d->Exec();
   Day copy = *d;
   EXPECT_EQ(&copy.Scripts(), &d->Scripts());

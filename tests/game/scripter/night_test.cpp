@@ -30,7 +30,7 @@ std::unique_ptr<Night> Configure(const std::string& name, const std::string& tex
   return n;
 }
 
-std::unique_ptr<Night> Make(const std::string& text, const std::string& misc = kMisc) {
+std::unique_ptr<Night> MakeNight(const std::string& text, const std::string& misc = kMisc) {
   auto n = Configure("test", text, misc);
   auto loaded = n->Load();
   EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
@@ -58,7 +58,7 @@ const std::string kQuestion =
     "label,1,yes\ns,normal,good\ngoto,midnight,today\ns,normal,end\nfx,end\n";
 
 TEST(NightScripter, QuestionCandidates) {
-  auto n = Make(kQuestion);
+  auto n = MakeNight(kQuestion);
   EXPECT_FALSE(n->Next());
   EXPECT_EQ(Message(*n), "question?");
   EXPECT_EQ(n->Candidates, (std::vector<Candidate>{{"yes", true}, {"no", false}}));
@@ -78,7 +78,7 @@ TEST(NightScripter, QuestionCandidates) {
 }
 
 TEST(NightScripter, FirstOffenceScoldsSecondKills) {
-  auto n = Make(kQuestion);
+  auto n = MakeNight(kQuestion);
   Scolds scolds;
   n->Next();
   AnswerResult r = n->Answer("no", true, scolds.Adder());
@@ -108,7 +108,7 @@ TEST(NightScripter, FirstOffenceScoldsSecondKills) {
 }
 
 TEST(NightScripter, OffenceDuringAnInterludeKills) {
-  auto n = Make(kQuestion);
+  auto n = MakeNight(kQuestion);
   Scolds scolds;
   n->Next();
   EXPECT_FALSE(n->Answer("", true, scolds.Adder()).Dead);  // silent
@@ -121,7 +121,7 @@ TEST(NightScripter, OffenceDuringAnInterludeKills) {
 }
 
 TEST(NightScripter, SilenceAsAnAnswer) {
-  auto n = Make(
+  auto n = MakeNight(
       "test_ignore,0,0\nskit,1\nq,yes|no,yes|nop\ns,,ask\nlabel,1,yes\ns,,yes\nlabel,1,nop\ns,,silence\nfx,end\n");
   Scolds scolds;
   n->Next();
@@ -146,7 +146,7 @@ TEST(NightScripter, UnaskedAnswersTurnNoisy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.answers));
-    auto n = Make(allows);
+    auto n = MakeNight(allows);
     Scolds scolds;
     n->Next();
     for (const auto& a : c.answers) EXPECT_FALSE(n->Answer(a, true, scolds.Adder()).Dead);
@@ -159,7 +159,7 @@ TEST(NightScripter, UnaskedAnswersTurnNoisy) {
 }
 
 TEST(NightScripter, EarlyAnswersAndUndead) {
-  auto n = Make("test_ignore,0,0\ncake,desk-down\nallow,yes,yes\ns,,one\nundead\nallow,yes\ns,,two\ns,,three\nfx,end\n");
+  auto n = MakeNight("test_ignore,0,0\ncake,desk-down\nallow,yes,yes\ns,,one\nundead\nallow,yes\ns,,two\ns,,three\nfx,end\n");
   Scolds scolds;
   n->Next();
   // The early section kills inside its interlude: a dead there does not end the run.
@@ -177,7 +177,7 @@ TEST(NightScripter, EarlyAnswersAndUndead) {
 }
 
 TEST(NightScripter, ListModeUsesChoicesUp) {
-  auto n = Make(
+  auto n = MakeNight(
       "test_ignore,0,0\nskit,5\nlist\nif,1,first_time\ns,,first\nend,1\nq,a|b|c,a|b|c\ns,,pick one\n"
       "label,5,a\njump,back\nlabel,5,b\njump,back\nlabel,5,c\njump,back\nlabel,5,over\ns,,all done\nfx,end\n");
   Scolds scolds;
@@ -197,12 +197,12 @@ TEST(NightScripter, ListModeUsesChoicesUp) {
 }
 
 TEST(NightScripter, JumpsAndDeath) {
-  auto n = Make("test_ignore,0,0\nskit,7a\njump,next\ns,,no\nskit,8\ns,,eight\nfx,end\n");
+  auto n = MakeNight("test_ignore,0,0\nskit,7a\njump,next\ns,,no\nskit,8\ns,,eight\nfx,end\n");
   n->Next();
   EXPECT_EQ(Message(*n), "eight");
   EXPECT_EQ(n->CurrentSkitID, "8");
   // A jump next keeps the list state of the skit it leaves.
-  n = Make("test_ignore,0,0\nskit,7a\nlist\nq,a|b,a|b\ns,,pick\nlabel,7a,a\njump,next\nskit,8\nq,a|b,a|b\n"
+  n = MakeNight("test_ignore,0,0\nskit,7a\nlist\nq,a|b,a|b\ns,,pick\nlabel,7a,a\njump,next\nskit,8\nq,a|b,a|b\n"
            "s,,again\nfx,end\n");
   Scolds scolds;
   n->Next();
@@ -213,18 +213,18 @@ TEST(NightScripter, JumpsAndDeath) {
   // Without a usable number the skit counts as 0, so next is skit 1.
   for (const char* id : {"intro", "9223372036854775807"}) {
     SCOPED_TRACE(id);
-    n = Make(std::string("test_ignore,0,0\ns,,zero\nskit,1\ns,,one\nskit,") + id + "\njump,next\ns,,no\n");
+    n = MakeNight(std::string("test_ignore,0,0\ns,,zero\nskit,1\ns,,one\nskit,") + id + "\njump,next\ns,,no\n");
     n->Next();
     n->Next();
     n->Next();
     EXPECT_EQ(Message(*n), "one");
     EXPECT_EQ(n->CurrentSkitID, "1");
   }
-  n = Make("test_ignore,0,0\ncake,shop-down\ndead\ns,,never\n");
+  n = MakeNight("test_ignore,0,0\ncake,shop-down\ndead\ns,,never\n");
   EXPECT_TRUE(n->Next());
   EXPECT_EQ(n->Cake, "shop-up");
   // A missing skit resolves to the start, with a log line.
-  n = Make("test_ignore,0,0\ns,,start\njump,nowhere\ns,,never\n");
+  n = MakeNight("test_ignore,0,0\ns,,start\njump,nowhere\ns,,never\n");
   n->Next();
   testing::internal::CaptureStdout();
   EXPECT_FALSE(n->Next());
@@ -238,7 +238,7 @@ TEST(NightScripter, JumpsAndDeath) {
 TEST(NightScripter, AScriptEndingOnALineRestsThere) {
   for (const char* text : {"test_ignore,0,0\ns,,last\n", "test_ignore,0,0\ncake,desk-down\nwait,bored,2\ns,,last\n"}) {
     SCOPED_TRACE(text);
-    auto n = Make(text);
+    auto n = MakeNight(text);
     do {
       ASSERT_FALSE(n->Next());
     } while (Message(*n) != "last");
@@ -249,7 +249,7 @@ TEST(NightScripter, AScriptEndingOnALineRestsThere) {
 }
 
 TEST(NightScripter, HandlersAndBacklog) {
-  auto n = Make("test_ignore,0,0\ncake,desk-down\nfx,bell\nwait,bored,2\ns,,x\nfx,end\n", "");
+  auto n = MakeNight("test_ignore,0,0\ncake,desk-down\nfx,bell\nwait,bored,2\ns,,x\nfx,end\n", "");
   std::vector<std::string> calls;
   n->Register<Cake>([&](const Cake& c) { calls.push_back("cake " + c.Name + " now " + n->Cake); });
   n->Register<FX>([&](const FX& f) { calls.push_back("fx " + f.Name); });
@@ -262,7 +262,7 @@ TEST(NightScripter, HandlersAndBacklog) {
   EXPECT_EQ(cur.Frames, 60);
   EXPECT_EQ(cur.Expression, "bored");
   EXPECT_EQ(n->CurrentID(), 3);
-  EXPECT_EQ(FaultMessage([&] { Make("test_ignore,0,0\ns,,x\n", "")->Current(); }),
+  EXPECT_EQ(FaultMessage([&] { MakeNight("test_ignore,0,0\ns,,x\n", "")->Current(); }),
             "script night test rests at no whispered line or wait");
 }
 

@@ -11,10 +11,11 @@
 #include "game/tick/tick.hpp"
 #include "game/util/timefmt.hpp"
 #include "../state/midnight/phone_fixture.hpp"
+#include "../languages.hpp"
 
 namespace {
 
-const char* kLangs[] = {"en", "ja", "ko", "zh-cn", "zh-tw"};
+using gametest::kLangs;
 
 std::string Date(const game::util::Time& t) {
   const auto c = game::util::ToCivil(t);

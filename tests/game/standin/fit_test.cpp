@@ -22,6 +22,7 @@
 #include "game/util/uitext.hpp"
 #include "game/windowstate/menustate/menustate.hpp"
 #include "../state/day/day_fixture.hpp"
+#include "../languages.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ using standin::Bounds;
 using standin::Opaque;
 using standin::Pictures;
 
-const char* kLangs[] = {"en", "ja", "ko", "zh-cn", "zh-tw"};
+using gametest::kLangs;
 
 // A night answer's box is its word: the stand-in drawn about the word (its
 // picture centred on the box, in day units) must show nothing outside the

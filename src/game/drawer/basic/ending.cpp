@@ -15,8 +15,8 @@ namespace {
 using constant::pixel::DayOption;
 using constant::pixel::NightOption;
 
-double screenW() { return double(constant::pixel::ScreenWidth()); }
-double nightScale() { return screenW() / 320.0; }
+double screenWidth() { return double(constant::pixel::ScreenWidth()); }
+double nightScale() { return screenWidth() / 320.0; }
 
 constexpr int kSqueezeHold = state::basic::SQUEEZE_HOLD_DURATION;
 
@@ -69,7 +69,7 @@ void Basic::drawIntro(engine::Image& screen) const {
     auto o = util::fontutil::Option(1);
     o.primary = engine::Align::Center;
     o.secondary = engine::Align::Center;
-    o.geom.Translate(screenW() / 2, screenW() * 540.0 / 960.0 / 2);
+    o.geom.Translate(screenWidth() / 2, screenWidth() * 540.0 / 960.0 / 2);
     engine::DrawText(screen, state.IntroMessage, font, o);
   }
 }
@@ -93,7 +93,7 @@ void Basic::drawPostendBG(engine::Image& screen) const {
   for (const auto& [img, f] : layers) {
     auto o = DayOption();
     o.geom.Scale(2, 2);
-    o.geom.Translate(boxOffset.v * screenW() / 960.0 * 2 * f, 0);
+    o.geom.Translate(boxOffset.v * screenWidth() / 960.0 * 2 * f, 0);
     screen.DrawImage(*img, o);
   }
 }

@@ -17,8 +17,8 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-double screenW() { return double(constant::pixel::ScreenWidth()); }
-double screenH() { return double(constant::pixel::NightPixel(constant::pixel::NIGHT_SCREEN_HEIGHT).ToInt()); }
+double screenWidth() { return double(constant::pixel::ScreenWidth()); }
+double screenHeight() { return double(constant::pixel::NightPixel(constant::pixel::NIGHT_SCREEN_HEIGHT).ToInt()); }
 
 std::string answerAction(const resource::CandidateID& id) {
   if (id == "no" || id == "sorry") return "ans-no";
@@ -106,7 +106,7 @@ void Night::drawBackground(engine::Image& screen) const {
 // Red over the picture; while the alpha is below the red channel it adds
 // light rather than covering.
 void Night::drawDeathFlash(engine::Image& screen) const {
-  const float w = float(screenW()), h = float(screenH());
+  const float w = float(screenWidth()), h = float(screenHeight());
   const auto& dt = state.Death.Tick;
   if (state.Death.Status == state::night::DeathStatusDying) {
     dt.From(50, [&](const tick::Tick& u) {
@@ -124,7 +124,7 @@ void Night::drawDeathFlash(engine::Image& screen) const {
 
 // Five translucent white lines of random row, height and level.
 void Night::drawSkipNoise(engine::Image& screen) const {
-  const float w = float(screenW());
+  const float w = float(screenWidth());
   const double ns = NightPixelf(1).ToFloat64();
   for (int i = 0; i < 5; ++i) {
     const auto y = engine::random::Below(180);

@@ -55,7 +55,7 @@ TEST_F(DayTest, WhileThePickPromptTypesNothingIsHoveredAndAPressOnlyCompletesIt)
   EXPECT_EQ(d->PickStatus(), 2);
 }
 
-const std::string kGive =
+const std::string kGiveMilk =
     "skit,2\n"
     "pick\n"
     "zad,Give something\n"
@@ -89,7 +89,7 @@ void PadToConfirmation(DayTest& t, Day& d, std::function<void(const engine::RawI
 TEST_F(DayTest, SwitchingToTheMouseKeepsAChoiceBeingConfirmedOrGiven) {
   for (const bool confirmed : {false, true}) {
     SCOPED_TRACE(confirmed ? "confirmed" : "asked");
-    auto d = LoadDay(kGive);
+    auto d = LoadDay(kGiveMilk);
     PassIntro(*d);
     ASSERT_NO_FATAL_FAILURE(PadToConfirmation(*this, *d, [&](const engine::RawInput& in) { Tick(*d, in); }));
     if (confirmed) {
@@ -115,7 +115,7 @@ TEST_F(DayTest, SwitchingToTheMouseKeepsAChoiceBeingConfirmedOrGiven) {
 }
 
 TEST_F(DayTest, OpeningTheBacklogDiscardsADrag) {
-  auto d = LoadDay(kGive);
+  auto d = LoadDay(kGiveMilk);
   PassIntro(*d);
   const auto [ix, iy] = ItemCentre("milk");
   Tick(*d, MouseAt(ix, iy));
@@ -194,7 +194,7 @@ TEST_F(DayTest, GiveSoundsInTheirTicks) {
                     : &s == &game::fx::Submit ? "submit"
                                               : "other");
   });
-  auto d = LoadDay(kGive);
+  auto d = LoadDay(kGiveMilk);
   PassIntro(*d);
   const auto [ix, iy] = ItemCentre("milk");
   const auto [fx, fy] = FaceCentre("taki");
@@ -334,7 +334,7 @@ TEST_F(DayTest, AbsentSurvivorsGetNoBlinkTimer) {
 // With the mouse a press on the pick area's top edge (56 day units) takes
 // nothing, even over an item; just below it takes.
 TEST_F(DayTest, PressOnThePickAreasTopEdgeTakesNothing) {
-  auto d = LoadDay(kGive);
+  auto d = LoadDay(kGiveMilk);
   d->Inventory.push_back({"ipod", true});
   PassIntro(*d);
   const double x = double(game::constant::pixel::DayPixel(820).ToInt());

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace st = game::state::demoend;
+namespace sd = game::state::demoend;
 
 // Reads the input and runs the state, one tick per step.
 class Host : public engine::Game {
@@ -20,7 +20,7 @@ class Host : public engine::Game {
   }
   void Draw(engine::Image&) override {}
   void Layout(int, int, int* w, int* h) override { *w = 1920, *h = 1080; }
-  st::DemoEnd state;
+  sd::DemoEnd state;
 };
 
 class DemoEndState : public ::testing::Test {

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace st = game::state::intro;
+namespace si = game::state::intro;
 
 class IntroState : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class IntroState : public ::testing::Test {
   }
 
   testing_support::TempConfig config{"en"};
-  st::Intro s;
+  si::Intro s;
   int updates = 0;
 };
 
@@ -54,7 +54,7 @@ TEST_F(IntroState, EnglishTypesOneLetterEveryTwoTicksAndBlanksCostNothing) {
   }
   RunTo(239);
   EXPECT_TRUE(s.ShouldMessageFullyShown);
-  EXPECT_EQ(s.ShownMsg, game::util::WrapText(full, st::LETTERS_PER_ROW, "en"));
+  EXPECT_EQ(s.ShownMsg, game::util::WrapText(full, si::LETTERS_PER_ROW, "en"));
   EXPECT_EQ(s.FrameTick.GetState(), "0");
 }
 
@@ -62,7 +62,7 @@ TEST_F(IntroState, JapaneseTypesHalfAsFast) {
   Use("ja");
   EXPECT_EQ(s.TicksPerLetter(), 4);
   const auto chars = game::util::DecodeUTF8(
-      game::util::WrapText(game::util::GetLocalizedText("intro", "frame0"), st::LETTERS_PER_ROW, "ja"));
+      game::util::WrapText(game::util::GetLocalizedText("intro", "frame0"), si::LETTERS_PER_ROW, "ja"));
   RunTo(33);
   EXPECT_EQ(s.ShownMsg, "");
   RunTo(34);

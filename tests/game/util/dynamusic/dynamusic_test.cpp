@@ -9,28 +9,27 @@
 
 namespace {
 
-namespace dm = game::util::dynamusic;
-using testsupport::Frame;
+namespace dyn = game::util::dynamusic;
 using testsupport::FrameOf;
 using testsupport::IndexFrame;
 
 constexpr double kBps = 44100.0 * 4;
 
-std::map<std::string, dm::Section> ShoreSections() {
+std::map<std::string, dyn::Section> ShoreSections() {
   return {
-      {"default", dm::NewSection(kBps, 89.343, 117.372)},
-      {"tense", dm::NewSection(kBps, 117.372, 173.431)},
-      {"break", dm::NewSection(kBps, 173.471, 229.489)},
+      {"default", dyn::NewSection(kBps, 89.343, 117.372)},
+      {"tense", dyn::NewSection(kBps, 117.372, 173.431)},
+      {"break", dyn::NewSection(kBps, 173.471, 229.489)},
   };
 }
 
 // A 231-second index track cut into the shore's sections.
-std::shared_ptr<dm::Dynamusic> ShoreOverIndex() {
-  return dm::NewDynamusic(std::make_shared<testsupport::IndexStream>(231LL * 176400), ShoreSections());
+std::shared_ptr<dyn::Dynamusic> ShoreOverIndex() {
+  return dyn::NewDynamusic(std::make_shared<testsupport::IndexStream>(231LL * 176400), ShoreSections());
 }
 
 // Reads and drops bytes up to the given count.
-void Skip(dm::Dynamusic& d, std::int64_t bytes) {
+void Skip(dyn::Dynamusic& d, std::int64_t bytes) {
   std::vector<std::uint8_t> buf(1 << 16);
   while (bytes > 0) {
     auto n = d.Read(std::span(buf).first(static_cast<std::size_t>(std::min<std::int64_t>(bytes, buf.size()))));
@@ -40,7 +39,7 @@ void Skip(dm::Dynamusic& d, std::int64_t bytes) {
   }
 }
 
-std::vector<std::uint8_t> Take(dm::Dynamusic& d, std::size_t frames) {
+std::vector<std::uint8_t> Take(dyn::Dynamusic& d, std::size_t frames) {
   std::vector<std::uint8_t> out(frames * 4);
   std::size_t got = 0;
   while (got < out.size()) {
@@ -63,7 +62,7 @@ TEST(DynamusicSection, ShoreOffsets) {
   };
   auto sections = ShoreSections();
   for (const auto& c : cases) {
-    const dm::Section& s = sections.at(c.name);
+    const dyn::Section& s = sections.at(c.name);
     EXPECT_EQ(s.LoopStart, c.loop_start) << c.name;
     EXPECT_EQ(s.lstart, c.lstart) << c.name;
     EXPECT_EQ(s.LoopLength, c.loop_length) << c.name;
@@ -108,7 +107,7 @@ TEST(Dynamusic, RequestTakesEffectAtTheLoopEnd) {
 }
 
 TEST(Dynamusic, UnknownSectionKeepsLooping) {
-  auto d = dm::NewDynamusic(std::make_shared<testsupport::IndexStream>(8000), {{"default", dm::NewSection(4, 100, 1000)}});
+  auto d = dyn::NewDynamusic(std::make_shared<testsupport::IndexStream>(8000), {{"default", dyn::NewSection(4, 100, 1000)}});
   d->SetSection("nowhere");
   auto got = Take(*d, 1000 + 300);
   EXPECT_EQ(FrameOf(got, 999), IndexFrame(999));
@@ -117,7 +116,7 @@ TEST(Dynamusic, UnknownSectionKeepsLooping) {
 }
 
 TEST(Dynamusic, Seek) {
-  auto d = dm::NewDynamusic(std::make_shared<testsupport::IndexStream>(4000), {{"default", dm::NewSection(4, 100, 300)}});
+  auto d = dyn::NewDynamusic(std::make_shared<testsupport::IndexStream>(4000), {{"default", dyn::NewSection(4, 100, 300)}});
   Skip(*d, 40);
   auto here = d->Seek(0, engine::audio::Whence::Current);
   ASSERT_TRUE(here);
@@ -136,7 +135,7 @@ TEST(Dynamusic, Seek) {
 TEST(Dynamusic, PositionBeyondFirstLoopIsAnError) {
   auto src = std::make_shared<testsupport::IndexStream>(4000);
   ASSERT_TRUE(src->Seek(1300, engine::audio::Whence::Start));
-  auto d = dm::NewDynamusic(src, {{"default", dm::NewSection(4, 100, 300)}});
+  auto d = dyn::NewDynamusic(src, {{"default", dyn::NewSection(4, 100, 300)}});
   std::uint8_t buf[16];
   auto r = d->Read(buf);
   ASSERT_FALSE(r);
@@ -146,10 +145,10 @@ TEST(Dynamusic, PositionBeyondFirstLoopIsAnError) {
 TEST(Dynamusic, ThreadSectionHandOver) {
   // Short loops so the audio thread passes many loop ends while the loop
   // thread keeps asking for sections.
-  auto d = dm::NewDynamusic(std::make_shared<testsupport::IndexStream>(40000),
-                            {{"default", dm::NewSection(4, 0, 1000)},
-                             {"tense", dm::NewSection(4, 1000, 2000)},
-                             {"break", dm::NewSection(4, 2000, 3000)}});
+  auto d = dyn::NewDynamusic(std::make_shared<testsupport::IndexStream>(40000),
+                            {{"default", dyn::NewSection(4, 0, 1000)},
+                             {"tense", dyn::NewSection(4, 1000, 2000)},
+                             {"break", dyn::NewSection(4, 2000, 3000)}});
   std::atomic<bool> done{false};
   std::thread audio([&] {
     std::vector<std::uint8_t> buf(1024);
