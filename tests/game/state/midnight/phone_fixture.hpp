@@ -63,6 +63,10 @@ class PhoneTest : public ::testing::Test {
     ASSERT_TRUE(game::resource::CurrentMusicPlayer.Close());
   }
   void TearDown() override {
+    // The engine keeps the last tick's buttons: one idle tick lets go of a
+    // button the test ended holding, or the next test's first tick would
+    // start with its release (a click).
+    Step(Idle(), [] {});
     gametest::ResetInput();
     // A refusal's mute would otherwise carry into the next test's music.
     game::resource::CurrentMusicPlayer.Mute(0);

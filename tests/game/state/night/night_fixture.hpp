@@ -12,6 +12,7 @@
 #include "engine/input.hpp"
 #include "engine/random.hpp"
 #include "engine/run.hpp"
+#include "game/resource/music.hpp"
 #include "game/resource/resource.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/savedata/savedata.hpp"
@@ -49,6 +50,10 @@ class NightTest : public storytest::StoryTest {
   void SetUp() override {
     StoryTest::SetUp();
     ASSERT_TRUE(game::savedata::global::Load());
+    // Every night starts without a track, whatever an earlier test left
+    // playing (the dead music waits for the game over's black screen).
+    ASSERT_TRUE(game::resource::CurrentMusicPlayer.SetMusic("title", "title"));
+    ASSERT_TRUE(game::resource::CurrentMusicPlayer.Close());
     engine::random::Seed(7);
     record.Progress.SceneName = "night";
     record.Progress.SceneID = "1";
