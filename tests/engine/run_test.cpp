@@ -27,7 +27,7 @@ namespace engine {
 namespace {
 
 // What one Update saw of the input.
-struct Seen {
+struct SeenInput {
   int z = 0;
   bool z_released = false;
   int left = 0;
@@ -44,14 +44,14 @@ struct Seen {
 class Probe : public Game {
  public:
   std::function<Result<void>(int tick)> on_update = [](int) { return Result<void>{}; };
-  std::vector<Seen> seen;
+  std::vector<SeenInput> seen;
   int draws = 0;
   int outside_w = 0, outside_h = 0;
   int screen_w = 320, screen_h = 180;
   GamepadID pad = 7;
 
   Result<void> Update() override {
-    Seen s;
+    SeenInput s;
     s.z = KeyPressDuration(Key::Z);
     s.z_released = IsKeyJustReleased(Key::Z);
     s.left = MouseButtonPressDuration(MouseButton::Left);
@@ -136,7 +136,7 @@ TEST_F(RunTest, ScriptedInputGivesDurationsReleasesAndPads) {
   const double wheel[] = {0, 1, 0, 0, 0};
   for (int t = 0; t < 5; ++t) {
     SCOPED_TRACE("tick " + std::to_string(t + 1));
-    const Seen& s = game.seen[t];
+    const SeenInput& s = game.seen[t];
     EXPECT_EQ(s.z, z[t]);
     EXPECT_EQ(s.z_released, z_released[t]);
     EXPECT_EQ(s.left, left[t]);

@@ -9,6 +9,7 @@
 
 #include "engine/random.hpp"
 #include "game/drawer/day/day.hpp"
+#include "game/drawer/day/shared.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/textwidth.hpp"
 #include "game/util/uitext.hpp"
@@ -19,14 +20,11 @@ namespace game::drawer::day {
 
 namespace {
 
+using shared::isKnown;
 using constant::pixel::DayOption;
 using constant::pixel::DayPixel;
 
 constexpr int kNameWidth = 80;
-
-bool isKnown(const state::day::Day& s, const std::string& id) {
-  return std::find(s.KnownCharacters.begin(), s.KnownCharacters.end(), id) != s.KnownCharacters.end();
-}
 
 int mainWidth(int letters, int layout) { return letters * int(std::floor(12.0 * util::fontutil::Scale(layout))) / 2; }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/drawer/day/day.hpp"
+#include "game/drawer/day/shared.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/uitext.hpp"
 #include "game/util/wrap.hpp"
@@ -14,11 +15,12 @@ namespace game::drawer::day {
 
 namespace {
 
+using shared::kGrey;
+using shared::kWhite;
+using shared::px;
 using constant::pixel::DayOption;
 using constant::pixel::DayPixel;
 
-constexpr engine::Color kWhite{255, 255, 255, 255};
-constexpr engine::Color kGrey{128, 128, 128, 255};
 constexpr int kPopupColumns = 44;
 
 // Three runs: up to the first occurrence of part, part in its colour, the
@@ -30,8 +32,6 @@ std::vector<util::Colortext> splitRuns(const std::string& text, const std::strin
   if (pos + part.size() < text.size()) runs.push_back({text.substr(pos + part.size()), kWhite});
   return runs;
 }
-
-double px(std::int64_t dayUnits) { return double(DayPixel(dayUnits).ToInt()); }
 
 }  // namespace
 

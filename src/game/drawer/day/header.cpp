@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/drawer/day/day.hpp"
+#include "game/drawer/day/shared.hpp"
 #include "game/util/debugprint/debugprint.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/timefmt.hpp"
@@ -14,21 +15,19 @@ namespace game::drawer::day {
 
 namespace {
 
+using shared::isKnown;
+using shared::kGrey;
+using shared::kWhite;
+using shared::px;
 using constant::pixel::DayOption;
 using constant::pixel::DayPixel;
 
-constexpr engine::Color kWhite{255, 255, 255, 255};
-constexpr engine::Color kGrey{128, 128, 128, 255};
 constexpr engine::Color kFull{255, 20, 30, 255};
 constexpr engine::Color kNumber{200, 200, 200, 255};
 constexpr engine::Color kIconLabel{130, 130, 130, 255};
 
 constexpr int kBlinkCycle = 64;
 constexpr std::int64_t kSlotWidth = 120;
-
-bool isKnown(const state::day::Day& s, const std::string& id) {
-  return std::find(s.KnownCharacters.begin(), s.KnownCharacters.end(), id) != s.KnownCharacters.end();
-}
 
 // Present survivors whose names the player knows, in list order.
 std::vector<const savedata::Survivor*> shownSurvivors(const state::day::Day& s) {
@@ -47,8 +46,6 @@ void drawLeftText(engine::Image& screen, const std::string& text, const engine::
   o.geom.Translate(x, cy);
   engine::DrawText(screen, text, font, o);
 }
-
-double px(std::int64_t dayUnits) { return double(DayPixel(dayUnits).ToInt()); }
 
 }  // namespace
 

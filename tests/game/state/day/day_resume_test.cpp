@@ -14,6 +14,7 @@
 namespace {
 
 using namespace daytest;
+using daytest::CurrentLine;
 using game::savedata::ItemEffect;
 using game::state::day::Day;
 

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace daytest;
+using daytest::CurrentLine;
 using game::state::day::Day;
 
 const std::string kSlowPrompt =

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace daytest;
+using daytest::CurrentLine;
 using game::state::day::Day;
 using script_test::FaultMessage;
 

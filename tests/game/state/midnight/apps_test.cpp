@@ -9,19 +9,9 @@
 #include "game/state/midnight/midnight.hpp"
 #include "game/util/animation.hpp"
 #include "game/util/textwidth.hpp"
+#include "midnight_access.hpp"
 #include "page_check.hpp"
 #include "phone_fixture.hpp"
-
-namespace game::state::midnight {
-
-struct MidnightTestAccess {
-  static bool& ShouldUpdateIndex(Midnight& m) { return m.shouldUpdateIndex; }
-  static bool ReadSentMail(const Midnight& m) { return m.readSentMail; }
-  static bool ReadIncomingCall(const Midnight& m) { return m.readIncomingCall; }
-  static bool ReadOutgoingCall(const Midnight& m) { return m.readOutgoingCall; }
-};
-
-}  // namespace game::state::midnight
 
 namespace {
 
@@ -195,7 +185,7 @@ TEST_F(AppsTest, OpeningAMailMarksItReadHereAndGlobally) {
   // The box found the refresh flag and was rebuilt with the mark: the read
   // mail's row now begins with the opened mailbox, the others still closed.
   EXPECT_NE(m.GetLevel().Page, boxPage);
-  EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+  EXPECT_FALSE(Access::shouldUpdateIndex(m));
   const auto* box = phonetest::AsTable(m.GetLevel().Page);
   ASSERT_NE(box, nullptr);
   ASSERT_EQ(box->Rows.size(), m.ReceivedMails.size());
@@ -236,14 +226,14 @@ TEST_F(AppsTest, TheSentBoxOpensOnTheLastDayOnly) {
     EXPECT_TRUE(m.ShouldZadStop());
     for (int i = 0; i < 40; i++) Tick(m);
     EXPECT_EQ(m.GetLevel().Mode, gm::ModeMenu);
-    EXPECT_FALSE(Access::ReadSentMail(m));
+    EXPECT_FALSE(Access::readSentMail(m));
   }
   {
     Midnight m;
     LoadPhone(m, "7");
     Open(m, gm::ModeMail, "sent_box");
     Tick(m);
-    EXPECT_TRUE(Access::ReadSentMail(m));
+    EXPECT_TRUE(Access::readSentMail(m));
     const auto* page = dynamic_cast<const game::layout::midnight::page::Article*>(m.GetLevel().Page.get());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->TotalLineCount(), 5);
@@ -418,7 +408,7 @@ TEST_F(AppsTest, OpeningTheCallListsSetsTheirMarks) {
   Enter(m);
   ASSERT_EQ(m.GetLevel().ID, "incoming_calls");
   Tick(m);
-  EXPECT_TRUE(Access::ReadIncomingCall(m));
+  EXPECT_TRUE(Access::readIncomingCall(m));
   EXPECT_EQ(m.GetLevel().Page->TotalLineCount(), int(m.IncomingCalls.size()));
   // A plain list: Up and Down only scroll it.
   ASSERT_NE(phonetest::AsTable(m.GetLevel().Page), nullptr);
@@ -429,7 +419,7 @@ TEST_F(AppsTest, OpeningTheCallListsSetsTheirMarks) {
   Enter(m);
   ASSERT_EQ(m.GetLevel().ID, "outgoing_calls");
   Tick(m);
-  EXPECT_TRUE(Access::ReadOutgoingCall(m));
+  EXPECT_TRUE(Access::readOutgoingCall(m));
   EXPECT_EQ(m.GetLevel().Page->TotalLineCount(), 4);
   m.refreshModeInfoMap();
   EXPECT_FALSE(m.ModeInfoMap.at(gm::ModeCall).HasBadge);
@@ -449,7 +439,7 @@ TEST_F(AppsTest, OpeningAnArticleMarksItAndRebuildsTheIndex) {
   EXPECT_TRUE(m.ReadNews->at(m.Newses[0].ID));
   Back(m);
   EXPECT_NE(m.GetLevel().Page, index);
-  EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+  EXPECT_FALSE(Access::shouldUpdateIndex(m));
   // Its title is now drawn visited.
   const auto* news = phonetest::AsArticle(m.GetLevel().Page);
   ASSERT_NE(news, nullptr);
@@ -516,7 +506,7 @@ TEST_F(AppsTest, LocalPagesMarkOnlyOwnedObjectsRead) {
   Enter(m);
   Tick(m);
   EXPECT_EQ(m.ReadObjects->count("camera"), 0u);
-  EXPECT_FALSE(Access::ShouldUpdateIndex(m));
+  EXPECT_FALSE(Access::shouldUpdateIndex(m));
 }
 
 TEST_F(AppsTest, GlobalSwitchCyclesTheVariantsAndBackReturnsAtOnce) {

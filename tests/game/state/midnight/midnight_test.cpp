@@ -3,18 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "midnight_access.hpp"
 #include "phone_fixture.hpp"
-
-namespace game::state::midnight {
-// Reaches the state's private parts the tests set up or check.
-struct MidnightTestAccess {
-  static std::optional<script::GoTo>& destination(Midnight& m) { return m.destination; }
-  static bool& readSentMail(Midnight& m) { return m.readSentMail; }
-  static bool& readOutgoingCall(Midnight& m) { return m.readOutgoingCall; }
-  static savedata::ObjectMap* localObjectMap(Midnight& m) { return m.localObjectMap; }
-  static const std::map<std::string, std::string>& prior(Midnight& m) { return m.priorVariantMap; }
-};
-}  // namespace game::state::midnight
 
 namespace {
 

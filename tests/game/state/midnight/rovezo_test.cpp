@@ -14,9 +14,9 @@ namespace {
 using namespace rovezo_test;
 using testing_support::FakeStore;
 
-class Host : public engine::Game {
+class RovezoHost : public engine::Game {
  public:
-  explicit Host(rs::Rovezo* r) : r_(r) {}
+  explicit RovezoHost(rs::Rovezo* r) : r_(r) {}
   engine::Result<void> Update() override {
     game::util::input::Update();
     return r_->Update();
@@ -70,7 +70,7 @@ class RovezoController : public ::testing::Test {
   testing_support::TempConfig config{"en"};
   game::savedata::Rovezo stats;
   rs::Rovezo r{"3", &stats};
-  Host host{&r};
+  RovezoHost host{&r};
   engine::RawInput raw;
 };
 
@@ -113,7 +113,7 @@ TEST_F(RovezoController, TitleStartsOnAReleaseWhileLivesAreLeft) {
 
   stats.Life = 0;
   rs::Rovezo none("3", &stats);
-  Host h(&none);
+  RovezoHost h(&none);
   for (bool f : {true, false, true, false}) {
     raw.keys[int(engine::Key::Space)] = f;
     engine::SetScriptedInput(raw);
