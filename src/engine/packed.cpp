@@ -22,7 +22,8 @@ constexpr int kLongestRun = 62;
 
 using Px = std::array<std::uint8_t, 4>;
 
-int Slot(const Px& p) { return (p[0] * 3 + p[1] * 5 + p[2] * 7 + p[3] * 11) % 64; }
+// Where a pixel (four premultiplied bytes) is kept among the ones seen.
+int Slot(const std::uint8_t* p) { return (p[0] * 3 + p[1] * 5 + p[2] * 7 + p[3] * 11) % 64; }
 
 Px Load(const std::uint8_t* b) { return Px{b[0], b[1], b[2], b[3]}; }
 
@@ -70,7 +71,7 @@ PackedPixmap Pack(const Pixmap& p) {
         block[used++] = std::uint8_t(kRun | (run - 1));
         run = 0;
       }
-      const int slot = (q[0] * 3 + q[1] * 5 + q[2] * 7 + q[3] * 11) % 64;
+      const int slot = Slot(q);
       if (seen[slot] == cur) {
         block[used++] = std::uint8_t(kSeen | slot);
       } else {
@@ -144,7 +145,7 @@ bool Unpack(const PackedPixmap& p, std::vector<std::uint8_t>* bgra) {
       count = std::size_t(b & 0x3f) + 1;
       if (count > n - i) return false;
     }
-    seen[Slot(cur)] = cur;
+    seen[Slot(cur.data())] = cur;
     for (std::size_t k = 0; k < count; ++k, out += 4) std::memcpy(out, cur.data(), 4);
     i += count;
   }
