@@ -511,8 +511,8 @@ class RoutePlay : public FrontendTest {
     Steps(1, from.first, from.second, true);
     // A drop goes to the first box the dragged picture touches (the
     // script's own options first, then the room's order), not to the one
-    // under the pointer: Dovu's tall face dropped on the milk's centre also
-    // touches the napkin below it and gives the napkin. So the drop is made
+    // under the pointer: a tall face dropped on a small item's centre may
+    // also touch a neighbour that the day takes first. So the drop is made
     // where the day takes the meant target.
     const auto& box = faceFirst ? game::resource::AllItems().at(item).Position : game::resource::AllFaces().at(face).Position;
     const std::string& meant = faceFirst ? item : face;

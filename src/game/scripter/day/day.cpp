@@ -1,5 +1,7 @@
 #include "game/scripter/day/day.hpp"
 
+#include <algorithm>
+
 #include "engine/log.hpp"
 
 namespace game::scripter::day {
@@ -157,13 +159,19 @@ bool Day::IsTalkable(const resource::FaceID& face) const {
   return program_.Find({labelTypeLabel, CurrentSkitID, face, ""}).has_value();
 }
 
+// In script order: where a dropped picture touches several of them, the
+// pair the script names first wins, not the first in the alphabet.
 std::vector<UniquePickOption> Day::UniquePickOptions() const {
-  std::vector<UniquePickOption> options;
+  std::vector<std::pair<std::int64_t, UniquePickOption>> found;
   for (const auto& [key, pos] : *program_.labels) {
     if (key.Type == labelTypeLabel && key.ID == CurrentSkitID && key.Option != "other" && key.Suboption != "other") {
-      options.push_back({key.Option, key.Suboption});
+      found.push_back({pos, {key.Option, key.Suboption}});
     }
   }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<UniquePickOption> options;
+  options.reserve(found.size());
+  for (auto& [pos, option] : found) options.push_back(std::move(option));
   return options;
 }
 

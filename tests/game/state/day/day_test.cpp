@@ -856,6 +856,27 @@ TEST_F(DayTest, DropPrefersASurvivorWithALabelOfHerOwn) {
   faces = saved;
 }
 
+TEST_F(DayTest, DropAcrossTwoLabelledSurvivorsTakesTheOneTheScriptNamesFirst) {
+  auto& faces = const_cast<std::map<std::string, game::resource::Face>&>(game::resource::AllFaces());
+  const auto saved = faces;
+  faces["moko"].Position = faces["zizo"].Position;  // both under the drop
+  record.Survivors = std::vector<game::savedata::Survivor>{Survivor("moko"), Survivor("zizo")};
+  const auto [ix, iy] = ItemCentre("cake");
+  const auto [fx, fy] = FaceCentre("zizo");
+  for (const std::string first : {"zizo", "moko"}) {
+    SCOPED_TRACE(first);
+    const std::string second = first == "zizo" ? "moko" : "zizo";
+    auto d = LoadDay("skit,2\npick\nzad,Give\nlabel,2," + first + ",cake\nm,a\nlabel,2," + second +
+                     ",cake\nm,b\nlabel,2,other,other\nm,no\n");
+    PassIntro(*d);
+    Tick(*d, MouseAt(ix, iy));
+    Tick(*d, MouseAt(ix, iy, true));
+    Tick(*d, MouseAt(fx, fy, true));
+    EXPECT_EQ(d->GetHoveredSD(), first);
+  }
+  faces = saved;
+}
+
 TEST_F(DayTest, GamepadHeaderGrid) {
   auto d = LoadDay("skit,1\nm,a\n");
   PassIntro(*d);
