@@ -64,17 +64,18 @@ class LostPixels : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(InitHeadless()); }
   // Every renderer here keeps its pictures as it is told to after a loss.
   void SetUp() override {
-    keeps_ = detail::KeepsPixels();
+    loses_ = detail::KeepsPixels();
     detail::KeepPixels(true);
     // A change of window size an earlier test made is taken by the
     // renderer at its next use: its loss is settled first.
     Image::New(1, 1).Fill(kRed);
     HandleEvents();
   }
-  void TearDown() override { detail::KeepPixels(keeps_); }
+  void TearDown() override { detail::KeepPixels(loses_); }
 
- private:
-  bool keeps_ = false;
+  // Whether the renderer is one that loses pixels (and is told to keep
+  // them), as it was made.
+  bool loses_ = false;
 };
 
 // Each kind of picture, made, then lost and given back by the reset event.
@@ -328,8 +329,8 @@ TEST_F(LostPixels, TheRunLoopDrawsFromSettledPicturesAndOwesNoTicksForALoss) {
   }
 }
 
-// A real loss where the renderer has one (Direct3D); elsewhere the pixels
-// simply stay.
+// A real loss where the renderer has one (Direct3D): each change of the
+// window's size resets its targets. Elsewhere the pixels simply stay.
 TEST_F(LostPixels, AWindowSizeChangeLeavesEveryPicture) {
   Image picture = Image::FromPixmap(Stripes(6, 4));
   Image canvas = Image::New(6, 4);
@@ -345,7 +346,7 @@ TEST_F(LostPixels, AWindowSizeChangeLeavesEveryPicture) {
     SDL_PumpEvents();
     // The renderer takes the new size at its next use.
     Image::New(2, 2).Fill(kRed);
-    HandleEvents();
+    EXPECT_EQ(HandleEvents(), loses_) << grow << ": a reset where the renderer loses pixels, none elsewhere";
     EXPECT_EQ(picture.ReadPremultiplied(), want) << grow;
     EXPECT_EQ(canvas.At(3, 2), kGreen) << grow;
   }
