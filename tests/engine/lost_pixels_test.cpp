@@ -65,13 +65,13 @@ class LostPixels : public ::testing::Test {
   // Every renderer here keeps its pictures as it is told to after a loss.
   void SetUp() override {
     loses_ = detail::KeepsPixels();
-    detail::KeepPixels(true);
+    detail::SetKeepPixels(true);
     // A change of window size an earlier test made is taken by the
     // renderer at its next use: its loss is settled first.
     Image::New(1, 1).Fill(kRed);
     HandleEvents();
   }
-  void TearDown() override { detail::KeepPixels(loses_); }
+  void TearDown() override { detail::SetKeepPixels(loses_); }
 
   // Whether the renderer is one that loses pixels (and is told to keep
   // them), as it was made.
