@@ -37,11 +37,11 @@ std::uint64_t Losses();
 // picture back, and true. False for any other event.
 bool HandleRenderReset(const SDL_Event& e);
 
-// A renderer that loses pixels takes a change of the window at its next use
-// (mid-frame, or in a tick's update) and says so with an event the loop
-// would see only after the frame was drawn from lost pictures. Makes it
-// take the change now and gives the pictures back at once: true if pixels
-// were lost. Called between a tick's update and its frame.
+// A renderer that loses pixels takes a change of the window (made in a
+// tick's update, or told by the window's events) at its next use, mid-frame,
+// and says so with an event the loop would see only after the frame was
+// drawn from lost pictures. Makes it take the change now and gives the
+// pictures back at once: true if pixels were lost. Called before each frame.
 bool SettleLosses();
 
 }  // namespace engine::detail
