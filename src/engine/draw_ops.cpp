@@ -154,7 +154,7 @@ void RunFill(const Image::Impl& dst, Color c) {
 // same pixels without reading them (far cheaper on a software GL).
 bool ImageReplaces(const Texture& src, const DrawImageOptions& opts) {
   return opts.blend == Blend::Copy ||
-         (opts.blend == Blend::SourceOver && src.opaque && Unit(opts.color.a) == 255);
+         (opts.blend == Blend::SourceOver && src.frame.opaque && Unit(opts.color.a) == 255);
 }
 
 namespace {

@@ -83,7 +83,7 @@ void AppendWords(const Op& op, std::vector<std::uint64_t>* w) {
     case Op::kImage: {
       const Texture& st = *op.src->texture;
       put(W::kSource, st.id);
-      put(W::kSourceVersion, st.version);
+      put(W::kSourceVersion, st.frame.version);
       AppendRect(op.src->rect, w);
       const GeoM& g = op.opts.geom;
       for (double d : {g.a, g.b, g.c, g.d, g.tx, g.ty}) w->push_back(Bits(d));
@@ -113,7 +113,7 @@ void Flush() {
 // Runs the recorded draws before t changes, when one of them reads it.
 void BeforeChange(const Texture& t) {
   Journal& j = J();
-  if (j.open && !j.pending.empty() && t.read_by == j.serial) Flush();
+  if (j.open && !j.pending.empty() && t.frame.read_by == j.serial) Flush();
 }
 
 void BeforeUpload(const Texture& t) {
@@ -145,16 +145,16 @@ void Submit(Op op) {
   std::uint64_t h = Mix(0, t_words.size());
   for (std::uint64_t w : t_words) h = Mix(h, w);
   // A whole fill decides every pixel, so what came before is forgotten.
-  dt.version = op.kind == Op::kFill && Whole(op.dst) ? Mix(dt.id, h) : Mix(dt.version, h);
-  dt.opaque = false;
-  KeepDrawn(dt);
+  dt.frame.version = op.kind == Op::kFill && Whole(op.dst) ? Mix(dt.id, h) : Mix(dt.frame.version, h);
+  dt.frame.opaque = false;
+  DropCopy(dt);
   if (j.open && &dt == j.screen.get()) {
     j.starts.push_back(j.words.size());
     j.boxes.push_back(Bounds(op));
     const Texture* st = op.src ? op.src->texture.get() : nullptr;
-    j.tiles.push_back(st != nullptr && st->TilesCurrent() ? st->tiles : nullptr);
+    j.tiles.push_back(st != nullptr && st->frame.TilesCurrent() ? st->frame.tiles : nullptr);
     j.words.insert(j.words.end(), t_words.begin(), t_words.end());
-    if (op.src) op.src->texture->read_by = j.serial;
+    if (op.src) op.src->texture->frame.read_by = j.serial;
     j.pending.push_back(std::move(op));
     return;
   }
@@ -170,7 +170,7 @@ void BeginFrame(const Image& screen) {
   g_work = FrameWork{};
   ++j.serial;
   j.screen = screen.impl()->texture;
-  j.force = j.screen->id != j.last_screen || j.screen->version != j.last_version || Losses() != j.last_losses;
+  j.force = j.screen->id != j.last_screen || j.screen->frame.version != j.last_version || Losses() != j.last_losses;
   j.words.clear();
   j.starts.clear();
   j.boxes.clear();
@@ -229,7 +229,7 @@ bool EndFrame(bool force) {
   std::swap(j.boxes, j.last_boxes);
   std::swap(j.tiles, j.last_tiles);
   j.last_screen = j.screen->id;
-  j.last_version = j.screen->version;
+  j.last_version = j.screen->frame.version;
   j.last_losses = Losses();
   j.screen.reset();
   return !same;

@@ -92,7 +92,7 @@ SDL_Rect Outer(const Span& s) {
 
 // The source's tile rectangles, when they describe its pixels now.
 const Texture::Tiles* TilesNow(const Texture& t) {
-  return t.TilesCurrent() ? t.tiles.get() : nullptr;
+  return t.frame.TilesCurrent() ? t.frame.tiles.get() : nullptr;
 }
 
 // Rectangles of the source image (its own coordinates) taken from texture
@@ -143,7 +143,7 @@ Rects Hidden(const Op& op) {
       const int shrink = op.opts.filter == Filter::Linear ? -1 : 0;
       const Texture::Tiles* tiles = TilesNow(st);
       Rects solid;
-      if (st.opaque) {
+      if (st.frame.opaque) {
         solid.push_back(SDL_Rect{0, 0, st.width, st.height});
       } else if (tiles != nullptr) {
         solid = tiles->solid;

@@ -32,14 +32,6 @@ struct Texture : std::enable_shared_from_this<Texture> {
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
   bool window = false;
   std::uint64_t id = 0;  // never reused
-  // Names the content: two equal versions of one texture hold the same
-  // pixels. A whole fill restarts it, every other change chains onto it.
-  std::uint64_t version = 0;
-  // The frame recording that draws from this texture and has not run yet.
-  std::uint64_t read_by = 0;
-  // Every pixel is fully covering (its whole was uploaded so and nothing
-  // drew onto it since): drawn over something, it hides it entirely.
-  bool opaque = false;
   // Sums of the pixels of each kTile square as last uploaded whole: two
   // pictures of one size differ only in the tiles whose sums differ.
   struct Tiles {
@@ -52,15 +44,30 @@ struct Texture : std::enable_shared_from_this<Texture> {
     // hides what is under the second.
     std::vector<SDL_Rect> shown, solid;
   };
-  std::shared_ptr<const Tiles> tiles;
-  // Given back should the GPU lose its pixels (lost_pixels.hpp): made
-  // while the renderer was one that loses them, a copy of its pixels while
-  // they all came from clearing and uploads, and how to draw it again.
-  bool may_lose = false;
-  std::vector<std::uint8_t> kept;
-  std::function<void(Image&)> redraw;
-  // Whether the tile sums describe the pixels now.
-  bool TilesCurrent() const { return tiles && tiles->version == version; }
+  // What the frame recording knows of the pixels, to tell where a frame
+  // differs from the last and what a draw hides (frame.cpp).
+  struct FrameState {
+    // Names the content: two equal versions of one texture hold the same
+    // pixels. A whole fill restarts it, every other change chains onto it.
+    std::uint64_t version = 0;
+    // The frame recording that draws from this texture and has not run yet.
+    std::uint64_t read_by = 0;
+    // Every pixel is fully covering (its whole was uploaded so and nothing
+    // drew onto it since): drawn over something, it hides it entirely.
+    bool opaque = false;
+    std::shared_ptr<const Tiles> tiles;
+    // Whether the tile sums describe the pixels now.
+    bool TilesCurrent() const { return tiles && tiles->version == version; }
+  } frame;
+  // How the pixels are given back should the GPU lose them (lost_pixels.hpp).
+  struct Restore {
+    // Made while the renderer was one that loses them.
+    bool tracked = false;
+    // A copy of the pixels, while they all came from clearing and uploads.
+    std::vector<std::uint8_t> copy;
+    // How to draw them again.
+    std::function<void(Image&)> redraw;
+  } restore;
   Texture() = default;
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;

@@ -40,37 +40,37 @@ void Remake(Texture& t) {
 }  // namespace
 
 bool KeepsPixels() { return g_keep; }
+void SetKeepPixels(bool on) { g_keep = on; }
 std::uint64_t Losses() { return g_losses; }
-void KeepPixels(bool on) { g_keep = on; }
 
 void Track(Texture& t, bool cleared) {
   if (!g_keep) return;
-  t.may_lose = true;
-  if (cleared) t.kept.assign(std::size_t(t.width) * t.height * 4, 0);
+  t.restore.tracked = true;
+  if (cleared) t.restore.copy.assign(std::size_t(t.width) * t.height * 4, 0);
   Live()[t.id] = &t;
 }
 
 void Untrack(const Texture& t) {
-  if (t.may_lose) Live().erase(t.id);
+  if (t.restore.tracked) Live().erase(t.id);
 }
 
 void KeepUpload(Texture& t, const SDL_Rect& r, const std::uint8_t* bgra) {
-  if (!t.may_lose) return;
+  if (!t.restore.tracked) return;
   const std::size_t row = std::size_t(t.width) * 4;
   if (r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height) {
-    t.kept.assign(bgra, bgra + row * t.height);
+    t.restore.copy.assign(bgra, bgra + row * t.height);
     return;
   }
   // Onto pixels known whole only: a canvas stays one.
-  if (t.kept.empty()) return;
+  if (t.restore.copy.empty()) return;
   for (int y = 0; y < r.h; ++y) {
     std::copy_n(bgra + std::size_t(y) * r.w * 4, std::size_t(r.w) * 4,
-                t.kept.begin() + long(std::size_t(r.y + y) * row + std::size_t(r.x) * 4));
+                t.restore.copy.begin() + long(std::size_t(r.y + y) * row + std::size_t(r.x) * 4));
   }
 }
 
-void KeepDrawn(Texture& t) {
-  if (!t.kept.empty()) std::vector<std::uint8_t>().swap(t.kept);
+void DropCopy(Texture& t) {
+  if (!t.restore.copy.empty()) std::vector<std::uint8_t>().swap(t.restore.copy);
 }
 
 bool HandleRenderReset(const SDL_Event& e) {
@@ -83,18 +83,18 @@ bool HandleRenderReset(const SDL_Event& e) {
   const bool device = e.type == SDL_RENDER_DEVICE_RESET;
   for (auto& [id, t] : Live()) {
     if (device) Remake(*t);
-    if (!t->kept.empty()) {
+    if (!t->restore.copy.empty()) {
       ++given;
       // The same pixels again: its version, tiles and cover still hold.
       const SDL_Rect all{0, 0, t->width, t->height};
-      SDL_UpdateTexture(t->tex, &all, t->kept.data(), t->width * 4);
+      SDL_UpdateTexture(t->tex, &all, t->restore.copy.data(), t->width * 4);
       continue;
     }
     SDL_SetRenderTarget(r, t->tex);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
     // Whatever the GPU had there: transparent instead.
     SDL_RenderClear(r);
-    if (t->redraw) {
+    if (t->restore.redraw) {
       redraw.push_back(t->shared_from_this());
     } else {
       ++cleared;
@@ -105,7 +105,7 @@ bool HandleRenderReset(const SDL_Event& e) {
   SDL_SetRenderTarget(r, nullptr);
   for (const auto& t : redraw) {
     Image img = MakeImage(t, SDL_Rect{0, 0, t->width, t->height});
-    auto draw = t->redraw;
+    auto draw = t->restore.redraw;
     draw(img);
   }
   return true;
@@ -131,7 +131,7 @@ bool SettleLosses() {
 namespace engine {
 
 void SetRedraw(const Image& img, std::function<void(Image&)> redraw) {
-  if (img.Valid()) img.impl()->texture->redraw = std::move(redraw);
+  if (img.Valid()) img.impl()->texture->restore.redraw = std::move(redraw);
 }
 
 }  // namespace engine

@@ -17,16 +17,17 @@ struct Texture;
 // Whether textures made from now on keep a copy of their pixels to be
 // given back: set when the renderer is made, for one that loses them.
 bool KeepsPixels();
-void KeepPixels(bool on);
+void SetKeepPixels(bool on);
 
 // A texture made (cleared, or to be uploaded whole next), and one
 // destroyed.
 void Track(Texture& t, bool cleared);
 void Untrack(const Texture& t);
 // The pixels of a rectangle of t were replaced by these (premultiplied
-// BGRA, r.w x r.h), or by a draw.
+// BGRA, r.w x r.h): they go into its copy.
 void KeepUpload(Texture& t, const SDL_Rect& r, const std::uint8_t* bgra);
-void KeepDrawn(Texture& t);
+// Something was drawn onto t: its copy is no longer its pixels and goes.
+void DropCopy(Texture& t);
 
 // How many losses there were: a frame after one is drawn whole, the
 // window's own pixels being gone too.
@@ -36,11 +37,11 @@ std::uint64_t Losses();
 // picture back, and true. False for any other event.
 bool HandleRenderReset(const SDL_Event& e);
 
-// A renderer that loses pixels takes a change of the window at its next use
-// (mid-frame, or in a tick's update) and says so with an event the loop
-// would see only after the frame was drawn from lost pictures. Makes it
-// take the change now and gives the pictures back at once: true if pixels
-// were lost. Called between a tick's update and its frame.
+// A renderer that loses pixels takes a change of the window (made in a
+// tick's update, or told by the window's events) at its next use, mid-frame,
+// and says so with an event the loop would see only after the frame was
+// drawn from lost pictures. Makes it take the change now and gives the
+// pictures back at once: true if pixels were lost. Called before each frame.
 bool SettleLosses();
 
 }  // namespace engine::detail

@@ -47,7 +47,6 @@ PackedPixmap Pack(const Pixmap& p) {
   // Pixels as one number each, to compare in one go.
   std::array<std::uint32_t, 64> seen{};
   std::uint32_t last = 0;
-  std::uint8_t l[4] = {0, 0, 0, 0};
   int run = 0;
   const std::size_t n = std::size_t(p.width) * std::size_t(p.height);
   std::size_t i = 0;
@@ -76,6 +75,8 @@ PackedPixmap Pack(const Pixmap& p) {
         block[used++] = std::uint8_t(kSeen | slot);
       } else {
         seen[slot] = cur;
+        std::uint8_t l[4];  // the last pixel's bytes
+        std::memcpy(l, &last, 4);
         if (q[3] == l[3]) {
           const int d0 = std::int8_t(q[0] - l[0]), d1 = std::int8_t(q[1] - l[1]), d2 = std::int8_t(q[2] - l[2]);
           const int d01 = d0 - d1, d21 = d2 - d1;
@@ -97,7 +98,6 @@ PackedPixmap Pack(const Pixmap& p) {
         }
       }
       last = cur;
-      std::memcpy(l, q, 4);
     }
   }
   o.insert(o.end(), block, block + used);

@@ -14,6 +14,7 @@
 #include "engine/frame.hpp"
 #include "engine/image_impl.hpp"
 #include "engine/input_devices.hpp"
+#include "engine/loop_time.hpp"
 #include "engine/lost_pixels.hpp"
 #include "engine/sdl_context.hpp"
 #include "engine/window_state.hpp"
@@ -21,13 +22,19 @@
 namespace engine {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = detail::LoopClock;
 
 // A frame that finds itself further behind runs this many ticks and lets the
 // rest go, so a slow machine slows the game down instead of spiralling.
 constexpr int kMaxTicksPerFrame = 4;
 
 int g_tps = 30;
+
+// The loop's time: the clock's, unless a test moves its own.
+detail::LoopTime ClockTime() {
+  return {[] { return Clock::now(); }, [](Clock::time_point until) { std::this_thread::sleep_until(until); }};
+}
+detail::LoopTime g_time = ClockTime();
 
 // Counts events and turns them into a rate about once a second.
 class RateMeter {
@@ -168,6 +175,10 @@ int TPS() { return g_tps; }
 double ActualFPS() { return g_fps.Rate(); }
 double ActualTPS() { return g_tps_meter.Rate(); }
 
+namespace detail {
+void SetLoopTime(LoopTime time) { g_time = time.now && time.sleep_until ? std::move(time) : ClockTime(); }
+}  // namespace detail
+
 Result<void> RunGame(Game& game) {
   if (auto up = detail::InitVideo(); !up) return up;
   SDL_Window* window = detail::Window();
@@ -183,7 +194,13 @@ Result<void> RunGame(Game& game) {
   Image screen;
   bool dirty = true;
   int presented_w = 0, presented_h = 0;  // the window's size at the last present
-  auto next_tick = Clock::now();
+  auto next_tick = g_time.now();
+  // After a loss: the window's pixels went with the textures', and giving
+  // the pictures back takes no time from the game's ticks.
+  auto lost = [&] {
+    dirty = true;
+    next_tick = std::max(next_tick, g_time.now());
+  };
   for (;;) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -192,17 +209,12 @@ Result<void> RunGame(Game& game) {
           (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
         dirty = true;
       }
-      if (detail::HandleRenderReset(e)) {
-        // The window's pixels went with the textures'.
-        dirty = true;
-        // Giving the pictures back takes no time from the game's ticks.
-        next_tick = std::max(next_tick, Clock::now());
-      }
+      if (detail::HandleRenderReset(e)) lost();
       detail::HandleInputEvent(e);
     }
 
     auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / g_tps));
-    auto now = Clock::now();
+    auto now = g_time.now();
     int ticks = 0;
     while (now >= next_tick && ticks < kMaxTicksPerFrame) {
       detail::BeginInputTick();
@@ -212,12 +224,13 @@ Result<void> RunGame(Game& game) {
       ++ticks;
     }
     if (now >= next_tick) next_tick = now + period;  // let the backlog go
-    // The window changed in the update: its losses are taken before the frame.
-    if (ticks > 0 && detail::SettleLosses()) dirty = true;
 
     // Only a tick changes what the game shows, and many ticks show the
     // same picture again: neither is drawn nor presented.
     if (ticks > 0 || dirty) {
+      // A change of the window, made in an update or told by its events, is
+      // taken at the renderer's next use: its loss is taken before the frame.
+      if (detail::SettleLosses()) lost();
       Image& s = ScreenFor(game, &screen, true);
       int ow = 0, oh = 0;
       SDL_GetRendererOutputSize(detail::Renderer(), &ow, &oh);
@@ -230,7 +243,7 @@ Result<void> RunGame(Game& game) {
       }
       dirty = false;
     }
-    std::this_thread::sleep_until(next_tick);
+    g_time.sleep_until(next_tick);
   }
 }
 

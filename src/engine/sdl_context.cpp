@@ -63,7 +63,7 @@ Result<void> InitVideo() {
     Logf("renderer: {}", info.name);
     // OpenGL keeps a texture's pixels through any change of the window;
     // Direct3D drops them.
-    KeepPixels(std::string_view(info.name).rfind("opengl", 0) != 0);
+    SetKeepPixels(std::string_view(info.name).rfind("opengl", 0) != 0);
     // Under an OpenGL renderer the context is current: ask whose GL it is.
     if (std::string_view(info.name).rfind("opengl", 0) == 0) {
       using GetString = const unsigned char* (*)(unsigned);

@@ -59,7 +59,7 @@ std::shared_ptr<Texture> NewTexture(int width, int height, bool clear) {
   t->width = width;
   t->height = height;
   t->id = ++g_next_id;
-  t->version = Mix(t->id, 0);
+  t->frame.version = Mix(t->id, 0);
   ++g_live.count;
   g_live.bytes += std::int64_t(width) * height * 4;
   SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeNearest);
@@ -113,7 +113,7 @@ void AddRow(std::vector<SDL_Rect>* rects, const Texture& t, int row, int c0, int
 // with where it is empty and where it covers.
 std::shared_ptr<const Texture::Tiles> TilesOf(const Texture& t, const std::vector<std::uint8_t>& px) {
   auto tiles = std::make_shared<Texture::Tiles>();
-  tiles->version = t.version;
+  tiles->version = t.frame.version;
   tiles->width = t.width;
   tiles->height = t.height;
   tiles->cols = (t.width + kTile - 1) / kTile;
@@ -186,11 +186,11 @@ void Upload(Texture& t, const SDL_Rect& r, const std::vector<std::uint8_t>& bgra
   SDL_UpdateTexture(t.tex, &r, bgra.data(), r.w * 4);
   KeepUpload(t, r, bgra.data());
   // Uploaded pixels are not compared: they make a version of their own.
-  t.version = Mix(t.version, UploadStamp(t));
+  t.frame.version = Mix(t.frame.version, UploadStamp(t));
   const bool whole = r.x == 0 && r.y == 0 && r.w == t.width && r.h == t.height;
-  t.tiles = whole ? TilesOf(t, bgra) : nullptr;
+  t.frame.tiles = whole ? TilesOf(t, bgra) : nullptr;
   const SDL_Rect all{0, 0, t.width, t.height};
-  t.opaque = whole && t.tiles->solid.size() == 1 && SDL_RectEquals(&t.tiles->solid[0], &all);
+  t.frame.opaque = whole && t.frame.tiles->solid.size() == 1 && SDL_RectEquals(&t.frame.tiles->solid[0], &all);
 }
 }  // namespace
 
@@ -242,7 +242,7 @@ Image WindowImage(int width, int height) {
   t->width = std::max(width, 1);
   t->height = std::max(height, 1);
   t->id = ++g_next_id;
-  t->version = Mix(t->id, 0);
+  t->frame.version = Mix(t->id, 0);
   return MakeImage(t, SDL_Rect{0, 0, t->width, t->height});
 }
 

@@ -437,8 +437,8 @@ TEST_F(GraphicsTest, OverwriteReplacesOnlyAPictureHeldNowhereElse) {
 
 // Packed pixels give the very pixels of the picture they were packed from,
 // whatever runs, repeats, steps and jumps its pixels make; a flat picture
-// packs into a few bytes a row. Packed bytes that are cut short or run on
-// unpack to nothing.
+// packs into a few bytes a row. Packed bytes that are cut short, run on or
+// run past the last pixel unpack to nothing.
 TEST_F(GraphicsTest, PackedPixelsUnpackToThePicturesOwn) {
   struct Case {
     const char* name;
@@ -490,6 +490,20 @@ TEST_F(GraphicsTest, PackedPixelsUnpackToThePicturesOwn) {
     PackedPixmap longer = packed;
     longer.bytes.push_back(0xc0);
     EXPECT_FALSE(detail::Unpack(longer, &out)) << "a byte more";
+  }
+  // A run that passes the picture's last pixel: nothing, and nothing
+  // written past the picture.
+  struct Bytes {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool ok;
+  };
+  for (const Bytes& b : {Bytes{"a run to the last pixel", {0xff, 1, 2, 3, 255, 0xc0 | 2}, true},
+                         Bytes{"a run one past it", {0xff, 1, 2, 3, 255, 0xc0 | 3}, false},
+                         Bytes{"the longest run, past it", {0xff, 1, 2, 3, 255, 0xc0 | 61}, false}}) {
+    SCOPED_TRACE(b.name);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(detail::Unpack(PackedPixmap{4, 1, b.bytes}, &out), b.ok);
   }
   // Noise that packs into tens of kilobytes comes back whole too.
   Pixmap noisy{300, 40, std::vector<std::uint8_t>(300 * 40 * 4)};

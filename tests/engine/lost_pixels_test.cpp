@@ -6,13 +6,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colors.hpp"
 #include "engine/frame.hpp"
 #include "engine/image_impl.hpp"
+#include "engine/loop_time.hpp"
 #include "engine/redraw.hpp"
 #include "engine/run.hpp"
 #include "engine/sdl_context.hpp"
@@ -61,17 +64,18 @@ class LostPixels : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(InitHeadless()); }
   // Every renderer here keeps its pictures as it is told to after a loss.
   void SetUp() override {
-    keeps_ = detail::KeepsPixels();
-    detail::KeepPixels(true);
+    loses_ = detail::KeepsPixels();
+    detail::SetKeepPixels(true);
     // A change of window size an earlier test made is taken by the
     // renderer at its next use: its loss is settled first.
     Image::New(1, 1).Fill(kRed);
     HandleEvents();
   }
-  void TearDown() override { detail::KeepPixels(keeps_); }
+  void TearDown() override { detail::SetKeepPixels(loses_); }
 
- private:
-  bool keeps_ = false;
+  // Whether the renderer is one that loses pixels (and is told to keep
+  // them), as it was made.
+  bool loses_ = false;
 };
 
 // Each kind of picture, made, then lost and given back by the reset event.
@@ -205,8 +209,128 @@ TEST_F(LostPixels, ALossDuringATickIsSettledBeforeItsFrame) {
   EXPECT_FALSE(HandleEvents()) << "the loss was left for the next tick";
 }
 
-// A real loss where the renderer has one (Direct3D); elsewhere the pixels
-// simply stay.
+// The real loop, on a time of the test's own: each sleep takes the time to
+// the next tick, so each frame follows one tick, unless a case holds the
+// time still or giving the pictures back takes time. On its third tick the
+// game's pictures are lost, in one of the ways a renderer loses them, and
+// every frame is still drawn from whole pictures, none after a run of
+// ticks that the loss's time would owe.
+TEST_F(LostPixels, TheRunLoopDrawsFromSettledPicturesAndOwesNoTicksForALoss) {
+  using Clock = detail::LoopClock;
+  enum class Loss {
+    kInUpdate,  // the renderer takes a change the update made
+    kInFrame,   // the renderer says so at the end of a frame
+    // The window changes (an event, no tick due) and the renderer takes the
+    // change at its next use, after the loop took the window's events: the
+    // loop's next look at the clock.
+    kAfterWindowEvent,
+  };
+  struct Case {
+    const char* name;
+    Loss loss;
+    bool hold;                  // no time passes until the frame after the loss
+    Clock::duration give_back;  // what giving the canvas back costs
+  };
+  const std::vector<Case> cases = {
+      {"in an update", Loss::kInUpdate, false, std::chrono::seconds(1)},
+      {"at the end of a frame", Loss::kInFrame, false, std::chrono::seconds(1)},
+      {"at the end of a frame, no tick due", Loss::kInFrame, true, Clock::duration{}},
+      {"after a window event, no tick due", Loss::kAfterWindowEvent, true, std::chrono::seconds(1)},
+  };
+  constexpr int kLossTick = 3, kLastTick = 8;
+  struct Frame {
+    int ticks;   // since the frame before
+    bool whole;  // every picture, when it was drawn
+  };
+  struct LosingGame : Game {
+    Case c;
+    Clock::time_point now{std::chrono::hours(1)};
+    bool hold_next = false;                // the next sleep passes no time
+    std::function<void()> slept, looked;  // at the loop's next sleep, look at the clock
+    Image picture = Image::FromPixmap(Stripes(6, 4));
+    Image canvas = Image::New(6, 4);
+    std::vector<std::uint8_t> want = picture.ReadPremultiplied();
+    int ticks = 0, since_frame = 0;
+    bool lost = false;
+    std::vector<Frame> frames;
+
+    explicit LosingGame(Case c_) : c(c_) {
+      auto draw = [this](Image& i) {
+        i.Fill(kGreen);
+        now += c.give_back;
+      };
+      canvas.Fill(kGreen);
+      SetRedraw(canvas, draw);
+      detail::SetLoopTime({[this] {
+                             if (auto f = std::exchange(looked, nullptr)) f();
+                             return now;
+                           },
+                           [this](Clock::time_point until) {
+                             if (auto f = std::exchange(slept, nullptr)) f();
+                             if (!std::exchange(hold_next, false)) now = std::max(now, until);
+                           }});
+    }
+    ~LosingGame() override { detail::SetLoopTime({}); }
+    void Lose() {
+      Scramble(picture);
+      Scramble(canvas);
+      SDL_Event e{};
+      e.type = SDL_RENDER_TARGETS_RESET;
+      SDL_PushEvent(&e);
+    }
+    Result<void> Update() override {
+      if (++ticks > kLastTick) return Fail(Termination());
+      ++since_frame;
+      if (ticks == kLossTick && c.loss == Loss::kInUpdate) Lose();
+      return {};
+    }
+    void Draw(Image& screen) override {
+      frames.push_back({since_frame, picture.ReadPremultiplied() == want && canvas.At(3, 2) == kGreen});
+      since_frame = 0;
+      DrawImageOptions o;
+      o.blend = Blend::Copy;
+      screen.DrawImage(picture, o);
+      o.geom.Translate(6, 0);
+      screen.DrawImage(canvas, o);
+      if (ticks != kLossTick || std::exchange(lost, true)) return;
+      hold_next = c.hold;
+      if (c.loss == Loss::kInFrame) Lose();
+      if (c.loss != Loss::kAfterWindowEvent) return;
+      slept = [this] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.windowID = SDL_GetWindowID(detail::Window());
+        SDL_GetWindowSize(detail::Window(), &e.window.data1, &e.window.data2);
+        SDL_PushEvent(&e);
+        looked = [this] { Lose(); };
+      };
+    }
+    void Layout(int, int, int* w, int* h) override { *w = 12, *h = 4; }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LosingGame game(c);
+    const std::uint64_t losses = detail::Losses();
+    ASSERT_TRUE(RunGame(game));
+    EXPECT_GT(detail::Losses(), losses) << "a loss was given back";
+    ASSERT_FALSE(game.frames.empty());
+    int untimed = 0;
+    for (std::size_t i = 0; i < game.frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i + 1));
+      EXPECT_TRUE(game.frames[i].whole) << "drawn from lost pictures";
+      EXPECT_LE(game.frames[i].ticks, 1) << "ticks to make up for the time the loss took";
+      untimed += game.frames[i].ticks == 0 ? 1 : 0;
+    }
+    // Held still, the time brings no tick: the loss alone makes the frame.
+    if (c.hold) {
+      EXPECT_GT(untimed, 0);
+    }
+  }
+}
+
+// A real loss where the renderer has one (Direct3D): each change of the
+// window's size resets its targets. Elsewhere the pixels simply stay.
 TEST_F(LostPixels, AWindowSizeChangeLeavesEveryPicture) {
   Image picture = Image::FromPixmap(Stripes(6, 4));
   Image canvas = Image::New(6, 4);
@@ -222,7 +346,7 @@ TEST_F(LostPixels, AWindowSizeChangeLeavesEveryPicture) {
     SDL_PumpEvents();
     // The renderer takes the new size at its next use.
     Image::New(2, 2).Fill(kRed);
-    HandleEvents();
+    EXPECT_EQ(HandleEvents(), loses_) << grow << ": a reset where the renderer loses pixels, none elsewhere";
     EXPECT_EQ(picture.ReadPremultiplied(), want) << grow;
     EXPECT_EQ(canvas.At(3, 2), kGreen) << grow;
   }

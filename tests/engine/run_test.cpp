@@ -352,16 +352,24 @@ TEST(ErrorBoxTest, WritesToStandardErrorWithoutADisplay) {
   EXPECT_NE(err.find("failed to load settings: broken"), std::string::npos);
 }
 
-// An endless silent stream that counts its reads, and ends the process if
-// it is read once the engine has shut down.
+// An endless silent stream that counts its reads and the threads that read
+// it (and have ended), and ends the process if it is read once the engine
+// has shut down.
 std::atomic<int> g_reads{0};
+std::atomic<int> g_readers{0}, g_readers_ended{0};
 std::atomic<bool> g_shut{false};
 std::mutex g_read_mu;
 std::condition_variable g_read_cv;
+// One a reading thread, gone when that thread ends.
+struct Reader {
+  Reader() { ++g_readers; }
+  ~Reader() { ++g_readers_ended; }
+};
 class CountingStream : public audio::Stream {
  public:
   Result<std::size_t> Read(std::span<std::uint8_t> buf) override {
     if (g_shut.load()) std::_Exit(5);
+    thread_local Reader reader;
     {
       std::lock_guard<std::mutex> lock(g_read_mu);
       ++g_reads;
@@ -375,9 +383,10 @@ class CountingStream : public audio::Stream {
 };
 
 // The normal end of the game: after Shutdown nothing of SDL's runs (the
-// mixer's thread on a device or on the clock that stands in for one, the
-// renderer, the window), output is not opened again, and what is still held
-// (a static image, a playing voice) is let go with the statics at exit.
+// mixer's thread on a device or on the clock that stands in for one has
+// ended, the renderer and the window are gone), output is not opened again,
+// and what is still held (a static image, a playing voice) is let go with
+// the statics at exit.
 TEST(ShutdownTest, StopsMixingAndDrawingBeforeTheStaticsGo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const char* driver : {"dummy", "no-such-driver"}) {
@@ -400,6 +409,8 @@ TEST(ShutdownTest, StopsMixingAndDrawingBeforeTheStaticsGo) {
           }
           Shutdown();
           g_shut = true;
+          // Every thread that mixed has ended: none reads on while the statics go.
+          if (g_readers_ended.load() != g_readers.load()) std::_Exit(7);
           audio::EnsureOutput();
           if (audio::HasOutput() || SDL_WasInit(0) != 0) std::_Exit(4);
           if (detail::Renderer() != nullptr || detail::Window() != nullptr) std::_Exit(6);
