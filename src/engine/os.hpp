@@ -105,10 +105,11 @@ std::optional<std::string> GetEnvVar(const std::string& name);
 bool SetEnvVar(const std::string& name, const std::string& value);
 
 namespace detail {
-// The sync (fsync) of an open file or folder: WriteFileAtomic ends with one of
-// its temporary file and one of its folder, SyncFolder is one, and a leftover
-// put in place has its data synced. Tests swap in one that fails, as a full
-// or failing disk would. Each returns the previous one.
+// A sync (fsync) of an open file or folder. The one for folders is
+// SyncFolder's, which WriteFileAtomic ends with; the one for a file's data
+// syncs a temporary file before its rename and a leftover before it is put
+// in place. Tests swap in one that fails, as a full or failing disk would.
+// Each returns the previous one.
 using SyncFn = int (*)(int fd);
 SyncFn SetFolderSyncForTest(SyncFn fn);
 SyncFn SetFileSyncForTest(SyncFn fn);
