@@ -1,15 +1,10 @@
 #include "engine/log.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "engine/os.hpp"
 
 namespace engine {
 namespace {
@@ -33,22 +28,13 @@ std::string Stamp() {
 }  // namespace
 
 Result<void> OpenLogFile(const std::string& path) {
+  // Never through a link (appending would write into whatever file it
+  // names), and never blocked by a pipe in its place.
+  auto f = OpenForAppend(path);
+  if (!f) return Fail(f.error());
   std::lock_guard lock(g_mutex);
-#if defined(_WIN32)
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-#else
-  // A link in the log's place is refused: appending through it would write
-  // into whatever file it names.
-  std::FILE* f = nullptr;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd >= 0) {
-    f = ::fdopen(fd, "ab");
-    if (f == nullptr) ::close(fd);
-  }
-#endif
-  if (f == nullptr) return Fail(Errorf("open {}: {}", path, std::strerror(errno)));
   if (g_file != nullptr) std::fclose(g_file);
-  g_file = f;
+  g_file = *f;
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -20,6 +21,8 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #if defined(__GLIBC__)
@@ -31,6 +34,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "engine/log.hpp"
 
 namespace engine {
 
@@ -52,10 +57,12 @@ struct TempName {
   std::uint64_t sequence = 0;
 };
 
+// Takes exactly the names the writer makes: N as it prints one (decimal, no
+// leading zero, within the count's range) and a NAME that is a file's name.
 [[maybe_unused]] std::optional<TempName> ParseTempName(std::string_view name) {
   constexpr std::string_view kMark = ".tmp-";
   constexpr std::size_t kTag = 6;
-  if (name.size() < 1 + 1 + kMark.size() + kTag || name.front() != '.') return std::nullopt;
+  if (name.size() <= kTag || name.front() != '.') return std::nullopt;
   for (char c : name.substr(name.size() - kTag)) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
   }
@@ -64,20 +71,26 @@ struct TempName {
   if (!rest.ends_with(kMark)) {
     if (!rest.ends_with('-')) return std::nullopt;
     rest.remove_suffix(1);
-    const std::size_t digits = rest.size() - (rest.find_last_not_of("0123456789") + 1);
-    // At most 18 digits: the count cannot overflow.
-    if (digits == 0 || digits > 18 || rest[rest.size() - digits] == '0') return std::nullopt;
-    std::from_chars(rest.data() + rest.size() - digits, rest.data() + rest.size(), sequence);
-    rest.remove_suffix(digits);
+    std::size_t first = rest.size();
+    while (first > 0 && rest[first - 1] >= '0' && rest[first - 1] <= '9') --first;
+    const std::string_view number = rest.substr(first);
+    if (number.empty() || number.front() == '0') return std::nullopt;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), sequence);
+    if (ec != std::errc()) return std::nullopt;  // past the count's top: never written so
+    rest = rest.substr(0, first);
     if (!rest.ends_with(kMark)) return std::nullopt;
   }
+  // The leading dot, a name of one character at least, the mark.
+  if (rest.size() < 2 + kMark.size()) return std::nullopt;
   const std::string_view target = rest.substr(1, rest.size() - 1 - kMark.size());
-  if (target.empty()) return std::nullopt;
+  if (target == "." || target == "..") return std::nullopt;
   return TempName{std::string(target), sequence};
 }
 
 // The N the next temporary file of the named file takes (see TempName). The
 // caller holds the folder's lock shared, so no cleanup removes files meanwhile.
+// At the count's top N stays there: writes of one N are ordered by their file
+// times, as those of the older naming are.
 [[maybe_unused]] std::uint64_t NextWriteSequence(const std::filesystem::path& folder, std::string_view target) {
   std::uint64_t highest = 0;
   std::error_code ec;
@@ -86,7 +99,7 @@ struct TempName {
     const auto name = ParseTempName(std::string(u8.begin(), u8.end()));
     if (name && name->target == target) highest = std::max(highest, name->sequence);
   }
-  return highest + 1;
+  return highest == std::numeric_limits<std::uint64_t>::max() ? highest : highest + 1;
 }
 
 detail::BeforeRenameFn g_before_rename = nullptr;
@@ -94,6 +107,8 @@ detail::BeforeRenameFn g_before_rename = nullptr;
 void BeforeRename(const std::string& tmp) {
   if (g_before_rename != nullptr) g_before_rename(tmp);
 }
+
+std::string LockPathIn(const std::string& folder) { return folder + "/" + std::string(kFolderLockName); }
 
 // The folder's lock file, held shared by every write there and alone by the
 // cleanup of leftovers. Released when it goes.
@@ -105,9 +120,11 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   bool Held() const { return state_ == State::Held; }
-  // Another holder kept it past the wait (kLockWait): not the same as a
-  // folder that gives no lock at all.
+  // Another holder kept it past the wait (kLockWait): not the same as a lock
+  // that cannot be made at all.
   bool Busy() const { return state_ == State::Busy; }
+  // Why it is not held.
+  Error Failure() const;
 
  private:
   enum class State { None, Held, Busy };
@@ -117,6 +134,8 @@ class FolderLock {
   int fd_ = -1;
 #endif
   State state_ = State::None;
+  std::string path_;
+  std::string why_;  // when it cannot be made
 };
 
 enum class LockTry { Got, Busy, Failed };
@@ -127,32 +146,39 @@ enum class LockTry { Got, Busy, Failed };
 constexpr auto kLockWait = std::chrono::seconds(1);
 
 detail::LockRetryFn g_lock_retry = nullptr;
+detail::LockClockFn g_lock_clock = [] { return std::chrono::steady_clock::now(); };
 
 // Tries until the lock is got, fails, or kLockWait has passed.
 template <class TryOnce>
 LockTry TryForAWhile(TryOnce try_once) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  const auto deadline = g_lock_clock() + kLockWait;
   while (true) {
     const LockTry got = try_once();
-    if (got != LockTry::Busy || std::chrono::steady_clock::now() >= deadline) return got;
+    if (got != LockTry::Busy || g_lock_clock() >= deadline) return got;
     if (g_lock_retry != nullptr) g_lock_retry();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-[[maybe_unused]] Error LockBusyError(const std::string& lock_path) {
-  return Errorf("lock {}: another copy of the game has held this folder for too long (is it stopped?); close it and "
-                "try again",
-                lock_path);
+Error FolderLock::Failure() const {
+  if (Busy()) {
+    return Errorf("lock {}: another copy of the game has held this folder for too long (is it stopped?); close it and "
+                  "try again",
+                  path_);
+  }
+  return Errorf("lock {}: {}", path_, why_);
 }
 
-std::string LockPathIn(const std::string& folder) { return folder + "/" + std::string(kFolderLockName); }
+// Why a file of the game's own was refused: what is in its place.
+constexpr std::string_view kLinkInPlace = "a link is in its place (not followed)";
+constexpr std::string_view kNotRegular = "not a regular file";
 
 }  // namespace
 
 namespace detail {
 BeforeRenameFn SetBeforeRenameForTest(BeforeRenameFn fn) { return std::exchange(g_before_rename, fn); }
 LockRetryFn SetLockRetryForTest(LockRetryFn fn) { return std::exchange(g_lock_retry, fn); }
+LockClockFn SetLockClockForTest(LockClockFn fn) { return std::exchange(g_lock_clock, fn); }
 }  // namespace detail
 
 #ifdef _WIN32
@@ -189,6 +215,64 @@ std::string LastErrorText() {
 std::filesystem::path NativePath(const std::string& path) { return std::filesystem::path(Widen(path)); }
 std::string NameOf(const std::filesystem::path& p) { return Narrow(p.filename().wstring()); }
 
+// Opens a file of the game's own where it lies, created when missing, as the
+// POSIX form does with O_NOFOLLOW: FILE_FLAG_OPEN_REPARSE_POINT opens a link
+// (a reparse point) itself, which is then refused, as are a folder, a device
+// and a pipe. The error is why.
+tl::expected<HANDLE, std::string> OpenOwnFile(const std::wstring& wpath, DWORD access, DWORD share) {
+  HANDLE h = CreateFileW(wpath.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    // A folder cannot be opened so; it is named as what it is.
+    const DWORD attrs = GetFileAttributesW(wpath.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return tl::unexpected(std::string(kLinkInPlace));
+    }
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return tl::unexpected(std::string(kNotRegular));
+    }
+    SetLastError(err);
+    return tl::unexpected(LastErrorText());
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::string_view why;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    why = kNotRegular;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    why = kLinkInPlace;
+  }
+  if (why.empty()) return h;
+  CloseHandle(h);
+  return tl::unexpected(std::string(why));
+}
+
+// A C stream over a file of the game's own, opened for writing in place.
+Result<std::FILE*> OpenForWriting(const std::string& path, bool append) {
+  // The sharing fopen gives.
+  auto h = OpenOwnFile(Widen(path), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!h) return Fail(Errorf("open {}: {}", path, h.error()));
+  // Cut only once it is known to be the file; a new handle stands at its start.
+  if (!append && !SetEndOfFile(*h)) {
+    const std::string why = LastErrorText();
+    CloseHandle(*h);
+    return Fail(Errorf("open {}: {}", path, why));
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(*h), _O_WRONLY | _O_BINARY | (append ? _O_APPEND : 0));
+  if (fd == -1) {
+    CloseHandle(*h);
+    return Fail(Errorf("open {}: no file descriptor left", path));
+  }
+  std::FILE* f = _fdopen(fd, append ? "ab" : "wb");
+  if (f == nullptr) {
+    const int err = errno;
+    _close(fd);
+    return Fail(Errorf("open {}: {}", path, std::strerror(err)));
+  }
+  return f;
+}
+
 // A leftover put in the place of its missing file; never over one. Its write
 // may have been cut short before its own flush: its data reaches the disk
 // before its new name does.
@@ -205,19 +289,22 @@ bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& folder, Mode mode) {
-  HANDLE h = CreateFileW(Widen(LockPathIn(folder)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  handle_ = h;
+FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(folder)) {
+  auto h = OpenOwnFile(Widen(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!h) {
+    why_ = h.error();
+    return;
+  }
+  handle_ = *h;
   // One byte at the start stands for the folder; shared waits a while for a
   // cleanup to finish, alone gives up at once.
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::Shared ? 0 : DWORD(LOCKFILE_EXCLUSIVE_LOCK));
   auto try_once = [&] {
     OVERLAPPED at{};
-    if (LockFileEx(h, flags, 0, 1, 0, &at)) return LockTry::Got;
-    return GetLastError() == ERROR_LOCK_VIOLATION ? LockTry::Busy : LockTry::Failed;
+    if (LockFileEx(*h, flags, 0, 1, 0, &at)) return LockTry::Got;
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return LockTry::Busy;
+    why_ = LastErrorText();
+    return LockTry::Failed;
   };
   const LockTry got = mode == Mode::Shared ? TryForAWhile(try_once) : try_once();
   state_ = got == LockTry::Got ? State::Held : got == LockTry::Busy ? State::Busy : State::None;
@@ -242,10 +329,8 @@ std::optional<std::string> UserConfigBaseDir() {
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
-  // Without the lock (a folder that has none to give) the write goes on: a
-  // cleanup cannot hold it either, so it removes nothing.
   FolderLock lock(FolderOf(path), FolderLock::Mode::Shared);
-  if (lock.Busy()) return Fail(LockBusyError(LockPathIn(FolderOf(path))));
+  if (!lock.Held()) return Fail(lock.Failure());
   static LONG counter = 0;
   // The same ".NAME.tmp-N-XXXXXX" form as elsewhere, so leftovers are found.
   const unsigned tag = (unsigned(GetCurrentProcessId()) * 4099u + unsigned(InterlockedIncrement(&counter))) & 0xffffffu;
@@ -282,6 +367,10 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   }
   return {};
 }
+
+// Windows has no sync of a folder's entries; a rename here is written
+// through (MOVEFILE_WRITE_THROUGH) instead.
+Result<void> SyncFolder(const std::string&) { return {}; }
 
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
   const std::wstring wpath = Widen(path);
@@ -351,6 +440,8 @@ Result<SharedLibrary> OpenSharedLibrary(const std::string& absolute_path) {
   if (!std::filesystem::path(Widen(absolute_path)).is_absolute()) {
     return Fail(Errorf("failed to load {}: not an absolute path", absolute_path));
   }
+  // No test for a regular file, unlike the POSIX form: Windows keeps no pipes
+  // in folders, and the loader refuses a folder itself.
   // LOAD_WITH_ALTERED_SEARCH_PATH: the library's own dependencies are looked
   // up beside it, never in the working folder first.
   HMODULE h = LoadLibraryExW(Widen(absolute_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -384,11 +475,11 @@ bool SetEnvVar(const std::string& name, const std::string& value) {
 
 namespace detail {
 namespace {
-FolderSyncFn g_folder_sync = [](int fd) { return fsync(fd); };
-FolderSyncFn g_file_sync = [](int fd) { return fsync(fd); };
+SyncFn g_folder_sync = [](int fd) { return fsync(fd); };
+SyncFn g_file_sync = [](int fd) { return fsync(fd); };
 }  // namespace
-FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn) { return std::exchange(g_folder_sync, fn); }
-FolderSyncFn SetFileSyncForTest(FolderSyncFn fn) { return std::exchange(g_file_sync, fn); }
+SyncFn SetFolderSyncForTest(SyncFn fn) { return std::exchange(g_folder_sync, fn); }
+SyncFn SetFileSyncForTest(SyncFn fn) { return std::exchange(g_file_sync, fn); }
 }  // namespace detail
 
 namespace {
@@ -396,22 +487,10 @@ namespace {
 std::filesystem::path NativePath(const std::string& path) { return std::filesystem::path(path); }
 std::string NameOf(const std::filesystem::path& p) { return p.filename().string(); }
 
-// Makes a rename in the folder durable; false when that failed.
-bool SyncFolder(const std::string& dir, int* err) {
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) {
-    *err = errno;
-    return false;
-  }
-  int synced = detail::g_folder_sync(dfd);
-  *err = errno;
-  close(dfd);
-  return synced == 0;
-}
-
-// A leftover put in the place of its missing file (the caller holds the
-// folder alone and saw the file missing). Its write may have been cut short
-// before its own sync: its data reaches the disk before its new name does.
+// A leftover put in the place of its missing file (the caller saw the file
+// missing while no write can run in the folder). Its write may have been cut
+// short before its own sync: its data reaches the disk before its new name
+// does.
 bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
   const int fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
@@ -419,16 +498,60 @@ bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
   close(fd);
   if (synced != 0) return false;
   if (rename(tmp.c_str(), target.c_str()) != 0) return false;
-  int err = 0;
-  SyncFolder(FolderOf(target), &err);
+  (void)SyncFolder(FolderOf(target));
   return true;
+}
+
+// Why an open of a file of the game's own failed. O_NOFOLLOW makes a link in
+// its place ELOOP; O_NONBLOCK makes a pipe with no reader ENXIO at once.
+std::string OpenFailureText(int err) {
+  if (err == ELOOP) return std::string(kLinkInPlace);
+  if (err == EISDIR || err == ENXIO) return std::string(kNotRegular);
+  return std::strerror(err);
+}
+
+// Opens a file of the game's own where it lies, created when missing (mode
+// before the umask): never through a link, and never waiting on a pipe or
+// device in its place, which is refused once open. The error is why.
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode) {
+  const int fd = open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return tl::unexpected(OpenFailureText(errno));
+  struct stat st{};
+  std::string why;
+  if (fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = kNotRegular;
+  }
+  if (why.empty()) return fd;
+  close(fd);
+  return tl::unexpected(why);
+}
+
+// A C stream over a file of the game's own, opened for writing in place.
+Result<std::FILE*> OpenForWriting(const std::string& path, bool append) {
+  auto fd = OpenOwnFile(path, O_WRONLY | (append ? O_APPEND : 0), 0666);
+  if (!fd) return Fail(Errorf("open {}: {}", path, fd.error()));
+  auto fail = [&](int err) {
+    close(*fd);
+    return Fail(Errorf("open {}: {}", path, std::strerror(err)));
+  };
+  // Cut only once it is known to be the file: O_TRUNC would act before that.
+  if (!append && ftruncate(*fd, 0) != 0) return fail(errno);
+  std::FILE* f = fdopen(*fd, append ? "ab" : "wb");
+  if (f == nullptr) return fail(errno);
+  return f;
 }
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& folder, Mode mode) {
-  fd_ = open(LockPathIn(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd_ < 0) return;
+FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(folder)) {
+  auto fd = OpenOwnFile(path_, O_RDWR, 0644);
+  if (!fd) {
+    why_ = fd.error();
+    return;
+  }
+  fd_ = *fd;
   // flock, not fcntl: its locks belong to the open file, so two holders in
   // one process exclude each other as two processes do. Never a blocking
   // flock: shared waits a while for a cleanup to finish, alone gives up at once.
@@ -439,7 +562,9 @@ FolderLock::FolderLock(const std::string& folder, Mode mode) {
       r = flock(fd_, op);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return LockTry::Got;
-    return errno == EWOULDBLOCK ? LockTry::Busy : LockTry::Failed;
+    if (errno == EWOULDBLOCK) return LockTry::Busy;
+    why_ = std::strerror(errno);
+    return LockTry::Failed;
   };
   const LockTry got = mode == Mode::Shared ? TryForAWhile(try_once) : try_once();
   state_ = got == LockTry::Got ? State::Held : got == LockTry::Busy ? State::Busy : State::None;
@@ -463,10 +588,8 @@ std::optional<std::string> UserConfigBaseDir() {
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   const std::string dir = FolderOf(path);
-  // Without the lock (a folder that has none to give) the write goes on: a
-  // cleanup cannot hold it either, so it removes nothing.
   FolderLock lock(dir, FolderLock::Mode::Shared);
-  if (lock.Busy()) return Fail(LockBusyError(LockPathIn(dir)));
+  if (!lock.Held()) return Fail(lock.Failure());
   const std::string name = std::filesystem::path(path).filename().string();
   std::string tmpl =
       (std::filesystem::path(dir) / fmt::format(".{}.tmp-{}-XXXXXX", name, NextWriteSequence(dir, name))).string();
@@ -500,8 +623,16 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
     return Fail(Errorf("rename {} {}: {}", tmpl, path, std::strerror(err)));
   }
   // Make the rename itself durable.
-  int err = 0;
-  if (!SyncFolder(dir, &err)) return Fail(Errorf("sync {}: {}", dir, std::strerror(err)));
+  return SyncFolder(dir);
+}
+
+Result<void> SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(Errorf("sync {}: {}", folder, std::strerror(errno)));
+  const int synced = detail::g_folder_sync(fd);
+  const int err = errno;
+  close(fd);
+  if (synced != 0) return Fail(Errorf("sync {}: {}", folder, std::strerror(err)));
   return {};
 }
 
@@ -561,6 +692,12 @@ Result<SharedLibrary> OpenSharedLibrary(const std::string& absolute_path) {
   if (absolute_path.empty() || absolute_path[0] != '/') {
     return Fail(Errorf("failed to load {}: not an absolute path", absolute_path));
   }
+  // The loader's own open would wait on a pipe in the library's place. A
+  // link to the library is usual, so links are followed here.
+  struct stat st{};
+  if (stat(absolute_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Fail(Errorf("failed to load {}: {}", absolute_path, kNotRegular));
+  }
   void* h = dlopen(absolute_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (h == nullptr) {
     const char* why = dlerror();
@@ -593,11 +730,15 @@ bool SetEnvVar(const std::string& name, const std::string& value) {
 
 #endif
 
+Result<std::FILE*> OpenForRewrite(const std::string& path) { return OpenForWriting(path, false); }
+
+Result<std::FILE*> OpenForAppend(const std::string& path) { return OpenForWriting(path, true); }
+
 void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover, std::size_t max_bytes) {
   namespace fs = std::filesystem;
   FolderLock alone(folder, FolderLock::Mode::AloneIfFree);
   // Another copy is writing here: what looks left over may be its file.
-  if (!alone.Held()) return;
+  if (alone.Busy()) return;
   struct Leftover {
     std::string path;
     std::uint64_t sequence;
@@ -614,6 +755,12 @@ void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover, std:
     if (!e.is_regular_file(ignored) || e.is_symlink(ignored)) continue;
     by_target[temp->target].push_back({folder + "/" + name, temp->sequence, e.last_write_time(ignored)});
   }
+  if (by_target.empty()) return;
+  // Without a lock to be had no write can run here, so a lost file may still
+  // come back; but nothing is removed: a write begun while the lock still
+  // worked may not have ended.
+  const bool removing = alone.Held();
+  if (!removing) LogLine(fmt::format("leftovers of interrupted writes kept: {}", alone.Failure().Message()));
   for (auto& [target, leftovers] : by_target) {
     const std::string target_path = folder + "/" + target;
     std::error_code missing_ec;
@@ -633,6 +780,7 @@ void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover, std:
         break;
       }
     }
+    if (!removing) continue;
     for (const auto& l : leftovers) {
       std::error_code ignored;
       fs::remove(NativePath(l.path), ignored);

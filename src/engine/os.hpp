@@ -1,11 +1,14 @@
 // The few operating-system services the game needs beyond the standard
 // library, with their Windows and Linux forms kept together here: the user's
-// configuration folder, durable file replacement, the executable's own
-// folder, run-time library loading, the local time zone and the environment.
+// configuration folder, durable file replacement, files written in place,
+// the executable's own folder, run-time library loading, the local time zone
+// and the environment.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +30,10 @@ std::optional<std::string> UserConfigBaseDir();
 // of the folder after it is reported too (the new file is in place, but may
 // not survive a power loss). While it writes it holds the folder's lock file
 // (kFolderLockName) shared, so that no other running copy of the game takes
-// its temporary file for a leftover; when another copy's cleanup keeps the
-// folder for more than a second (that copy stopped), the write fails.
+// its temporary file for a leftover. Without that lock there is no write:
+// when another copy's cleanup keeps the folder for more than a second (that
+// copy stopped), or when the lock cannot be made at all (a folder or a link
+// in its place), the write fails and the file is untouched.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The lock file every WriteFileAtomic holds in its folder; it stays there.
@@ -40,13 +45,16 @@ using LeftoverCheck = bool (*)(const std::string& name, std::string_view bytes);
 
 // Clears what interrupted WriteFileAtomic calls left in the folder
 // (".NAME.tmp-N-XXXXXX", or ".NAME.tmp-XXXXXX" from before N was kept);
-// anything else is left alone. It runs only while it can hold the folder's
-// lock alone, that is while no copy of the game is writing there; otherwise
-// everything is left for a later start. When NAME itself is missing (the
-// rename was lost), the newest leftover of at most max_bytes that recover
-// accepts is flushed to the disk and becomes NAME; every other leftover is
-// removed. Newest is the last begun of the writes, whatever their file times
-// say. Failures are ignored: a leftover costs only space.
+// anything else is left alone. When NAME itself is missing (the rename was
+// lost), the newest leftover of at most max_bytes that recover accepts is
+// flushed to the disk and becomes NAME; every other leftover is removed.
+// Newest is the last begun of the writes, whatever their file times say.
+// It runs while it can hold the folder's lock alone, that is while no copy of
+// the game is writing there; while another copy holds it, everything is left
+// for a later start. When the lock cannot be made at all, no write can run
+// there either: lost files still come back, but nothing is removed (a copy
+// that took the lock before it broke may still be writing), and that is
+// logged. Other failures are ignored: a leftover costs only space.
 void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover = nullptr, std::size_t max_bytes = 0);
 
 // The whole content of a regular file of at most max_bytes. The name must
@@ -54,6 +62,21 @@ void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover = nul
 // not missing); a folder, device, pipe or socket is refused without blocking,
 // and so is a larger file.
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes);
+
+// Opens the file at path for writing in place, from its start and cut to
+// zero length (no temporary file, no folder lock): created when missing, with
+// permissions 0666 before the umask. A link in its place is refused, never
+// followed, and so is anything but a regular file, without blocking (a pipe
+// there). The caller closes the stream.
+Result<std::FILE*> OpenForRewrite(const std::string& path);
+
+// The same for appending at the file's end; nothing is cut.
+Result<std::FILE*> OpenForAppend(const std::string& path);
+
+// Makes the entries of the folder durable: a file or folder just made or
+// renamed in it survives a power loss. Windows has no sync of a folder: there
+// it does nothing (its writes here rename with MOVEFILE_WRITE_THROUGH).
+Result<void> SyncFolder(const std::string& folder);
 
 // The folder holding the running executable.
 std::optional<std::string> ExecutableDir();
@@ -82,13 +105,14 @@ std::optional<std::string> GetEnvVar(const std::string& name);
 bool SetEnvVar(const std::string& name, const std::string& value);
 
 namespace detail {
-// The folder sync WriteFileAtomic ends with (fsync); tests swap in one that
-// fails, as a full or failing disk would. Returns the previous one.
-using FolderSyncFn = int (*)(int fd);
-FolderSyncFn SetFolderSyncForTest(FolderSyncFn fn);
-// The same for the sync of a file's data (a written temporary file, a
-// leftover put in place).
-FolderSyncFn SetFileSyncForTest(FolderSyncFn fn);
+// A sync (fsync) of an open file or folder. The one for folders is
+// SyncFolder's, which WriteFileAtomic ends with; the one for a file's data
+// syncs a temporary file before its rename and a leftover before it is put
+// in place. Tests swap in one that fails, as a full or failing disk would.
+// Each returns the previous one.
+using SyncFn = int (*)(int fd);
+SyncFn SetFolderSyncForTest(SyncFn fn);
+SyncFn SetFileSyncForTest(SyncFn fn);
 // Runs inside WriteFileAtomic once the temporary file is complete, just
 // before it is renamed (tests: another copy of the game starting then).
 // Returns the previous one; nullptr for none.
@@ -98,6 +122,10 @@ BeforeRenameFn SetBeforeRenameForTest(BeforeRenameFn fn);
 // again (tests: the holder letting go then). Returns the previous one.
 using LockRetryFn = void (*)();
 LockRetryFn SetLockRetryForTest(LockRetryFn fn);
+// The clock a write's wait for the folder's lock is measured by (tests: one
+// that moves only when they move it). Returns the previous one.
+using LockClockFn = std::chrono::steady_clock::time_point (*)();
+LockClockFn SetLockClockForTest(LockClockFn fn);
 }  // namespace detail
 
 }  // namespace engine

@@ -6,9 +6,12 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -20,6 +23,7 @@
 #include "engine/dotenv.hpp"
 #include "game/util/debug.hpp"
 #include "support/portable.hpp"
+#include "support/program.hpp"
 
 namespace {
 
@@ -152,41 +156,106 @@ struct KilledWrite {
 };
 
 TEST(Os, LeftoversAreTakenInTheOrderTheirWritesBegan) {
+  struct Planted {
+    std::string name, bytes;
+    int hours;  // its file time from now
+  };
   struct Case {
     std::string name;
+    // A leftover already there before the writes; "" for none.
+    Planted planted;
     // Leftovers in the order their writes ran, each with its file time in
     // hours from now.
     std::vector<std::pair<std::string, int>> writes;
-    std::string old_named;  // a leftover of the older naming, an hour newer than the rest; "" for none
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"equal file times", {{"whole 1", 0}, {"whole 2", 0}, {"whole 3", 0}}, "", "whole 3"},
-      {"the clock set back between them", {{"whole 1", 5}, {"whole 2", 0}}, "", "whole 2"},
-      {"one of the older naming, newer by its time", {{"whole 1", -1}}, "whole old", "whole 1"},
+      {"equal file times", {}, {{"whole 1", 0}, {"whole 2", 0}, {"whole 3", 0}}, "whole 3"},
+      {"the clock set back between them", {}, {{"whole 1", 5}, {"whole 2", 0}}, "whole 2"},
+      {"one of the older naming, newer by its time", {".s.json.tmp-zzzzzz", "whole old", 1}, {{"whole 1", -1}}, "whole 1"},
+      // The count goes on past the leftover's, whatever its number of digits.
+      {"after 18 digits", {".s.json.tmp-999999999999999999-zzzzzz", "whole old", 1}, {{"whole 1", -1}}, "whole 1"},
+      {"after 19 digits", {".s.json.tmp-9999999999999999999-zzzzzz", "whole old", 1}, {{"whole 1", -1}}, "whole 1"},
+      // At the count's top it stays there: the file time tells them apart.
+      {"at the top", {".s.json.tmp-18446744073709551615-zzzzzz", "whole old", -1}, {{"whole 1", 0}}, "whole 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string target = dir.path + "/s.json";
     std::set<std::string> leftovers;
+    if (!c.planted.name.empty()) {
+      const std::string left = dir.path + "/" + c.planted.name;
+      std::ofstream(left, std::ios::binary) << c.planted.bytes;
+      fs::last_write_time(left, fs::file_time_type::clock::now() + std::chrono::hours(c.planted.hours));
+      leftovers.insert(left);
+    }
     for (const auto& [bytes, hours] : c.writes) {
       const std::string left = KilledWrite::Leave(target, bytes);
       ASSERT_TRUE(fs::exists(left));
       leftovers.insert(left);
       fs::last_write_time(left, fs::file_time_type::clock::now() + std::chrono::hours(hours));
     }
-    if (!c.old_named.empty()) {
-      const std::string left = dir.path + "/.s.json.tmp-zzzzzz";
-      std::ofstream(left, std::ios::binary) << c.old_named;
-      fs::last_write_time(left, fs::file_time_type::clock::now() + std::chrono::hours(1));
-      leftovers.insert(left);
-    }
-    ASSERT_EQ(leftovers.size(), c.writes.size() + (c.old_named.empty() ? 0 : 1));  // every write had its own file
+    ASSERT_EQ(leftovers.size(), c.writes.size() + (c.planted.name.empty() ? 0 : 1));  // every write had its own file
     ASSERT_FALSE(fs::exists(target));
     engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
     EXPECT_EQ(fs::exists(target) ? Slurp(target) : std::string(), c.want);
     for (const std::string& l : leftovers) EXPECT_FALSE(fs::exists(l)) << l;
+  }
+}
+
+// The entries of a folder but its lock, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename() != engine::kFolderLockName) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Os, OnlyNamesTheWriterMakesAreTakenForLeftovers) {
+  // Each name alone in a folder whose file it would be is missing: a
+  // leftover becomes that file, anything else stays as it is.
+  struct Case {
+    std::string name;
+    std::optional<std::string> target;  // the file it is a leftover of
+  };
+  const std::vector<Case> cases = {
+      {".s.json.tmp-aB3xY9", "s.json"},  // before the count was kept
+      {".s.json.tmp-1-aB3xY9", "s.json"},
+      {".s.json.tmp-000000", "s.json"},
+      {".a.tmp-7-abcdef", "a"},
+      {".s.json.tmp-999999999999999999-abcdef", "s.json"},
+      {".s.json.tmp-1000000000000000000-abcdef", "s.json"},
+      {".s.json.tmp-18446744073709551615-abcdef", "s.json"},
+      {".s.json.tmp-18446744073709551616-abcdef", std::nullopt},  // past the count's top
+      {".s.json.tmp-99999999999999999999-abcdef", std::nullopt},
+      {".s.json.tmp-0-abcdef", std::nullopt},
+      {".s.json.tmp-01-abcdef", std::nullopt},
+      {".s.json.tmp--abcdef", std::nullopt},
+      {".s.json.tmp-1-abcde", std::nullopt},
+      {".s.json.tmp-abcde", std::nullopt},
+      {".s.json.tmp-ab_def", std::nullopt},
+      {".s.json.tmp-1_abcdef", std::nullopt},
+      {"s.json.tmp-abcdef", std::nullopt},
+      {".tmp-1-abcdef", std::nullopt},  // no name at all
+      {".tmp-abcdef", std::nullopt},
+      {"..tmp-abcdef", std::nullopt},
+      {"...tmp-1-abcdef", std::nullopt},  // the folder itself
+      {"....tmp-abcdef", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ofstream(dir.path + "/" + c.name, std::ios::binary) << "whole";
+    engine::RemoveStaleTempFiles(dir.path, [](const std::string&, std::string_view) { return true; }, 32);
+    if (c.target) {
+      EXPECT_EQ(Entries(dir.path), std::vector<std::string>{*c.target});
+      EXPECT_EQ(Slurp(dir.path + "/" + *c.target), "whole");
+    } else {
+      EXPECT_EQ(Entries(dir.path), std::vector<std::string>{c.name});
+    }
   }
 }
 
@@ -226,6 +295,27 @@ TEST(Os, ATakenLeftoverReachesTheDiskBeforeItsName) {
   engine::detail::SetFolderSyncForTest(old_folder);
   EXPECT_EQ(Slurp(Syncs::target), "whole one");
   EXPECT_EQ(Syncs::seen, (std::vector<std::string>{"leftover's data, target missing", "folder, target there"}));
+#endif
+}
+
+TEST(Os, ALeftoverWhoseSyncFailsStaysForALaterStart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the sync is failed through the POSIX form's hook";
+#else
+  TempDir dir;
+  const std::string target = dir.path + "/s.json";
+  const std::string left = KilledWrite::Leave(target, "whole one");
+  auto old = engine::detail::SetFileSyncForTest([](int) {
+    errno = EIO;
+    return -1;
+  });
+  engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
+  engine::detail::SetFileSyncForTest(old);
+  // Named, its data might not outlast a power cut: the file stays missing.
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(Slurp(left), "whole one");
+  engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
+  EXPECT_EQ(Slurp(target), "whole one");
 #endif
 }
 
@@ -295,6 +385,151 @@ TEST(Os, AWriteWaitsAWhileForAFolderAnotherCopyHolds) {
   }
 }
 
+// A clock that moves only on the write's retries, by kStep each.
+struct LockClock {
+  static constexpr auto kStep = std::chrono::milliseconds(50);
+  static inline std::chrono::steady_clock::time_point now{};
+  static inline int retries = 0;
+  static std::chrono::steady_clock::time_point Now() { return now; }
+  static void Retry() {
+    ++retries;
+    now += kStep;
+  }
+  static inline engine::Result<void> written;
+  static bool WriteWhileHeld(const std::string&, std::string_view) {
+    written = engine::WriteFileAtomic(HeldFolder::folder + "/a.json", "new");
+    return false;
+  }
+};
+
+TEST(Os, AWriteWaitsOneSecondForAHeldFolder) {
+  TempDir dir;
+  HeldFolder::folder = dir.path;
+  std::ofstream(dir.path + "/a.json", std::ios::binary) << "old";
+  std::ofstream(dir.path + "/.b.json.tmp-aaaaaa", std::ios::binary) << "whole";
+  LockClock::retries = 0;
+  auto old_clock = engine::detail::SetLockClockForTest(LockClock::Now);
+  auto old_retry = engine::detail::SetLockRetryForTest(LockClock::Retry);
+  engine::RemoveStaleTempFiles(dir.path, LockClock::WriteWhileHeld, 32);
+  engine::detail::SetLockClockForTest(old_clock);
+  engine::detail::SetLockRetryForTest(old_retry);
+  ASSERT_FALSE(LockClock::written);
+  EXPECT_EQ(LockClock::retries, 20);  // one second, in steps of 50 ms
+  EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+}
+
+TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;  // puts it in the lock's place
+    std::string why;                            // the write's error, after the lock's path
+  };
+  std::vector<Case> cases = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+  };
+#ifndef _WIN32
+  // Links need privileges on Windows, which has no pipes in folders.
+  cases.push_back({"dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); },
+                   "a link is in its place (not followed)"});
+  cases.push_back({"link to a file", [](const fs::path& p) {
+                     std::ofstream(p.parent_path() / "elsewhere") << "";
+                     fs::create_symlink(p.parent_path() / "elsewhere", p);
+                   },
+                   "a link is in its place (not followed)"});
+  cases.push_back({"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string lock = dir.path + "/" + std::string(engine::kFolderLockName);
+    c.make(lock);
+    std::ofstream(dir.path + "/a.json", std::ios::binary) << "old";
+    auto written = engine::WriteFileAtomic(dir.path + "/a.json", "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().Message(), "lock " + lock + ": " + c.why);
+    EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+
+    // A lost file and a file that is there, each with a whole leftover: the
+    // lost one comes back, the other's might be a write's own and stays.
+    std::ofstream(dir.path + "/.a.json.tmp-aaaaaa", std::ios::binary) << "whole a";
+    std::ofstream(dir.path + "/.s.json.tmp-bbbbbb", std::ios::binary) << "whole s";
+    testing::internal::CaptureStdout();
+    engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("leftovers of interrupted writes kept: lock " + lock + ": " + c.why + "\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(Slurp(dir.path + "/s.json"), "whole s");
+    EXPECT_EQ(Slurp(dir.path + "/.a.json.tmp-aaaaaa"), "whole a");
+    EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+  }
+}
+
+TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&, const fs::path& outside)> make;
+    std::string why;  // "" when it opens
+  };
+  std::vector<Case> cases = {
+      {"missing", [](const fs::path&, const fs::path&) {}, ""},
+      {"a file", [](const fs::path& p, const fs::path&) { std::ofstream(p, std::ios::binary) << "0123456789"; }, ""},
+      {"folder", [](const fs::path& p, const fs::path&) { fs::create_directory(p); }, "not a regular file"},
+  };
+#ifndef _WIN32
+  cases.push_back({"link to a file", [](const fs::path& p, const fs::path& outside) { fs::create_symlink(outside, p); },
+                   "a link is in its place (not followed)"});
+  cases.push_back({"dangling link",
+                   [](const fs::path& p, const fs::path& outside) {
+                     fs::remove(outside);
+                     fs::create_symlink(outside, p);
+                   },
+                   "a link is in its place (not followed)"});
+  cases.push_back({"pipe", [](const fs::path& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                   "not a regular file"});
+  cases.push_back({"device", [](const fs::path&, const fs::path&) {}, "not a regular file"});
+#endif
+  const std::vector<std::pair<std::string, engine::Result<std::FILE*> (*)(const std::string&)>> opens = {
+      {"rewrite", engine::OpenForRewrite}, {"append", engine::OpenForAppend}};
+  for (const auto& [open_name, open] : opens) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(open_name + ": " + c.name);
+      TempDir dir;
+      const fs::path outside = fs::path(dir.path) / "outside.txt";
+      std::ofstream(outside, std::ios::binary) << "keep";
+      const std::string path = c.name == "device" ? std::string("/dev/null") : dir.path + "/f";
+      c.make(path, outside);
+      const auto kind = fs::symlink_status(path).type();
+      const bool outside_there = fs::exists(outside);
+#ifndef _WIN32
+      // Made with 0666 before the umask: with none, 0666 itself.
+      const mode_t mask = umask(0);
+#endif
+      auto f = testing_support::RunWithoutHanging([&, open = open] { return open(path); }, path);
+#ifndef _WIN32
+      umask(mask);
+      if (c.name == "missing") {
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666));
+      }
+#endif
+      EXPECT_EQ(fs::exists(outside), outside_there);  // a link's target is not made
+      if (outside_there) {
+        EXPECT_EQ(Slurp(outside.string()), "keep");
+      }
+      if (!c.why.empty()) {
+        ASSERT_FALSE(f);
+        EXPECT_EQ(f.error().Message(), "open " + path + ": " + c.why);
+        EXPECT_EQ(fs::symlink_status(path).type(), kind);  // left as it was
+        continue;
+      }
+      ASSERT_TRUE(f) << f.error().Message();
+      EXPECT_GE(std::fputs("new", *f), 0);
+      EXPECT_EQ(std::fclose(*f), 0);
+      EXPECT_EQ(Slurp(path), c.name == "missing" || open_name == "rewrite" ? "new" : "0123456789new");
+    }
+  }
+}
+
 TEST(Os, UserConfigBaseDir) {
   // Each system's variables; a relative value is no usable folder on either.
   struct Case {
@@ -346,6 +581,15 @@ TEST(Os, SharedLibraryNeedsAnAbsolutePath) {
   ASSERT_TRUE(dir);
   EXPECT_TRUE(fs::is_directory(*dir));
   EXPECT_FALSE(engine::OpenSharedLibrary(*dir + "/libsteam_api.so"));
+#ifndef _WIN32
+  // A pipe in the library's place is refused before the loader would wait on it.
+  TempDir tmp;
+  const std::string pipe = tmp.path + "/libsteam_api.so";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto lib = testing_support::RunWithoutHanging([&] { return engine::OpenSharedLibrary(pipe); }, pipe);
+  ASSERT_FALSE(lib);
+  EXPECT_EQ(lib.error().Message(), "failed to load " + pipe + ": not a regular file");
+#endif
 }
 
 TEST(DotEnv, Parse) {

@@ -23,6 +23,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -46,6 +47,22 @@ inline bool MakeNonRegularFile(const std::filesystem::path& p) {
 #else
   return mkfifo(p.c_str(), 0600) == 0;
 #endif
+}
+
+// Runs f on another thread so that a call that blocks on the pipe at path
+// fails the test instead of hanging it: past the deadline the pipe is opened
+// at both ends at once, which lets a blocked open of either end go on.
+template <class F>
+auto RunWithoutHanging(F f, const std::filesystem::path& pipe) {
+  auto done = std::async(std::launch::async, f);
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "blocked on " << pipe;
+#ifndef _WIN32
+    const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+#endif
+  }
+  return done.get();
 }
 
 // Keeps an existing file open for its own lifetime, as another program

@@ -1,6 +1,7 @@
 #include "game/savedata/savedata.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -448,9 +449,18 @@ engine::Result<void> WriteAbnormalEnd() {
   if (!settings::IsKnownLang(settings::Current().Lang)) {
     return engine::Fail(engine::Wrapf(engine::Errorf("no save folder: no language chosen"), "failed to create abnormal end file"));
   }
-  // Written like every other file: a link in its place is replaced, never followed.
-  if (auto written = engine::WriteFileAtomic(AbnormalEndPath(), text); !written) {
-    return engine::Fail(engine::Wrapf(written.error(), "failed to write abnormal end file"));
+  // In place, without the folder's lock: the run may be ending because
+  // another copy keeps that lock, and the next start must still ask. A link
+  // in its place is not followed (its name alone is found there anyway).
+  const std::string path = AbnormalEndPath();
+  auto file = engine::OpenForRewrite(path);
+  if (!file) return engine::Fail(engine::Wrapf(file.error(), "failed to create abnormal end file"));
+  const bool written = std::fwrite(text.data(), 1, text.size(), *file) == text.size() && std::fflush(*file) == 0;
+  const int err = errno;
+  // Its content is never read: a failed close changes nothing.
+  std::fclose(*file);
+  if (!written) {
+    return engine::Fail(engine::Wrapf(engine::Errorf("write {}: {}", path, std::strerror(err)), "failed to write abnormal end file"));
   }
   return {};
 }

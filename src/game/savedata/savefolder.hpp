@@ -23,7 +23,8 @@ using RecordCheck = bool (*)(std::string_view bytes);
 // or the progress record's that record_whole accepts.
 bool IsWholeSaveFile(const std::string& name, std::string_view bytes, RecordCheck record_whole);
 
-// engine::RemoveStaleTempFiles over the save folder, whole its check.
+// engine::RemoveStaleTempFiles over the save folder, with whole as its check
+// of a leftover (see CleanDir, which gives it).
 void RemoveLeftovers(bool (*whole)(const std::string& name, std::string_view bytes));
 
 // Clears what interrupted writes left in the save folder

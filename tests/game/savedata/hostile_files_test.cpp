@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -27,11 +28,13 @@
 #include "game/tempconfig.hpp"
 #include "game/util/debug.hpp"
 #include "game/util/fileio.hpp"
+#include "support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using testing_support::RunWithoutHanging;
 using testing_support::TempConfig;
 using testing_support::WriteFile;
 
@@ -49,22 +52,6 @@ std::string Describe(const std::string& path) {
     return "file: " + ReadFile(path);
   }
   return "other";
-}
-
-// Runs the load on another thread so that a loader that blocks on a pipe
-// fails the test instead of hanging it; a writer opened on the pipe then
-// releases the blocked reader.
-template <class F>
-auto RunWithoutHanging(F load, const std::string& path) {
-  auto done = std::async(std::launch::async, load);
-  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    ADD_FAILURE() << "the load blocked on " << path;
-#ifndef _WIN32
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) close(fd);
-#endif
-  }
-  return done.get();
 }
 
 constexpr const char* kShownEmpty = "slot 3 shown empty";
@@ -304,14 +291,7 @@ TEST(HostileFiles, AbnormalEndMarkerGoesWhereTheNextStartLooks) {
   TempConfig cfg("en");
   using namespace game;
   ASSERT_TRUE(savedata::MakeDir());
-  const std::string outside = cfg.Root() + "/precious.txt";
-  WriteFile(outside, "keep me");
-#ifndef _WIN32
-  // A link at the marker's place is replaced; its target is not written.
-  fs::create_symlink(outside, savedata::Dir() + "/abnormal_end");
-#endif
   ASSERT_TRUE(savedata::WriteAbnormalEnd());
-  EXPECT_EQ(ReadFile(outside), "keep me");
   EXPECT_EQ(Describe(savedata::Dir() + "/abnormal_end").rfind("file: ", 0), 0u);
   // The next start reads the settings for its language and finds the marker.
   ASSERT_TRUE(settings::Save());
@@ -337,6 +317,115 @@ TEST(HostileFiles, AbnormalEndMarkerGoesWhereTheNextStartLooks) {
   settings::Current().Lang = "en";
   scene::noteAbnormalEnd();
   EXPECT_TRUE(fs::exists(savedata::Dir() + "/abnormal_end"));
+}
+
+// The marker's text: the local time as "2006-01-02 15:04:05" reads it.
+bool IsMarkerText(const std::string& text) {
+  if (text.size() != 19) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+    if (want == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != want) return false;
+  }
+  return true;
+}
+
+TEST(HostileFiles, AbnormalEndMarkerIsWrittenInPlace) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& marker, const std::string& outside)> make;
+    std::string why;  // "" when it is written
+  };
+  std::vector<Case> cases = {
+      {"missing", [](const std::string&, const std::string&) {}, ""},
+      // A longer one from before is cut to the new text.
+      {"an older marker", [](const std::string& m, const std::string&) { WriteFile(m, std::string(100, 'x')); }, ""},
+      {"folder", [](const std::string& m, const std::string&) { fs::create_directories(m); },
+       "failed to create abnormal end file: open {}: not a regular file"},
+  };
+#ifndef _WIN32
+  cases.push_back({"link to a file outside", [](const std::string& m, const std::string& o) { fs::create_symlink(o, m); },
+                   "failed to create abnormal end file: open {}: a link is in its place (not followed)"});
+  cases.push_back({"pipe", [](const std::string& m, const std::string&) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); },
+                   "failed to create abnormal end file: open {}: not a regular file"});
+#endif
+  using namespace game;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempConfig cfg("en");
+    ASSERT_TRUE(savedata::MakeDir());
+    const std::string marker = (fs::path(savedata::Dir()) / "abnormal_end").string();
+    const std::string outside = cfg.Root() + "/precious.txt";
+    WriteFile(outside, "keep me");
+    c.make(marker, outside);
+    const std::string before = Describe(marker);
+    auto r = RunWithoutHanging([] { return savedata::WriteAbnormalEnd(); }, marker);
+    EXPECT_EQ(ReadFile(outside), "keep me");
+    if (c.why.empty()) {
+      ASSERT_TRUE(r) << r.error().Message();
+      EXPECT_TRUE(IsMarkerText(ReadFile(marker))) << ReadFile(marker);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().Message(), fmt::format(fmt::runtime(c.why), marker));
+      EXPECT_EQ(Describe(marker), before);
+    }
+    // Whatever is there, the next start finds the name and asks.
+    auto found = savedata::CheckAbnormalEnd();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(*found);
+  }
+}
+
+// Another copy's start-up cleanup holding the save folder alone, stopped
+// there past a write's wait (on a clock that moves by the write's retries):
+// the check it makes stands for that copy, while this one ends its run.
+struct FolderHeldForGood {
+  static inline engine::Result<void> saved, noted;
+  static inline int retries = 0, marker_retries = 0;
+  static inline std::chrono::steady_clock::time_point now{};
+  static std::chrono::steady_clock::time_point Now() { return now; }
+  static void Retry() {
+    ++retries;
+    now += std::chrono::milliseconds(100);
+  }
+  static bool Hold(const std::string&, std::string_view) {
+    saved = game::savedata::Data{}.Save("auto");
+    const int before = retries;
+    noted = game::savedata::WriteAbnormalEnd();
+    marker_retries = retries - before;
+    return false;
+  }
+};
+
+TEST(HostileFiles, AbnormalEndMarkerNeedsNoSaveFolderLock) {
+  // The automatic save at a scene change fails, the run ends, and the marker
+  // is still written, at once.
+  using namespace game;
+  TempConfig cfg("en");
+  ASSERT_TRUE(savedata::MakeDir());
+  WriteFile(savedata::Dir() + "/.3.json.tmp-aaaaaa", "{}");
+  using Held = FolderHeldForGood;
+  auto old_clock = engine::detail::SetLockClockForTest(Held::Now);
+  auto old_retry = engine::detail::SetLockRetryForTest(Held::Retry);
+  engine::RemoveStaleTempFiles(savedata::Dir(), Held::Hold, util::kMaxFileBytes);
+  engine::detail::SetLockClockForTest(old_clock);
+  engine::detail::SetLockRetryForTest(old_retry);
+  ASSERT_FALSE(Held::saved);
+  EXPECT_EQ(Held::saved.error().Message().rfind("failed to write file: lock ", 0), 0u) << Held::saved.error().Message();
+  ASSERT_TRUE(Held::noted) << Held::noted.error().Message();
+  EXPECT_EQ(Held::marker_retries, 0);
+  EXPECT_TRUE(IsMarkerText(ReadFile(savedata::Dir() + "/abnormal_end")));
+  EXPECT_FALSE(fs::exists(savedata::Dir() + "/auto.json"));
+}
+
+TEST(HostileFiles, AbnormalEndMarkerMakesNoSaveFolder) {
+  using namespace game;
+  TempConfig cfg("en");
+  auto r = savedata::WriteAbnormalEnd();
+  ASSERT_FALSE(r);
+  const std::string marker = (fs::path(savedata::Dir()) / "abnormal_end").string();
+  EXPECT_EQ(r.error().Message().rfind("failed to create abnormal end file: open " + marker + ": ", 0), 0u)
+      << r.error().Message();
+  EXPECT_FALSE(fs::exists(savedata::Dir()));
 }
 
 }  // namespace

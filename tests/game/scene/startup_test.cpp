@@ -60,7 +60,8 @@ GameRun RunGame(const fs::path& dir, const std::vector<std::string>& env, const 
   r.code = run.ended ? run.code : -1;
   r.stopped = run.stopped;
   r.output = ReadAll(out);
-  r.log = ReadAll(dir / "main.log");
+  // A pipe in the log's place would stand a read of it still.
+  if (fs::is_regular_file(dir / "main.log")) r.log = ReadAll(dir / "main.log");
   return r;
 }
 
@@ -225,6 +226,17 @@ TEST(Startup, EdgeCases) {
                         EXPECT_EQ(ReadAll(dir / "other.txt"), "keep");
                       },
                       ""},
+      {"log a pipe",
+       // Refused at once: an open for writing would wait for a reader.
+       [](const fs::path& dir) { ASSERT_TRUE(testing_support::MakeNonRegularFile(dir / "main.log")); },
+       {},
+       [](const fs::path& dir, const GameRun& r) {
+         EXPECT_EQ(r.code, 1);
+         EXPECT_TRUE(Has(r.output, "cannot open logfile:open ./main.log: not a regular file")) << r.output;
+         EXPECT_FALSE(fs::is_regular_file(dir / "main.log"));
+         EXPECT_FALSE(fs::exists(dir / "cfg"));
+       },
+       ""},
       {"log cannot be opened",
        // A folder in the log's place cannot be opened for appending (even by root).
        [](const fs::path& dir) { fs::create_directories(dir / "main.log"); },
