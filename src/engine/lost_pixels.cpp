@@ -100,8 +100,12 @@ bool HandleRenderReset(const SDL_Event& e) {
       ++cleared;
     }
   }
-  Logf("renderer: the GPU lost the pictures' pixels ({}); {} given back, {} drawn again, {} left to their owners",
-       device ? "device reset" : "targets reset", given, redraw.size(), cleared);
+  // The size the renderer now draws at names the change that cost the pixels.
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
+  Logf("renderer: the GPU lost the pictures' pixels ({} at {}x{}); {} given back, {} drawn again, {} left to their "
+       "owners",
+       device ? "device reset" : "targets reset", ow, oh, given, redraw.size(), cleared);
   SDL_SetRenderTarget(r, nullptr);
   for (const auto& t : redraw) {
     Image img = MakeImage(t, SDL_Rect{0, 0, t->width, t->height});
