@@ -78,6 +78,11 @@ bool HandleRenderReset(const SDL_Event& e) {
   ++g_losses;
   SDL_Renderer* r = Renderer();
   if (r == nullptr) return true;
+  // The size the window now has names the change that cost the pixels (a
+  // target set would give its own size).
+  SDL_SetRenderTarget(r, nullptr);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
   std::vector<std::shared_ptr<Texture>> redraw;
   long given = 0, cleared = 0;
   const bool device = e.type == SDL_RENDER_DEVICE_RESET;
@@ -100,9 +105,6 @@ bool HandleRenderReset(const SDL_Event& e) {
       ++cleared;
     }
   }
-  // The size the renderer now draws at names the change that cost the pixels.
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(r, &ow, &oh);
   Logf("renderer: the GPU lost the pictures' pixels ({} at {}x{}); {} given back, {} drawn again, {} left to their "
        "owners",
        device ? "device reset" : "targets reset", ow, oh, given, redraw.size(), cleared);
