@@ -78,6 +78,11 @@ bool HandleRenderReset(const SDL_Event& e) {
   ++g_losses;
   SDL_Renderer* r = Renderer();
   if (r == nullptr) return true;
+  // The size the window now has names the change that cost the pixels (a
+  // target set would give its own size).
+  SDL_SetRenderTarget(r, nullptr);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
   std::vector<std::shared_ptr<Texture>> redraw;
   long given = 0, cleared = 0;
   const bool device = e.type == SDL_RENDER_DEVICE_RESET;
@@ -100,8 +105,9 @@ bool HandleRenderReset(const SDL_Event& e) {
       ++cleared;
     }
   }
-  Logf("renderer: the GPU lost the pictures' pixels ({}); {} given back, {} drawn again, {} left to their owners",
-       device ? "device reset" : "targets reset", given, redraw.size(), cleared);
+  Logf("renderer: the GPU lost the pictures' pixels ({} at {}x{}); {} given back, {} drawn again, {} left to their "
+       "owners",
+       device ? "device reset" : "targets reset", ow, oh, given, redraw.size(), cleared);
   SDL_SetRenderTarget(r, nullptr);
   for (const auto& t : redraw) {
     Image img = MakeImage(t, SDL_Rect{0, 0, t->width, t->height});

@@ -333,14 +333,11 @@ TEST_F(TrapTest, FaultInATickEndsTheProcessWithTheReport) { ExpectTrappedEnd(fal
 // The report is in the log before the error box shows (a player may end the
 // game at the box). Without a display the box's text goes to standard error,
 // here sent into the log file itself, so the file keeps the order of the two.
+// In binary: a text stream on Windows would write its line ends as CR LF.
 TEST_F(TrapTest, TheReportIsLoggedBeforeTheErrorBoxShows) {
-#ifdef _WIN32
-  GTEST_SKIP() << "on Windows the error box is a window of its own: its text never reaches standard error, "
-                  "so the log cannot show the order; the same trap code writes the log first there";
-#endif
   const std::string text = RunTrapped([] {
     const fs::path log = fs::path(testing_support::GetEnv("ORIHA_DEATH_DIR").value_or("")) / "main.log";
-    if (std::freopen(log.string().c_str(), "a", stderr) == nullptr) std::exit(2);
+    if (std::freopen(log.string().c_str(), "ab", stderr) == nullptr) std::exit(2);
     StepFaultyGame(false);
   });
   const auto logged = text.find("\npanic and game exited\n");
