@@ -19,6 +19,7 @@
 #include "engine/audio.hpp"
 #include "engine/frame.hpp"
 #include "engine/input.hpp"
+#include "engine/lost_pixels.hpp"
 #include "engine/sdl_context.hpp"
 #include "lib/assets.hpp"
 #include "support/portable.hpp"
@@ -89,7 +90,13 @@ class RunTest : public ::testing::Test {
     SetScriptedInput(RawInput{});
     ASSERT_TRUE(StepGame(settle, false));
   }
-  void TearDown() override { ClearScriptedInput(); }
+  void TearDown() override {
+    ClearScriptedInput();
+    // A mode or size change loses the pictures' pixels on Direct3D; outside
+    // the loop nothing gives them back, and the next test would draw into
+    // pictures the loss then clears.
+    detail::SettleLosses();
+  }
 };
 
 TEST_F(RunTest, ScriptedInputGivesDurationsReleasesAndPads) {
