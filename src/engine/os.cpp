@@ -110,15 +110,19 @@ void BeforeRename(const std::string& tmp) {
 
 std::string LockPathIn(const std::string& folder) { return folder + "/" + std::string(kFolderLockName); }
 
-// The folder's lock file, held shared by every write there and alone by the
-// cleanup of leftovers. Released when it goes.
-class FolderLock {
+// A lock file of the game's own, released when this goes. The folder's
+// (LockPathIn) is held shared by every write there and alone by the cleanup
+// of leftovers; a file's own (ChangeFileLocked) alone by each change of it.
+class FileLock {
  public:
-  enum class Mode { Shared, AloneIfFree };
-  FolderLock(const std::string& folder, Mode mode);
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+  // Shared and Alone wait a while (kLockWait) for another holder to let go;
+  // AloneIfFree gives up at once.
+  enum class Mode { Shared, Alone, AloneIfFree };
+  // what: what the lock stands for, as the busy message names it.
+  FileLock(const std::string& lock_path, Mode mode, std::string_view what);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return state_ == State::Held; }
   // Another holder kept it past the wait (kLockWait): not the same as a lock
   // that cannot be made at all.
@@ -135,8 +139,13 @@ class FolderLock {
 #endif
   State state_ = State::None;
   std::string path_;
+  std::string what_;
   std::string why_;  // when it cannot be made
 };
+
+FileLock FolderLock(const std::string& folder, FileLock::Mode mode) {
+  return FileLock(LockPathIn(folder), mode, "folder");
+}
 
 enum class LockTry { Got, Busy, Failed };
 
@@ -160,11 +169,11 @@ LockTry TryForAWhile(TryOnce try_once) {
   }
 }
 
-Error FolderLock::Failure() const {
+Error FileLock::Failure() const {
   if (Busy()) {
-    return Errorf("lock {}: another copy of the game has held this folder for too long (is it stopped?); close it and "
+    return Errorf("lock {}: another copy of the game has held this {} for too long (is it stopped?); close it and "
                   "try again",
-                  path_);
+                  path_, what_);
   }
   return Errorf("lock {}: {}", path_, why_);
 }
@@ -289,15 +298,14 @@ bool MoveLeftoverIntoPlace(const std::string& tmp, const std::string& target) {
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(folder)) {
+FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view what) : path_(lock_path), what_(what) {
   auto h = OpenOwnFile(Widen(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (!h) {
     why_ = h.error();
     return;
   }
   handle_ = *h;
-  // One byte at the start stands for the folder; shared waits a while for a
-  // cleanup to finish, alone gives up at once.
+  // One byte at the start stands for what is locked.
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::Shared ? 0 : DWORD(LOCKFILE_EXCLUSIVE_LOCK));
   auto try_once = [&] {
     OVERLAPPED at{};
@@ -306,11 +314,11 @@ FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(
     why_ = LastErrorText();
     return LockTry::Failed;
   };
-  const LockTry got = mode == Mode::Shared ? TryForAWhile(try_once) : try_once();
+  const LockTry got = mode == Mode::AloneIfFree ? try_once() : TryForAWhile(try_once);
   state_ = got == LockTry::Got ? State::Held : got == LockTry::Busy ? State::Busy : State::None;
 }
 
-FolderLock::~FolderLock() {
+FileLock::~FileLock() {
   if (handle_ == nullptr) return;
   if (Held()) {
     OVERLAPPED at{};
@@ -329,7 +337,7 @@ std::optional<std::string> UserConfigBaseDir() {
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
-  FolderLock lock(FolderOf(path), FolderLock::Mode::Shared);
+  FileLock lock = FolderLock(FolderOf(path), FileLock::Mode::Shared);
   if (!lock.Held()) return Fail(lock.Failure());
   static LONG counter = 0;
   // The same ".NAME.tmp-N-XXXXXX" form as elsewhere, so leftovers are found.
@@ -545,7 +553,7 @@ Result<std::FILE*> OpenForWriting(const std::string& path, bool append) {
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(folder)) {
+FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view what) : path_(lock_path), what_(what) {
   auto fd = OpenOwnFile(path_, O_RDWR, 0644);
   if (!fd) {
     why_ = fd.error();
@@ -554,7 +562,7 @@ FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(
   fd_ = *fd;
   // flock, not fcntl: its locks belong to the open file, so two holders in
   // one process exclude each other as two processes do. Never a blocking
-  // flock: shared waits a while for a cleanup to finish, alone gives up at once.
+  // flock (see Mode).
   const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   auto try_once = [&] {
     int r;
@@ -566,11 +574,11 @@ FolderLock::FolderLock(const std::string& folder, Mode mode) : path_(LockPathIn(
     why_ = std::strerror(errno);
     return LockTry::Failed;
   };
-  const LockTry got = mode == Mode::Shared ? TryForAWhile(try_once) : try_once();
+  const LockTry got = mode == Mode::AloneIfFree ? try_once() : TryForAWhile(try_once);
   state_ = got == LockTry::Got ? State::Held : got == LockTry::Busy ? State::Busy : State::None;
 }
 
-FolderLock::~FolderLock() {
+FileLock::~FileLock() {
   if (fd_ >= 0) close(fd_);
 }
 
@@ -588,7 +596,7 @@ std::optional<std::string> UserConfigBaseDir() {
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
   const std::string dir = FolderOf(path);
-  FolderLock lock(dir, FolderLock::Mode::Shared);
+  FileLock lock = FolderLock(dir, FileLock::Mode::Shared);
   if (!lock.Held()) return Fail(lock.Failure());
   const std::string name = std::filesystem::path(path).filename().string();
   std::string tmpl =
@@ -734,9 +742,26 @@ Result<std::FILE*> OpenForRewrite(const std::string& path) { return OpenForWriti
 
 Result<std::FILE*> OpenForAppend(const std::string& path) { return OpenForWriting(path, true); }
 
+Result<void> ChangeFileLocked(const std::string& path, std::size_t max_bytes, const FileChange& change) {
+  const std::string lock_path = FolderOf(path) + "/." + NameOf(NativePath(path)) + ".lock";
+  // As with the folder's lock, a change without its lock would lose what
+  // another copy changed meanwhile: a lock that cannot be had fails it.
+  FileLock lock(lock_path, FileLock::Mode::Alone, "file");
+  if (!lock.Held()) return Fail(lock.Failure());
+  std::optional<std::string> current;
+  if (auto read = ReadRegularFile(path, max_bytes)) {
+    current = std::move(*read);
+  } else if (!read.error().Is(ErrorKind::NotExist)) {
+    return Fail(read.error());
+  }
+  auto next = change(current);
+  if (!next) return Fail(next.error());
+  return WriteFileAtomic(path, *next);
+}
+
 void RemoveStaleTempFiles(const std::string& folder, LeftoverCheck recover, std::size_t max_bytes) {
   namespace fs = std::filesystem;
-  FolderLock alone(folder, FolderLock::Mode::AloneIfFree);
+  FileLock alone = FolderLock(folder, FileLock::Mode::AloneIfFree);
   // Another copy is writing here: what looks left over may be its file.
   if (alone.Busy()) return;
   struct Leftover {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,19 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The lock file every WriteFileAtomic holds in its folder; it stays there.
 inline constexpr std::string_view kFolderLockName = ".lock";
+
+// What ChangeFileLocked makes of a file: given its bytes (none when it does
+// not exist), the bytes that replace them, or an error that leaves it as it is.
+using FileChange = std::function<Result<std::string>(const std::optional<std::string>& current)>;
+
+// Reads the file (ReadRegularFile, at most max_bytes), hands its content to
+// change and replaces it with what change gives (WriteFileAtomic), holding a
+// lock file of its own (".NAME.lock" beside it, left there) alone from the
+// read to the replacement: copies of the game that change the same file take
+// turns, each reading what the one before wrote. It waits for that lock as a
+// write waits for the folder's, and fails alike when another copy keeps it or
+// it cannot be made.
+Result<void> ChangeFileLocked(const std::string& path, std::size_t max_bytes, const FileChange& change);
 
 // Answers whether a leftover temporary file holds a complete copy of the
 // file it was written for (name: that file's name in the folder).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -448,6 +449,21 @@ TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().Message(), "lock " + lock + ": " + c.why);
     EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+    // A change of one file, whose own lock is in the same state, fails alike
+    // before it reads: unlocked, it would undo what another copy changed.
+    fs::remove(lock);
+    const std::string own = dir.path + "/.a.json.lock";
+    c.make(own);
+    bool changed = false;
+    auto change = engine::ChangeFileLocked(dir.path + "/a.json", 64, [&](const std::optional<std::string>&) {
+      changed = true;
+      return engine::Result<std::string>("new");
+    });
+    ASSERT_FALSE(change);
+    EXPECT_EQ(change.error().Message(), "lock " + own + ": " + c.why);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+    c.make(lock);
 
     // A lost file and a file that is there, each with a whole leftover: the
     // lost one comes back, the other's might be a write's own and stays.
@@ -528,6 +544,104 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
       EXPECT_EQ(Slurp(path), c.name == "missing" || open_name == "rewrite" ? "new" : "0123456789new");
     }
   }
+}
+
+// Two copies of the game changing one file: the second reads it while the
+// first holds it (a thread with a lock handle of its own stands for that
+// copy). A running first copy lets go in moments and the second then reads
+// what it wrote; a stopped one keeps it, and the second gives up.
+struct TakingTurns {
+  static inline std::string path;
+  static inline bool lets_go = false;
+  static inline bool retried = false;
+  static inline std::promise<void> second_waits, first_done;
+  static inline std::atomic<bool> told{false};
+  static void Tell() {
+    if (!told.exchange(true)) second_waits.set_value();
+  }
+  // The second copy's wait for the lock.
+  static void Retry() {
+    Tell();
+    if (!lets_go || retried) return;
+    retried = true;
+    first_done.get_future().wait();
+  }
+  // Both copies add one to the count the file holds.
+  static engine::Result<std::string> AddOne(const std::optional<std::string>& current) {
+    return std::to_string(std::stoi(current.value_or("0")) + 1);
+  }
+};
+
+TEST(Os, ChangesOfOneFileTakeTurns) {
+  struct Case {
+    std::string name;
+    bool lets_go;
+    std::string want;  // the count afterwards
+  };
+  const std::vector<Case> cases = {
+      {"let go: the second change reads the first's", true, "2"},
+      {"held for good: the second change fails", false, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TakingTurns::path = dir.path + "/count";
+    TakingTurns::lets_go = c.lets_go;
+    TakingTurns::retried = false;
+    TakingTurns::second_waits = {};
+    TakingTurns::first_done = {};
+    TakingTurns::told = false;
+    auto old = engine::detail::SetLockRetryForTest(TakingTurns::Retry);
+    std::future<engine::Result<void>> second;
+    auto first = engine::ChangeFileLocked(TakingTurns::path, 64, [&](const std::optional<std::string>& current) {
+      EXPECT_FALSE(current.has_value());  // no file yet
+      second = std::async(std::launch::async, [] {
+        auto r = engine::ChangeFileLocked(TakingTurns::path, 64, TakingTurns::AddOne);
+        TakingTurns::Tell();  // also when it never had to wait
+        return r;
+      });
+      const bool stopped = !c.lets_go;
+      // A stopped copy holds on until the second has given up.
+      auto until = stopped ? std::shared_future<void>(std::async(std::launch::async, [&] { second.wait(); }))
+                           : TakingTurns::second_waits.get_future().share();
+      EXPECT_EQ(until.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the second change never came";
+      return TakingTurns::AddOne(current);
+    });
+    TakingTurns::first_done.set_value();
+    auto later = second.get();
+    engine::detail::SetLockRetryForTest(old);
+    ASSERT_TRUE(first) << first.error().Message();
+    EXPECT_EQ(bool(later), c.lets_go) << (later ? std::string() : later.error().Message());
+    if (!later) {
+      EXPECT_EQ(later.error().Message().rfind("lock " + dir.path + "/.count.lock: another copy of the game", 0), 0u)
+          << later.error().Message();
+    }
+    EXPECT_EQ(Slurp(TakingTurns::path), c.want);
+  }
+}
+
+TEST(Os, AChangeThatFailsLeavesTheFile) {
+  TempDir dir;
+  const std::string path = dir.path + "/a.json";
+  std::ofstream(path, std::ios::binary) << "old";
+  auto refused = engine::ChangeFileLocked(path, 64, [](const std::optional<std::string>& current) -> engine::Result<std::string> {
+    EXPECT_EQ(current, std::optional<std::string>("old"));
+    return engine::Fail(engine::Errorf("no"));
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), "no");
+  EXPECT_EQ(Slurp(path), "old");
+  // One that cannot be read is not handed on.
+  fs::remove(path);
+  fs::create_directories(path);
+  bool called = false;
+  auto unread = engine::ChangeFileLocked(path, 64, [&](const std::optional<std::string>&) -> engine::Result<std::string> {
+    called = true;
+    return std::string("new");
+  });
+  EXPECT_FALSE(unread);
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(fs::is_directory(path));
 }
 
 TEST(Os, UserConfigBaseDir) {

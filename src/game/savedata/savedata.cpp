@@ -300,15 +300,22 @@ void RemoveLeftovers(bool (*whole)(const std::string& name, std::string_view byt
   engine::RemoveStaleTempFiles(Dir(), whole, util::kMaxFileBytes);
 }
 
-engine::Result<void> CheckWritesBack(std::string_view what, std::size_t encoded_size) {
+engine::Result<void> CheckWritesBack(const std::string& path, std::size_t encoded_size, std::string_view remedy) {
   if (encoded_size <= util::kMaxFileBytes) return {};
-  return engine::Fail(engine::Errorf("failed to decode json: {} written back would take {} bytes, more than {}", what,
-                                     encoded_size, util::kMaxFileBytes));
+  return engine::Fail(engine::Errorf("{} would take {} bytes written back, more than the {} a file may hold, and was "
+                                     "left as it is; {}",
+                                     path, encoded_size, util::kMaxFileBytes, remedy));
 }
 
 namespace {
 
 std::string SlotPath(std::string_view slot) { return (fs::path(Dir()) / (std::string(slot) + ".json")).string(); }
+
+// What the player can do about a slot's file that the game left as it is.
+std::string SlotRemedy(std::string_view slot) {
+  if (slot == AutoSlot) return "the next scene change writes it anew";
+  return fmt::format("put back a copy of it if you have one, or mend it; a save into slot {} replaces it", slot);
+}
 
 engine::Error InvalidSlot(std::string_view slot) { return engine::Errorf("invalid slot name: \"{}\"", slot); }
 
@@ -327,21 +334,42 @@ engine::Result<void> Data::Save(std::string_view slot) const {
   return {};
 }
 
-engine::Result<void> Data::Load(std::string_view slot) {
-  if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
-  if (auto made = MakeDir(); !made) return made;
-  auto text = util::ReadWholeFile(SlotPath(slot));
-  if (!text) return engine::Fail(engine::Wrapf(text.error(), "failed to open file"));
-  if (auto decoded = savedata::Decode(*text, *this); !decoded) {
-    return engine::Fail(engine::Wrapf(decoded.error(), "failed to decode json"));
-  }
-  if (ObjectMap.IsNull()) ObjectMap.SetEmpty();
+namespace {
+
+engine::Error Undecoded(const std::string& path, std::string_view bytes, const engine::Error& cause, std::string_view slot) {
+  return engine::Wrapf(util::DamagedFileError(path, bytes, cause, SlotRemedy(slot)), "failed to decode json");
+}
+
+// A load's steps once the file decoded into the record: what the game needs
+// of it, its form brought up to date, and where it resumes.
+engine::Result<void> Resume(Data& record, std::string_view slot, const std::string& path, PlayableCheck playable) {
+  if (record.ObjectMap.IsNull()) record.ObjectMap.SetEmpty();
   // A record that could not be saved again would end the run at its first
   // automatic save ("[{}]" takes three bytes here, far more written back).
-  if (auto fits = CheckWritesBack(fmt::format("slot {}", slot), Encode(*this).size()); !fits) return fits;
-  if (Version == CurrentVersion) return {};
-  if (auto migrated = Migrate(); !migrated) return engine::Fail(engine::Wrapf(migrated.error(), "failed to migrate"));
+  if (auto fits = CheckWritesBack(path, Encode(record).size(), SlotRemedy(slot)); !fits) return fits;
+  if (record.Version != CurrentVersion) {
+    if (auto migrated = record.Migrate(); !migrated) return engine::Fail(engine::Wrapf(migrated.error(), "failed to migrate"));
+  }
+  if (playable == nullptr) return {};
+  // Entered as it is, it would end the run in its scene, and so again at
+  // every "yes" to the next start's question.
+  if (auto resumable = playable(record); !resumable) {
+    return engine::Fail(engine::Wrapf(resumable.error(), "{} holds a game that cannot be resumed and was left as it is; {}",
+                                      path, SlotRemedy(slot)));
+  }
   return {};
+}
+
+}  // namespace
+
+engine::Result<void> Data::Load(std::string_view slot, PlayableCheck playable) {
+  if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
+  if (auto made = MakeDir(); !made) return made;
+  const std::string path = SlotPath(slot);
+  auto text = util::ReadWholeFile(path);
+  if (!text) return engine::Fail(engine::Wrapf(text.error(), "failed to open file"));
+  if (auto decoded = savedata::Decode(*text, *this); !decoded) return engine::Fail(Undecoded(path, *text, decoded.error(), slot));
+  return Resume(*this, slot, path, playable);
 }
 
 engine::Result<void> Data::Migrate() {
@@ -382,23 +410,26 @@ std::pair<Data, engine::Result<void>> New(std::string_view name) {
   return {std::move(data), engine::Result<void>{}};
 }
 
-engine::Result<std::map<int, Slot>> LoadSlotInfos() {
+engine::Result<std::map<int, Slot>> LoadSlotInfos(PlayableCheck playable) {
   std::map<int, Slot> slots;
   for (int i = 1; i <= SLOT_SIZE; ++i) {
-    const std::string path = SlotPath(std::to_string(i));
+    const std::string slot = std::to_string(i), path = SlotPath(slot);
     auto text = util::ReadWholeFile(path);
-    if (!text) {
-      if (!text.error().Is(engine::ErrorKind::NotExist)) engine::Logf("failed to open slot {}: {}", i, text.error().Message());
-      continue;
-    }
+    if (!text && text.error().Is(engine::ErrorKind::NotExist)) continue;
+    Slot s;
     Data data;
-    if (auto decoded = Decode(*text, data); !decoded) {
-      engine::Logf("failed to decode slot {}: {}", i, decoded.error().Message());
-      continue;
+    if (!text) {
+      s.NotLoadable = engine::Wrapf(text.error(), "failed to open file").Message();
+    } else if (auto decoded = Decode(*text, data); !decoded) {
+      s.NotLoadable = Undecoded(path, *text, decoded.error(), slot).Message();
+    } else {
+      s = Slot{data.Version, data.Progress, data.Survivors, data.KnownCharacters, data.SavedAt, ""};
+      if (!data.Snapshot.Survivors.empty()) s.Survivors = data.Snapshot.Survivors;
+      if (!data.Snapshot.KnownCharacters.empty()) s.KnownCharacters = data.Snapshot.KnownCharacters;
+      // Shown as it is in the file; checked as a load would take it.
+      if (auto resumed = Resume(data, slot, path, playable); !resumed) s.NotLoadable = resumed.error().Message();
     }
-    Slot s{data.Version, data.Progress, data.Survivors, data.KnownCharacters, data.SavedAt};
-    if (!data.Snapshot.Survivors.empty()) s.Survivors = data.Snapshot.Survivors;
-    if (!data.Snapshot.KnownCharacters.empty()) s.KnownCharacters = data.Snapshot.KnownCharacters;
+    if (!s.CanLoad()) engine::Logf("slot {} cannot be loaded: {}", i, s.NotLoadable);
     slots.emplace(i, std::move(s));
   }
   return slots;

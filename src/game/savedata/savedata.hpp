@@ -125,6 +125,11 @@ struct ObjectMapKey {
 
 using ObjectMap = Map<ObjectMapKey, int>;
 
+struct Data;
+// Whether the game can resume a record: nothing, or why it cannot
+// (savedata::playable::Check).
+using PlayableCheck = engine::Result<void> (*)(const Data& record);
+
 struct Data {
   savedata::Version Version;
   util::Time SavedAt;
@@ -152,8 +157,10 @@ struct Data {
   List<ItemEffect> Gives;
   savedata::DayLetter Letter;
 
-  // Fills the record from the slot file ("1" to "30" or "auto").
-  engine::Result<void> Load(std::string_view slot);
+  // Fills the record from the slot file ("1" to "30" or "auto"). With a
+  // check, a record it refuses is an error too (the record keeps what was
+  // read).
+  engine::Result<void> Load(std::string_view slot, PlayableCheck playable = nullptr);
   // Writes this record, stamped with the time and the current version, as the
   // slot file; the record itself is not changed.
   engine::Result<void> Save(std::string_view slot) const;
@@ -190,12 +197,17 @@ struct Slot {
   List<Survivor> Survivors;
   List<std::string> KnownCharacters;
   util::Time SavedAt;
+  // Why Load would refuse the file; empty when it can be loaded.
+  std::string NotLoadable;
+
+  bool CanLoad() const { return NotLoadable.empty(); }
 };
 
-// The summaries of the numbered slots that hold a file. A slot whose file
-// cannot be read or decoded is logged and left out (shown as empty); its
-// file is not touched.
-engine::Result<std::map<int, Slot>> LoadSlotInfos();
+// The summaries of the numbered slots that hold a file. A file that Load
+// would refuse (it cannot be read or decoded, or the check refuses it) is
+// logged and listed as not loadable, with what could be read of it; it is
+// not touched.
+engine::Result<std::map<int, Slot>> LoadSlotInfos(PlayableCheck playable = nullptr);
 
 // The label of a progress from the "menu" interface texts.
 std::string GetLocalizedProgress(const Progress& progress);

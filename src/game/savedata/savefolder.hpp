@@ -35,9 +35,9 @@ void CleanDir() {
   RemoveLeftovers([](const std::string& name, std::string_view bytes) { return IsWholeSaveFile(name, bytes, RecordWhole); });
 }
 
-// Fails when a record just read would take more than a file may hold once
-// encoded again (encoded_size bytes): its own next write would fail.
-// what names it in the message.
-engine::Result<void> CheckWritesBack(std::string_view what, std::size_t encoded_size);
+// Fails when a record just read from path would take more than a file may
+// hold once encoded again (encoded_size bytes): its own next write would
+// fail. The file is left as it is; remedy says what the player can do.
+engine::Result<void> CheckWritesBack(const std::string& path, std::size_t encoded_size, std::string_view remedy);
 
 }  // namespace game::savedata

@@ -33,7 +33,7 @@ std::string objectMapLine(const savedata::ObjectMap& objects) {
 
 }  // namespace
 
-SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
+SceneManager::SceneManager(SceneFactory make, savedata::PlayableCheck playable) : make(std::move(make)), playable(playable) {}
 SceneManager::~SceneManager() = default;
 
 engine::Result<void> SceneManager::Update() {
@@ -140,7 +140,7 @@ engine::Result<void> SceneManager::SaveToSlot(const std::string& slot) {
 
 engine::Result<void> SceneManager::LoadFromSlot(const std::string& slot) {
   SaveData = savedata::Data{};
-  if (auto r = SaveData.Load(slot); !r) {
+  if (auto r = SaveData.Load(slot, playable); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load data from slot {}", slot));
   }
   engine::Logf("loaded data from slot: {}", slot);
@@ -164,7 +164,7 @@ engine::Result<void> SceneManager::runSlotRequests() {
     const std::string slot = std::to_string(req.slot);
     auto r = req.load ? LoadFromSlot(slot) : SaveToSlot(slot);
     if (!r) return r;
-    auto infos = savedata::LoadSlotInfos();
+    auto infos = savedata::LoadSlotInfos(playable);
     if (!infos) return engine::Fail(engine::Wrapf(infos.error(), "failed to load slot infos"));
     req.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
   }
@@ -179,9 +179,10 @@ engine::Result<void> SceneManager::HandleAutosaveFromConfirm(const windowstate::
   }
   if (confirm->Value == "yes") {
     if (auto r = savedata::DeleteAbnormalEnd(); !r) engine::LogLine(r.error().Message());
-    // No automatic save yet (the run ended before its first scene change) or
-    // one that cannot be read: ending the run again would only ask the same
-    // question at the next start. The record stays and the preface goes on.
+    // No automatic save yet (the run ended before its first scene change),
+    // one that cannot be read, or one the game cannot resume: ending the run
+    // again would only ask the same question at the next start. The record
+    // stays and the preface goes on.
     auto before = SaveData;
     if (auto r = LoadFromSlot("auto"); !r) {
       engine::Logf("failed to load autosave: {}", r.error().Message());

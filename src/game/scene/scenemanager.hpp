@@ -11,6 +11,7 @@
 #include "engine/error.hpp"
 #include "engine/graphics.hpp"
 #include "game/scene/cursor.hpp"
+#include "game/savedata/playable/playable.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/scene/scene.hpp"
 #include "game/windowstate/confirmstate/confirmstate.hpp"
@@ -25,7 +26,9 @@ using SceneFactory =
 
 class SceneManager {
  public:
-  explicit SceneManager(SceneFactory make = MakeScene);
+  // playable tells which records a load may enter (savedata::playable::Check
+  // in the game; the tests' own scenes have a check of their own).
+  explicit SceneManager(SceneFactory make = MakeScene, savedata::PlayableCheck playable = savedata::playable::Check);
   ~SceneManager();
   SceneManager(const SceneManager&) = delete;
   SceneManager& operator=(const SceneManager&) = delete;
@@ -55,7 +58,8 @@ class SceneManager {
   // through this tick's result.
   void HandleSaveFromMenu(windowstate::menustate::Menu& menu);
   // The answer to "loadautosave" (nothing when there is no confirmation). A
-  // "yes" whose automatic save cannot be loaded is logged and play goes on.
+  // "yes" whose automatic save cannot be loaded or resumed is logged and play
+  // goes on.
   engine::Result<void> HandleAutosaveFromConfirm(const windowstate::confirmstate::Confirm* confirm);
 
   // The live record of a new game.
@@ -77,6 +81,7 @@ class SceneManager {
   engine::Result<void> runSlotRequests();
 
   SceneFactory make;
+  savedata::PlayableCheck playable;
   std::unique_ptr<Scene> current;
   class cursor cursor;
   // Scenes replaced during this tick, released when it ends.

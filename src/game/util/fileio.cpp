@@ -1,5 +1,8 @@
 #include "game/util/fileio.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -40,11 +43,23 @@ engine::Result<void> MakeDirs(const std::string& path) {
 
 engine::Result<std::string> ReadWholeFile(const std::string& path) { return engine::ReadRegularFile(path, kMaxFileBytes); }
 
+namespace {
+engine::Error TooLarge(const std::string& path, std::size_t size) {
+  return engine::Errorf("write {}: {} bytes, more than the {} a read takes", path, size, kMaxFileBytes);
+}
+}  // namespace
+
 engine::Result<void> WriteWholeFile(const std::string& path, std::string_view data) {
-  if (data.size() > kMaxFileBytes) {
-    return engine::Fail(engine::Errorf("write {}: {} bytes, more than the {} a read takes", path, data.size(), kMaxFileBytes));
-  }
+  if (data.size() > kMaxFileBytes) return engine::Fail(TooLarge(path, data.size()));
   return engine::WriteFileAtomic(path, data);
+}
+
+engine::Result<void> ChangeWholeFile(const std::string& path, const engine::FileChange& change) {
+  return engine::ChangeFileLocked(path, kMaxFileBytes, [&](const std::optional<std::string>& current) -> engine::Result<std::string> {
+    auto next = change(current);
+    if (next && next->size() > kMaxFileBytes) return engine::Fail(TooLarge(path, next->size()));
+    return next;
+  });
 }
 
 engine::Error DamagedFileError(const std::string& path, std::string_view bytes, const engine::Error& cause,
@@ -54,7 +69,83 @@ engine::Error DamagedFileError(const std::string& path, std::string_view bytes, 
   if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return engine::Errorf("{} is empty and was left as it is; {}", path, remedy);
   }
-  return engine::Wrapf(cause, "{} is damaged and was left as it is; {}", path, remedy);
+  return engine::Wrapf(engine::Error(Excerpt(cause.Message())), "{} is damaged and was left as it is; {}", path, remedy);
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of s and its code point; 0
+// when it is not one (a stray, overlong, surrogate or cut-off sequence).
+std::size_t DecodeUtf8(std::string_view s, char32_t* cp) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) {
+    *cp = lead;
+    return 1;
+  }
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
+  char32_t v = lead & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i > 1 && (b(i) & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (b(i) & 0x3F);
+  }
+  *cp = v;
+  return n;
+}
+
+// Characters that would move or hide text around them in a log or a box.
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string Excerpt(std::string_view bytes, std::size_t max) {
+  constexpr std::string_view kCut = "...";
+  std::string out;
+  std::size_t keep = 0;  // what of out stays when the cut mark follows it
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(bytes.substr(at), &c);
+    std::string piece;
+    if (n == 0) {
+      piece = fmt::format("\\x{:02x}", static_cast<unsigned char>(bytes[at]));
+    } else if (c == '\n') {
+      piece = "\\n";
+    } else if (c == '\t') {
+      piece = "\\t";
+    } else if (c == '\r') {
+      piece = "\\r";
+    } else if (IsControl(c)) {
+      piece = c < 0x80 ? fmt::format("\\x{:02x}", unsigned(c)) : fmt::format("\\u{:04x}", unsigned(c));
+    } else {
+      piece = std::string(bytes.substr(at, n));
+    }
+    if (out.size() + piece.size() > max) {
+      out.resize(keep);
+      return out + std::string(kCut.substr(0, max - keep));
+    }
+    out += piece;
+    if (out.size() + kCut.size() <= max) keep = out.size();
+    at += n == 0 ? 1 : n;
+  }
+  return out;
 }
 
 engine::Result<bool> PathExists(const std::string& path) {

@@ -54,7 +54,7 @@ std::string Describe(const std::string& path) {
   return "other";
 }
 
-constexpr const char* kShownEmpty = "slot 3 shown empty";
+constexpr const char* kShownUnloadable = "slot 3 shown as not loadable";
 
 struct Loader {
   std::string name;
@@ -78,12 +78,13 @@ std::vector<Loader> Loaders() {
        [] { return ErrorOf(settings::Load()); }, [] { ASSERT_TRUE(settings::Save()); }},
       {"global", [] { return savedata::Dir() + "/global.json"; }, R"({"Version":"0.1.0"})",
        [] { return ErrorOf(savedata::global::Load()); }, [] { ASSERT_TRUE(savedata::global::AddDeath()); }},
-      // A slot that cannot be read is shown empty in the menu.
+      // A slot that cannot be read is listed as one that cannot be loaded.
       {"slot list", [] { return savedata::Dir() + "/3.json"; }, R"({"Version":"0.1.0"})",
        [] {
          auto slots = savedata::LoadSlotInfos();
          if (!slots) return slots.error().Message();
-         return slots->count(3) ? std::string() : std::string(kShownEmpty);
+         if (!slots->count(3)) return std::string("slot 3 left out");
+         return slots->at(3).CanLoad() ? std::string() : std::string(kShownUnloadable);
        },
        [] { ASSERT_TRUE(savedata::Data{}.Save("3")); }},
       {"automatic save", [] { return savedata::Dir() + "/auto.json"; }, R"({"Version":"0.1.0"})",
@@ -154,8 +155,8 @@ TEST(HostileFiles, LoadersRefuseWhatIsNotTheirFile) {
       if (c.loads) {
         EXPECT_EQ(error, "");
       } else {
-        // The slot list logs the reason and shows the slot empty.
-        EXPECT_NE(error.find(loader.name == "slot list" ? kShownEmpty : c.message), std::string::npos) << error;
+        // The slot list logs the reason and marks the slot.
+        EXPECT_NE(error.find(loader.name == "slot list" ? kShownUnloadable : c.message), std::string::npos) << error;
       }
       EXPECT_EQ(Describe(path), before);  // left as it was
       EXPECT_EQ(Describe(outside), target_before);
@@ -192,42 +193,82 @@ TEST(HostileFiles, ExtremeNumbersStayInRange) {
   EXPECT_EQ(scolds[resource::ScoldReason("late")], INT_MAX);
 }
 
-TEST(HostileFiles, ADamagedSettingsOrProgressFileIsNamedAndKept) {
-  // What a cut-off write or a slip of a hand edit leaves. The load stops the
-  // start with the file's whole path and what to do, and writes nothing.
+// Whether the text is valid UTF-8 with no control character but the line
+// feeds and tabs of the game's own words.
+bool ShowsAsText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    if (n == 1 && (c < 0x20 || c == 0x7F) && c != '\n' && c != '\t') return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;  // C1 controls
+    i += n;
+  }
+  return true;
+}
+
+TEST(HostileFiles, ADamagedFileOfTheGameIsNamedAndKept) {
+  // What a cut-off write or a slip of a hand edit leaves. The load stops with
+  // the file's whole path and what to do, and writes nothing.
   const std::string settings_remedy = " and was left as it is; mend it, or delete it to start with the default settings";
   const std::string progress_remedy =
       " and was left as it is; it keeps the progress of every playthrough: put back a copy of it if you have one, or "
       "mend it (deleted, that progress starts anew)";
+  const std::string slot_remedy =
+      " and was left as it is; put back a copy of it if you have one, or mend it; a save into slot 3 replaces it";
+  const std::string auto_remedy = " and was left as it is; the next scene change writes it anew";
+  enum Kind { Settings, Progress, Slot, Auto };
   struct Case {
     std::string name;
-    bool progress;  // global.json; else settings.json
+    Kind kind;
     std::string bytes;
     std::string said;  // after the path; the parser's words may follow
   };
+  // What no parser's words may quote as it is: bytes that are not UTF-8, a
+  // control character that would move the box's text, far too many letters.
+  const std::string raw = "\xff\xfe";
+  const std::string endless = "{\"Lang\":\"" + std::string(100000, 'a');
   const std::vector<Case> cases = {
-      {"settings empty", false, "", " is empty" + settings_remedy},
-      {"settings only blanks", false, " \r\n", " is empty" + settings_remedy},
-      {"settings cut short", false, R"({"Fullscreen": tru)", " is damaged" + settings_remedy + ": [json.exception.parse_error"},
-      {"settings of the wrong kind", false, R"({"FXVolume":"loud"})", " is damaged" + settings_remedy + ": "},
-      {"progress empty", true, "", " is empty" + progress_remedy},
-      {"progress cut short", true, R"({"Version":"0.1.0","Attem)", " is damaged" + progress_remedy + ": [json.exception.parse_error"},
+      {"settings empty", Settings, "", " is empty" + settings_remedy},
+      {"settings only blanks", Settings, " \r\n", " is empty" + settings_remedy},
+      {"settings cut short", Settings, R"({"Fullscreen": tru)", " is damaged" + settings_remedy + ": [json.exception.parse_error"},
+      {"settings of the wrong kind", Settings, R"({"FXVolume":"loud"})", " is damaged" + settings_remedy + ": "},
+      {"settings with raw bytes", Settings, "{\"Lang\":\"" + raw, " is damaged" + settings_remedy + ": [json.exception.parse_error"},
+      {"settings never ending", Settings, endless, " is damaged" + settings_remedy + ": [json.exception.parse_error"},
+      {"progress empty", Progress, "", " is empty" + progress_remedy},
+      {"progress cut short", Progress, R"({"Version":"0.1.0","Attem)", " is damaged" + progress_remedy + ": [json.exception.parse_error"},
+      {"progress with raw bytes", Progress, "{\"ReadMails\":{\"" + raw, " is damaged" + progress_remedy + ": [json.exception.parse_error"},
+      {"slot cut short", Slot, R"({"Version":"0.1.0","Progr)", " is damaged" + slot_remedy + ": [json.exception.parse_error"},
+      {"slot with a key in place of a page", Slot, "{\"ReadNovelPages\":{\"\\u001b" + std::string(5000, 'x') + "\":true}}",
+       " is damaged" + slot_remedy + ": json: cannot unmarshal number \\x1bxxx"},
+      {"automatic save empty", Auto, "\n", " is empty" + auto_remedy},
+      {"automatic save with raw bytes", Auto, raw, " is damaged" + auto_remedy + ": [json.exception.parse_error"},
   };
   using namespace game;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempConfig cfg("en");
-    const std::string folder = c.progress ? savedata::Dir() : settings::UserConfigDir();
-    const std::string path = (fs::path(folder) / (c.progress ? "global.json" : "settings.json")).string();
+    const std::string folder = c.kind == Settings ? settings::UserConfigDir() : savedata::Dir();
+    const char* names[] = {"settings.json", "global.json", "3.json", "auto.json"};
+    const std::string path = (fs::path(folder) / names[c.kind]).string();
     WriteFile(path, c.bytes);
-    auto r = c.progress ? savedata::global::Load() : settings::Load();
+    savedata::Data record;
+    auto r = c.kind == Settings ? settings::Load()
+             : c.kind == Progress ? savedata::global::Load()
+                                  : record.Load(c.kind == Slot ? "3" : "auto");
     ASSERT_FALSE(r);
-    const std::string want = (c.progress ? "failed to decode json: " : "") + path + c.said;
+    const std::string want = (c.kind != Settings ? "failed to decode json: " : "") + path + c.said;
     EXPECT_EQ(r.error().Message().substr(0, want.size()), want);
     if (c.said.find(" is empty") == 0) {
       EXPECT_EQ(r.error().Message(), want);  // no parser's words for nothing
     }
-    EXPECT_EQ(Describe(path), "file: " + c.bytes);
+    // What the log and the error box show: whole characters, in bounds.
+    EXPECT_TRUE(ShowsAsText(r.error().Message())) << r.error().Message();
+    EXPECT_LE(r.error().Message().size(), want.size() + game::util::kMaxExcerptBytes) << r.error().Message();
+    EXPECT_EQ(ReadFile(path), c.bytes);
     std::vector<std::string> entries;
     for (const auto& e : fs::directory_iterator(folder)) {
       if (e.path().filename() != engine::kFolderLockName && !e.is_directory()) entries.push_back(e.path().filename().string());
@@ -249,7 +290,9 @@ TEST(HostileFiles, LeftoverTemporaryFilesAreRemovedOnLoad) {
   WriteFile(saves + "/.3.json.tmp-000000", "{");
   WriteFile(saves + "/.3.json.tmp-short", "mine");
   WriteFile(saves + "/notes.tmp-abcdef", "mine");
-  std::vector<std::string> want = {".3.json.tmp-short", "global.json", "notes.tmp-abcdef", "settings.json"};
+  // The record's write (none was whole) leaves its lock file beside it.
+  std::vector<std::string> want = {".3.json.tmp-short", ".global.json.lock", "global.json", "notes.tmp-abcdef",
+                                   "settings.json"};
 #ifndef _WIN32
   // A link of that name is not ours either (links need privileges on Windows).
   fs::create_symlink(cfg.Root() + "/outside", saves + "/.5.json.tmp-qwerty");

@@ -247,6 +247,10 @@ TEST(New, InitialStartData) {
   EXPECT_EQ(missing.error().Message().rfind("failed to read initial resource data: failed to open data file: ", 0), 0u);
 }
 
+// A file of the save folder as the game's messages name it, in the system's
+// own form of a path.
+std::string Shown(const std::string& name) { return (std::filesystem::path(Dir()) / name).string(); }
+
 TEST(LoadSlotInfos, GapsCorruptSlotsAndSnapshots) {
   TempConfig cfg("en");
   const std::string dir = cfg.Oriha() + "/SavesDir/en/";
@@ -257,12 +261,52 @@ TEST(LoadSlotInfos, GapsCorruptSlotsAndSnapshots) {
   WriteFile(dir + "auto.json", R"({"Version":"0.1.0"})");
   auto slots = LoadSlotInfos();
   ASSERT_TRUE(slots);
-  ASSERT_EQ(slots->size(), 2u);
+  ASSERT_EQ(slots->size(), 3u);
   EXPECT_EQ(slots->at(3).Progress.SceneID, "3");
+  EXPECT_TRUE(slots->at(3).CanLoad());
   ASSERT_EQ(slots->at(7).Survivors.size(), 2u);
   EXPECT_EQ(slots->at(7).Survivors[0].ID, "moko");
   EXPECT_EQ(slots->at(7).KnownCharacters.size(), 1u);  // empty snapshot list does not replace
-  EXPECT_EQ(ReadFile(dir + "9.json"), "{broken");      // the corrupt file is not touched
+  // The corrupt file is listed as one that cannot be loaded, and not touched.
+  EXPECT_EQ(slots->at(9).NotLoadable.rfind("failed to decode json: " + Shown("9.json") + " is damaged and was left as it is", 0), 0u)
+      << slots->at(9).NotLoadable;
+  EXPECT_TRUE(slots->at(9).SavedAt.IsZero());
+  EXPECT_EQ(ReadFile(dir + "9.json"), "{broken");
+}
+
+// The list marks what a load with the same check would refuse, and shows
+// the file as it is: a summary takes no migration.
+TEST(LoadSlotInfos, MarksWhatALoadWouldRefuse) {
+  TempConfig cfg("en");
+  const std::string dir = cfg.Oriha() + "/SavesDir/en/";
+  WriteFile(dir + "1.json", R"({"Version":"0.1.0","Progress":{"SceneName":"day","SceneID":"99"},"SavedAt":"2026-01-02T03:04:05Z"})");
+  WriteFile(dir + "2.json", R"({"Version":"0.0.1","Progress":{"SceneName":"demoend"}})");
+  WriteFile(dir + "3.json", R"({"Version":"0.1.0","Progress":{"SceneName":"demoend"}})");
+  const PlayableCheck noDemoEnd = [](const Data& d) -> engine::Result<void> {
+    if (d.Progress.SceneName == "demoend") return engine::Fail(engine::Errorf("the demo is over"));
+    return {};
+  };
+  auto slots = LoadSlotInfos(noDemoEnd);
+  ASSERT_TRUE(slots);
+  ASSERT_EQ(slots->size(), 3u);
+  EXPECT_TRUE(slots->at(1).CanLoad());  // the check sees no fault in it
+  EXPECT_EQ(slots->at(1).SavedAt.Unix, game::util::ParseRFC3339("2026-01-02T03:04:05Z")->Unix);
+  EXPECT_TRUE(slots->at(2).CanLoad());  // migrated to the first midnight first
+  EXPECT_EQ(slots->at(2).Progress.SceneName, "demoend");
+  EXPECT_EQ(slots->at(3).NotLoadable, Shown("3.json") + " holds a game that cannot be resumed and was left as it is; put back "
+                                            "a copy of it if you have one, or mend it; a save into slot 3 replaces it: "
+                                            "the demo is over");
+  EXPECT_EQ(slots->at(3).Progress.SceneName, "demoend");
+  Data loaded;
+  auto refused = loaded.Load("3", noDemoEnd);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), slots->at(3).NotLoadable);
+  EXPECT_TRUE(loaded.Load("2", noDemoEnd));
+
+  // Without a check only a file that cannot be read or decoded is marked.
+  auto unchecked = LoadSlotInfos();
+  ASSERT_TRUE(unchecked);
+  EXPECT_TRUE(unchecked->at(3).CanLoad());
 }
 
 TEST(GetLocalizedProgress, EnglishLabels) {

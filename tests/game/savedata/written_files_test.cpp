@@ -91,7 +91,13 @@ TEST(WrittenFiles, ARecordThatCouldNotBeWrittenBackIsRefusedOnLoad) {
   Data d;
   auto r = d.Load("3");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Message().rfind("failed to decode json: ", 0), 0u) << r.error().Message();
+  // It decoded: the message says what is wrong with it, and which file it is.
+  EXPECT_EQ(r.error().Message().rfind(SlotFile("3") + " would take ", 0), 0u) << r.error().Message();
+  EXPECT_NE(r.error().Message().find(" bytes written back, more than the 4194304 a file may hold, and was left as it "
+                                     "is; put back a copy of it if you have one, or mend it; a save into slot 3 "
+                                     "replaces it"),
+            std::string::npos)
+      << r.error().Message();
   // One that fits loads.
   WriteFile(SlotFile("3"), "{\"Version\":\"0.1.0\",\"Survivors\":[{},{}]}\n");
   ASSERT_TRUE(d.Load("3"));
@@ -104,7 +110,9 @@ TEST(WrittenFiles, ARecordThatCouldNotBeWrittenBackIsRefusedOnLoad) {
   ASSERT_LT(fs::file_size(GlobalFile()), game::util::kMaxFileBytes);
   auto g = global::Load();
   ASSERT_FALSE(g);
-  EXPECT_EQ(g.error().Message().rfind("failed to decode json: ", 0), 0u) << g.error().Message();
+  EXPECT_EQ(g.error().Message().rfind(GlobalFile() + " would take ", 0), 0u) << g.error().Message();
+  EXPECT_NE(g.error().Message().find(" and was left as it is; it keeps the progress of every playthrough"), std::string::npos)
+      << g.error().Message();
   EXPECT_EQ(ReadFile(GlobalFile()), route);
 }
 

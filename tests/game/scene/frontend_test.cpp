@@ -217,13 +217,15 @@ TEST_F(Frontend, PrefaceAsksAfterAnAbnormalEnd) {
     std::string answer;
     bool hasAutosave;
     bool loadsAutosave;
+    std::string story = "chapter2";  // where the automatic save resumes
   };
   // "yes" with no automatic save (the last run ended before its first scene
-  // change) goes on like "no".
-  for (const Case& c : {Case{"yes", true, true}, Case{"no", true, false}, Case{"yes", false, false}}) {
-    SCOPED_TRACE(c.answer + (c.hasAutosave ? "" : " without an automatic save"));
+  // change), or with one the game cannot resume, goes on like "no".
+  for (const Case& c : {Case{"yes", true, true}, Case{"no", true, false}, Case{"yes", false, false},
+                        Case{"yes", true, false, "no_such_story"}}) {
+    SCOPED_TRACE(c.answer + (c.hasAutosave ? " at " + c.story : " without an automatic save"));
     if (c.hasAutosave) {
-      WriteSlot("auto", "basic", "day_story");
+      WriteSlot("auto", "basic", c.story);
     } else {
       fs::remove(game::savedata::Dir() + "/auto.json");
     }
@@ -247,7 +249,7 @@ TEST_F(Frontend, PrefaceAsksAfterAnAbnormalEnd) {
     if (c.loadsAutosave) {
       auto* story = current<TestScene>();
       ASSERT_NE(story, nullptr);
-      EXPECT_EQ(story->made.id, "day_story");
+      EXPECT_EQ(story->made.id, "chapter2");
     } else {
       ASSERT_EQ(current<game::scene::Preface>(), preface);
       Step();

@@ -45,7 +45,7 @@ class GameTest : public SceneTest {
   }
   TestScene* scene() { return CurrentAs(*g.SceneManager); }
 
-  Game g{MakeGameScene};
+  Game g{MakeGameScene, PlayableOrTestScene};
 };
 
 TEST_F(GameTest, FirstTickMakesTheManagerAndLoadsBeforeTheScene) {

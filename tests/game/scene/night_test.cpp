@@ -206,8 +206,8 @@ TEST_F(NightSceneTest, ThePauseMenuAsksBeforeLoadingOverTheNight) {
   {
     auto [data, made] = game::savedata::New("initial");
     ASSERT_TRUE(made);
-    data.Progress = {"night", "5", ""};
-    data.Chapter = "chapter5";
+    data.Progress = {"night", "5", "vuze"};
+    data.Chapter = "2";
     ASSERT_TRUE(data.Save("3"));
   }
   Enter("2", "test_ignore,0,0\nskit,1\ncake,desk-up\ns,normal,A long line to wait on.\ns,normal,more\n");
@@ -225,8 +225,8 @@ TEST_F(NightSceneTest, ThePauseMenuAsksBeforeLoadingOverTheNight) {
   EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"night", "2", ""}));
   ClickAtCentre(game::layout::day::ConfirmOptions().at("yes"));
   ASSERT_FALSE(StillNight());
-  EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"night", "5", ""}));
-  EXPECT_EQ(sm.SaveData.Chapter, "chapter5");
+  EXPECT_EQ(sm.SaveData.Progress, (game::savedata::Progress{"night", "5", "vuze"}));
+  EXPECT_EQ(sm.SaveData.Chapter, "2");
   auto* loaded = dynamic_cast<game::scene::Night*>(sm.Current());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->ID, "5");

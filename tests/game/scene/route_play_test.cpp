@@ -385,7 +385,8 @@ class RoutePlay : public FrontendTest {
     EXPECT_EQ(sm().SaveData.Progress, to);
     chapterAt[to.SceneName + " " + to.SceneID] = sm().SaveData.Chapter;
     game::savedata::Data saved;
-    auto r = saved.Load("auto");
+    // Every save the game writes on the way can be resumed.
+    auto r = saved.Load("auto", game::savedata::playable::Check);
     ASSERT_TRUE(r) << r.error().Message();
     EXPECT_EQ(saved.Progress, to);
     if (const auto keep = keeps.find(to.SceneName + " " + to.SceneID); keep != keeps.end()) {

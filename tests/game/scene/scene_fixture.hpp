@@ -94,6 +94,14 @@ inline std::unique_ptr<game::scene::Scene> MakeTestScene(const std::string& name
   return game::scene::MakeScene(name, id, variant);
 }
 
+// The game's check of the records a load may enter, with the test scenes
+// as places a record may resume at too.
+inline engine::Result<void> PlayableOrTestScene(const game::savedata::Data& record) {
+  const auto& name = record.Progress.SceneName;
+  if (name == "plain" || name == "savable" || name == "quick") return {};
+  return game::savedata::playable::Check(record);
+}
+
 // Each test gets its own configuration folder (settings, saves, marker).
 class SceneTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "game/scene/cursor.hpp"
 #include "game/scene/scene_fixture.hpp"
 #include "game/savedata/savedata.hpp"
+#include "game/util/uitext.hpp"
 
 namespace scenetest {
 namespace {
@@ -220,7 +221,7 @@ TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {
 }
 
 TEST_F(SceneTest, SlotRoundTripRestoresTheRecordAndEntersItsScene) {
-  SceneManager sm(MakeTestScene);
+  SceneManager sm(MakeTestScene, PlayableOrTestScene);
   sm.GoTo("quick", "", "");
   ASSERT_TRUE(sm.Update());
   sm.SaveData.Progress = {"savable", "4", "vuze"};
@@ -249,10 +250,15 @@ TEST_F(SceneTest, FailedSlotLoadEmptiesTheRecordAndTheNextTickRefillsIt) {
 }
 
 TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
-  SceneManager sm(MakeTestScene);
+  SceneManager sm(MakeTestScene, PlayableOrTestScene);
   sm.GoTo("quick", "", "");
   ASSERT_TRUE(sm.Update());
   sm.SaveData.Progress = {"savable", "5", ""};
+
+  // A slot the game cannot resume, listed as such once the task is done.
+  Data nowhere;
+  nowhere.Progress = {"no_such_scene", "", ""};
+  ASSERT_TRUE(nowhere.Save("6"));
 
   Menu menu;
   menu.SaveSlot = 3;
@@ -264,6 +270,8 @@ TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
   };
   ASSERT_TRUE(sm.Update());
   EXPECT_TRUE(HasSlot(menu, 3));
+  ASSERT_TRUE(HasSlot(menu, 6));
+  EXPECT_FALSE(menu.Slots->at(6).CanLoad());
 
   // Load and save together: the load first, then the save (into the loaded scene).
   menu.LoadSlot = 3;
@@ -292,7 +300,7 @@ TEST_F(SceneTest, FailedMenuLoadEndsTheTickWithTheSlotNumber) {
 
 TEST_F(SceneTest, AutosaveQuestionAnswers) {
   // An automatic save to come back to.
-  SceneManager sm(MakeTestScene);
+  SceneManager sm(MakeTestScene, PlayableOrTestScene);
   sm.GoTo("savable", "", "");
   ASSERT_TRUE(sm.Update());
   ASSERT_TRUE(sm.Save(*sm.Current(), "quick", "6", ""));
@@ -317,11 +325,12 @@ TEST_F(SceneTest, AutosaveQuestionAnswers) {
 }
 
 // A "yes" with no automatic save to load (the last run ended before its
-// first scene change) or one that cannot be read does not end this run too:
-// it is logged, the record stays and the asking scene goes on.
+// first scene change), one that cannot be read or one the game cannot resume
+// does not end this run too: it is logged, the record stays and the asking
+// scene goes on.
 TEST_F(SceneTest, AutosaveQuestionYesWithoutAUsableAutosaveGoesOn) {
-  for (const std::string content : {"", "{\"Progress\":"}) {
-    SCOPED_TRACE(content.empty() ? "no file" : "unreadable file");
+  for (const std::string content : {"", "{\"Progress\":", "{\"Progress\":{\"SceneName\":\"day\",\"SceneID\":\"99\"}}"}) {
+    SCOPED_TRACE(content.empty() ? "no file" : content);
     const auto file = std::filesystem::path(game::savedata::Dir()) / "auto.json";
     std::filesystem::remove(file);
     if (!content.empty()) {
@@ -337,10 +346,50 @@ TEST_F(SceneTest, AutosaveQuestionYesWithoutAUsableAutosaveGoesOn) {
     auto r = sm.HandleAutosaveFromConfirm(&yes);
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(r) << r.error().Message();
+    ASSERT_NE(CurrentAs(sm), nullptr);
     EXPECT_EQ(CurrentAs(sm)->made.name, "plain");
     EXPECT_EQ(sm.SaveData.Progress, before.Progress);
     EXPECT_EQ(sm.SaveData.Inventory, before.Inventory);
     EXPECT_NE(log.find("failed to load autosave: failed to load data from slot auto: "), std::string::npos) << log;
+  }
+}
+
+// A record the game has no scene or data for (a hand edit, a record of
+// another version) is refused by the load with a named error, before any
+// scene of it is made: entered, it would end the run in that scene.
+TEST_F(SceneTest, ARecordTheGameCannotResumeIsRefusedByTheLoad) {
+  struct Case {
+    game::savedata::Progress progress;
+    std::string chapter;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {{"no_such_scene", "", ""}, "1", "it resumes at the scene \"no_such_scene\", where no game is saved"},
+      {{"day", "99", ""}, "1", "it resumes at day \"99\", and the story's days are 1 to 7"},
+      {{"night", "abc", ""}, "1", "it resumes at night \"abc\", and the story's days are 1 to 7"},
+      {{"basic", "no_such_story", ""}, "1", "it resumes at the story script \"no_such_story\", of which language \"en\" has no file"},
+      {{"day", "3", ""}, "no_such_chapter", "its chapter \"no_such_chapter\" is none of the story's"},
+  };
+  game::settings::Current().Lang = "en";
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Data record;
+    record.Inventory = std::vector<game::savedata::Item>{{"ipod", true}};
+    record.Progress = c.progress;
+    record.Chapter = c.chapter;
+    ASSERT_TRUE(record.Save("4"));
+    SceneManager sm(MakeTestScene);
+    sm.GoTo("plain", "", "");
+    auto* before = sm.Current();
+    auto r = sm.LoadFromSlot("4");
+    ASSERT_FALSE(r);
+    const std::string path = (fs::path(game::savedata::Dir()) / "4.json").string();
+    EXPECT_EQ(r.error().Message(), "failed to load data from slot 4: " + path +
+                                       " holds a game that cannot be resumed and was left as it is; put back a copy of "
+                                       "it if you have one, or mend it; a save into slot 4 replaces it: " +
+                                       c.why);
+    EXPECT_EQ(sm.Current(), before);
   }
 }
 

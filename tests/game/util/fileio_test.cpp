@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using game::util::Excerpt;
 
 #ifndef _WIN32
 // The folders synced, by their names among those a test expects.
@@ -84,6 +85,46 @@ TEST(MakeDirs, SomethingElseInTheWayIsAnError) {
   EXPECT_FALSE(game::util::MakeDirs(file.string()));
   EXPECT_FALSE(game::util::MakeDirs((file / "sub").string()));
   EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST(Excerpt, QuotesOnlyWholeCharactersThatShowAsThemselves) {
+  struct Case {
+    std::string name, bytes, want;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "{\"Progress\": 1}", "{\"Progress\": 1}"},
+      {"other scripts", "é日本🎲", "é日本🎲"},
+      {"line ends and tabs", "a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"other controls", std::string("\x01\x1f\x7f", 3) + std::string(1, '\0'), "\\x01\\x1f\\x7f\\x00"},
+      {"controls of the second block", "\xc2\x85\xc2\x9f", "\\u0085\\u009f"},
+      {"layout characters", "a\xe2\x80\xae" "b\xe2\x80\xa8\xe2\x81\xa6", "a\\u202eb\\u2028\\u2066"},
+      {"stray bytes", "\xff\xfe" "a\x80", "\\xff\\xfea\\x80"},
+      {"overlong", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"cut off", "ab\xe6\x97", "ab\\xe6\\x97"},
+      {"a letter where a follower belongs", "\xe6\x97" "a", "\\xe6\\x97a"},
+      {"lead without its follower", "\xe6" "a", "\\xe6a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Excerpt(c.bytes), c.want) << c.name;
+}
+
+TEST(Excerpt, BoundedWithoutSplittingACharacterOrAnEscape) {
+  struct Case {
+    std::string name, bytes;
+    std::size_t max;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"fits exactly", "abcdefghij", 10, "abcdefghij"},
+      {"one too many", "abcdefghijk", 10, "abcdefg..."},
+      {"two-byte letters", "éééééééééé", 10, "ééé..."},
+      {"escapes", "\x01\x01\x01\x01\x01", 10, "\\x01..."},
+      {"nothing but the mark", "\x01\x01\x01", 5, "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Excerpt(c.bytes, c.max), c.want) << c.name;
+  const std::string huge(5'000'000, 'x');
+  EXPECT_EQ(Excerpt(huge).size(), game::util::kMaxExcerptBytes);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/platform/platform.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/timefmt.hpp"
 #include "game/util/uitext.hpp"
 #include "game/windowstate/window_script.hpp"
 
@@ -321,6 +322,49 @@ TEST_F(MenuDrawing, ReplacedSlotListShowsTheNewSave) {
   const auto after = Frame();
   EXPECT_NE(date(after), date(before));
   EXPECT_EQ(squares(after), squares(before));  // no survivors, no squares
+}
+
+// A slot the game cannot load says so where its progress would be, keeps
+// its date, and is not lit under the pointer on the load page.
+TEST_F(MenuDrawing, AnUnloadableSlotSaysSoAndIsNotLit) {
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  const auto label = [&](const engine::Pixmap& p) { return Mean(p, 440, 89, 631, 106); };
+  const auto date = [&](const engine::Pixmap& p) { return Mean(p, 329, 108, 500, 124); };
+  const auto row = [&] { return Mean(Frame(), 320, 80, 640, 133); };
+  game::savedata::Slot slot;
+  slot.Progress = {"day", "1", ""};
+  slot.SavedAt = *game::util::ParseRFC3339("2026-01-02T03:04:05Z");
+  slot.NotLoadable = "it resumes nowhere";
+  const auto show = [&](const game::savedata::Slot& s) {
+    state.Slots = std::make_shared<const menustate::SlotMap>(menustate::SlotMap{{1, s}});
+    return Frame();
+  };
+  Move(900, 500);
+  Open("load");
+  const auto marked = show(slot);
+  game::savedata::Slot elsewhere = slot;
+  elsewhere.Progress = {"night", "7", "7g"};
+  EXPECT_EQ(label(show(elsewhere)), label(marked));  // the same words whatever it names
+  game::savedata::Slot unlabelled = slot;
+  unlabelled.NotLoadable.clear();
+  unlabelled.Progress = {"basic", "", ""};  // no label of its own
+  const auto bare = show(unlabelled);
+  EXPECT_NE(label(marked), label(bare));
+  EXPECT_EQ(date(marked), date(bare));
+  const auto empty = show(game::savedata::Slot{});
+  EXPECT_NE(date(marked), date(empty));
+
+  show(slot);
+  const auto away = row();
+  Move(480, SlotY(0));
+  EXPECT_EQ(row(), away);
+  Key(engine::Key::Escape);
+  Move(900, 500);
+  Open("save");
+  show(slot);
+  const auto saveAway = row();
+  Move(480, SlotY(0));
+  EXPECT_NE(row(), saveAway);
 }
 
 TEST_F(MenuDrawing, CurrentSettingsOptionsAreWhite) {

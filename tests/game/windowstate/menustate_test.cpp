@@ -144,28 +144,47 @@ TEST_F(MenuState, SaveWithoutQuestion) {
   }
 }
 
-TEST_F(MenuState, UnreadableSlotShowsEmptyButSavingOverItAsks) {
-  std::filesystem::create_directories(config.Saves("en"));
-  std::ofstream(config.Saves("en") / "4.json") << "{not json";
-  menu.HasCurrentData = true;
+// A file that cannot be read, and a record the game has no scene for: the
+// load page lists them as not loadable and takes no click on them; saving
+// over one asks first.
+TEST_F(MenuState, UnloadableSlotIsMarkedButSavingOverItAsks) {
+  for (const std::string kind : {"unreadable", "cannot be resumed"}) {
+    SCOPED_TRACE(kind);
+    menu = Menu{};
+    sounds.clear();
+    std::filesystem::create_directories(config.Saves("en"));
+    if (kind == "unreadable") {
+      std::ofstream(config.Saves("en") / "4.json") << "{not json";
+    } else {
+      WriteSlot(4, "no_such_scene");
+    }
+    const std::string before = [&] {
+      std::ifstream in(config.Saves("en") / "4.json");
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    }();
+    menu.HasCurrentData = true;
 
-  Open("load");
-  EXPECT_EQ(menu.Slots->count(4), 0u);
-  ClickAt(480, SlotY(3));
-  EXPECT_FALSE(menu.Confirm);
-  EXPECT_TRUE(loads.empty());
-  EXPECT_EQ(sounds, Strings{"select"});
+    Open("load");
+    ASSERT_EQ(menu.Slots->count(4), 1u);
+    EXPECT_FALSE(menu.Slots->at(4).CanLoad());
+    EXPECT_FALSE(menu.IsSlotUsed(4));
+    ClickAt(480, SlotY(3));
+    EXPECT_FALSE(menu.Confirm);
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(sounds, Strings{"select"});
 
-  Key(engine::Key::Escape);
-  Open("save");
-  ClickAt(480, SlotY(3));
-  ASSERT_TRUE(menu.Confirm);
-  EXPECT_EQ(menu.Confirm->ID, "overwrite-save");
-  ClickAt(660, 270);
-  EXPECT_TRUE(saves.empty());
-  std::ifstream in(config.Saves("en") / "4.json");
-  std::string body((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(body, "{not json");
+    Key(engine::Key::Escape);
+    Open("save");
+    ClickAt(480, SlotY(3));
+    ASSERT_TRUE(menu.Confirm);
+    EXPECT_EQ(menu.Confirm->ID, "overwrite-save");
+    ClickAt(660, 270);
+    EXPECT_TRUE(saves.empty());
+    std::ifstream in(config.Saves("en") / "4.json");
+    std::string body((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(body, before);
+    Key(engine::Key::Escape);
+  }
 }
 
 TEST_F(MenuState, LoadPage) {

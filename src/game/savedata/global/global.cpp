@@ -1,7 +1,10 @@
 #include "game/savedata/global/global.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "engine/log.hpp"
@@ -21,15 +24,57 @@ Global& GlobalData() {
   return data;
 }
 
+// The record as this copy last read or wrote it: what it changed since is
+// its own, whatever another running copy wrote to the file meanwhile.
+Global& Base() {
+  static Global base;
+  return base;
+}
+
 std::string GlobalPath() { return (std::filesystem::path(Dir()) / RecordFile).string(); }
+
+constexpr std::string_view kRemedy =
+    "it keeps the progress of every playthrough: put back a copy of it if you have one, or mend it (deleted, that "
+    "progress starts anew)";
+
+// Marks are only ever added: a key marked in either record stays marked.
+template <class K>
+void Union(Map<K, bool>& into, const Map<K, bool>& mine) {
+  for (const auto& [key, marked] : mine) into.try_emplace(key, false).first->second |= marked;
+  if (!mine.IsNull()) into.MarkSet();
+}
+
+// The record to write: the file's, as another copy may have left it, with
+// what this copy added since base: its marks, the deaths it counted and the
+// route when it set one.
+Global Merged(Global disk, const Global& mine, const Global& base) {
+  Union(disk.AttemptMap, mine.AttemptMap);
+  Union(disk.ObjectMap, mine.ObjectMap);
+  Union(disk.ReadNovelPages, mine.ReadNovelPages);
+  Union(disk.ReadMails, mine.ReadMails);
+  const std::int64_t deaths = std::int64_t(disk.NightDeathCount) + mine.NightDeathCount - base.NightDeathCount;
+  disk.NightDeathCount = int(std::clamp<std::int64_t>(deaths, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  if (mine.LastClearedRoute != base.LastClearedRoute) disk.LastClearedRoute = mine.LastClearedRoute;
+  return disk;
+}
 
 engine::Result<void> save() {
   try {
     if (auto made = MakeDir(); !made) return made;
-    std::string bytes = Encode(GlobalData());
-    if (auto written = util::WriteWholeFile(GlobalPath(), bytes); !written) {
-      return engine::Fail(engine::Wrapf(written.error(), "failed to write global data"));
-    }
+    Global merged;
+    auto changed = util::ChangeWholeFile(GlobalPath(), [&](const std::optional<std::string>& current) -> engine::Result<std::string> {
+      merged = GlobalData();
+      if (current) {
+        auto disk = Decode(*current);
+        // Never replaced behind the player's back, not even by a merge.
+        if (!disk) return engine::Fail(util::DamagedFileError(GlobalPath(), *current, disk.error(), kRemedy));
+        merged = Merged(std::move(*disk), GlobalData(), Base());
+      }
+      return Encode(merged);
+    });
+    if (!changed) return engine::Fail(engine::Wrapf(changed.error(), "failed to write global data"));
+    GlobalData() = merged;
+    Base() = std::move(merged);
     return {};
   } catch (const std::exception& e) {
     return engine::Fail(engine::Wrapf(engine::Error(e.what()), "failed to write global data"));
@@ -115,21 +160,20 @@ engine::Result<void> Load() {
     fresh.AttemptMap.SetEmpty();
     fresh.ObjectMap.SetEmpty();
     GlobalData() = fresh;
+    Base() = fresh;
     if (auto saved = save(); !saved) return engine::Fail(engine::Wrapf(saved.error(), "failed to save default global data"));
     return {};
   }
   auto decoded = Decode(*text);
   if (!decoded) {
     // The progress of every playthrough: never replaced behind the player's back.
-    return engine::Fail(engine::Wrapf(
-        util::DamagedFileError(GlobalPath(), *text, decoded.error(),
-                               "it keeps the progress of every playthrough: put back a copy of it if you have one, "
-                               "or mend it (deleted, that progress starts anew)"),
-        "failed to decode json"));
+    return engine::Fail(engine::Wrapf(util::DamagedFileError(GlobalPath(), *text, decoded.error(), kRemedy),
+                                      "failed to decode json"));
   }
   // A record its own writes could not put back would fail at the first change.
-  if (auto fits = CheckWritesBack(GlobalPath(), Encode(*decoded).size()); !fits) return fits;
+  if (auto fits = CheckWritesBack(GlobalPath(), Encode(*decoded).size(), kRemedy); !fits) return fits;
   GlobalData() = *decoded;
+  Base() = std::move(*decoded);
   return {};
 }
 

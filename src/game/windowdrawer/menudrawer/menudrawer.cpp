@@ -200,7 +200,7 @@ void Menu::drawMenuBox(engine::Image& screen) const {
 }
 
 bool Menu::isSlotValid(int slot) const {
-  // A file that could not be read is shown as empty.
+  // On the load page, only a slot that can be loaded.
   return input::UsingGamepad() || state.Mode == "save" || state.IsSlotUsed(slot);
 }
 
@@ -217,15 +217,19 @@ void Menu::drawLoadSaveMenu(engine::Image& screen) const {
     if (n == hovered && isSlotValid(n) && !confirm) DrawPanel(screen, panels->slotHovers[r]);
     DrawText(screen, fmt::format("[{}]", n), font, left + SLOT_TEXT_MARGIN, top + SLOT_TEXT_MARGIN, kWhite);
     const auto* info = state.SlotInfo(n);
-    if (info != nullptr && !info->SavedAt.IsZero()) {
-      DrawText(screen, util::FormatTime(info->SavedAt, kSavedAtLayout), font, left + SLOT_TEXT_MARGIN,
-               top + SLOT_TEXT_SECOND_ROW_OFFSET_Y, kWhite);
+    const bool saved = info != nullptr && !info->SavedAt.IsZero();
+    DrawText(screen, saved ? util::FormatTime(info->SavedAt, kSavedAtLayout) : kNoSavedAt, font, left + SLOT_TEXT_MARGIN,
+             top + SLOT_TEXT_SECOND_ROW_OFFSET_Y, kWhite);
+    // A file the game cannot load says so in place of where it would resume,
+    // with what could be read of it.
+    if (info != nullptr && !info->CanLoad()) {
+      DrawText(screen, Text("menu", "slot_not_loadable"), font, right - SLOT_TEXT_MARGIN, top + SLOT_TEXT_MARGIN,
+               kWhite, Align::End);
+    } else if (saved) {
       DrawText(screen, savedata::GetLocalizedProgress(info->Progress), font, right - SLOT_TEXT_MARGIN,
                top + SLOT_TEXT_MARGIN, kWhite, Align::End);
-      drawSurvivors(screen, *info, top);
-    } else {
-      DrawText(screen, kNoSavedAt, font, left + SLOT_TEXT_MARGIN, top + SLOT_TEXT_SECOND_ROW_OFFSET_Y, kWhite);
     }
+    if (saved) drawSurvivors(screen, *info, top);
   }
 
   const auto tabs = day::Pagination();

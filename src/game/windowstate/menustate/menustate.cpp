@@ -4,6 +4,7 @@
 
 #include "game/fx/fx.hpp"
 #include "game/windowstate/sound.hpp"
+#include "game/savedata/playable/playable.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
@@ -66,7 +67,7 @@ bool Menu::HasSlotFile(int slot) const {
 
 bool Menu::IsSlotUsed(int slot) const {
   const auto* info = SlotInfo(slot);
-  return info != nullptr && !info->SavedAt.IsZero();
+  return info != nullptr && info->CanLoad() && !info->SavedAt.IsZero();
 }
 
 bool Menu::padDriven() const { return input::UsingGamepad() && !clickByPointer; }
@@ -97,7 +98,7 @@ engine::Result<void> Menu::Update() {
   modeTick.Advance(1);
   if (Mode != modeTick.GetState()) {
     if (Mode == "save" || Mode == "load") {
-      auto infos = savedata::LoadSlotInfos();
+      auto infos = savedata::LoadSlotInfos(savedata::playable::Check);
       if (!infos) return engine::Fail(infos.error());
       Slots = std::make_shared<const SlotMap>(std::move(*infos));
     }
@@ -167,7 +168,7 @@ engine::Result<void> Menu::updateOnClick(bool by_pointer) {
     if (const int slot = GetHoveredSlot(); slot != 0) {
       if (Mode == "load") {
         windowstate::Play(fx::Select);
-        // A file that could not be read holds nothing to load.
+        // A file that cannot be loaded holds nothing to load.
         if (!IsSlotUsed(slot)) return {};
         if (HasCurrentData) {
           Confirm = confirmstate::New("overwrite-load");

@@ -60,9 +60,9 @@ struct Menu {
   std::optional<confirmstate::Confirm> Confirm;
   // 0 to 5; page p shows slots 5p+1 to 5p+5.
   int CurrentPage = 0;
-  // Summaries of the slot files that could be read; a number without an
-  // entry is shown and loaded as empty. Replaced whole by the scene manager
-  // after each slot task.
+  // Summaries of the slot files, those that cannot be loaded marked so; a
+  // number without an entry is shown as empty. Replaced whole by the scene
+  // manager after each slot task.
   SlotList Slots;
   // Requests for the scene manager, which resets them to 0.
   int LoadSlot = 0;
@@ -80,10 +80,10 @@ struct Menu {
   int GetHoveredSlot() const;  // 1 to 30, 0 for none
   SettingsArrow GetHoveredSettingsArrow() const;
 
-  // True when the slot has a summary with a save time: it can be loaded.
+  // True when the slot has a loadable summary with a save time.
   bool IsSlotUsed(int slot) const;
   // True when saving into the slot would replace a file, also one that
-  // could not be read and is shown as empty.
+  // cannot be loaded.
   bool HasSlotFile(int slot) const;
   // The summary of a slot, or none.
   const savedata::Slot* SlotInfo(int slot) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "game/platform/fake_client.hpp"
 #include "game/resource/resource.hpp"
@@ -127,6 +128,83 @@ TEST(Global, EachLanguageHasItsOwnFile) {
   ASSERT_TRUE(global::AddDeath());
   EXPECT_TRUE(std::filesystem::exists(GlobalFile(cfg, "en")));
   EXPECT_EQ(ReadFile(GlobalFile(cfg, "ja")), ja);
+  // Back in Japanese: the deaths counted in English are not added there.
+  game::settings::Current().Lang = "ja";
+  ASSERT_TRUE(global::Load());
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_EQ(global::Decode(ReadFile(GlobalFile(cfg, "ja")))->NightDeathCount, 1);
+}
+
+// Another copy of the game, running beside this one, writes the record
+// between this copy's changes: each write keeps what the other recorded.
+TEST(Global, WritesKeepWhatAnotherCopyRecorded) {
+  TempConfig cfg("en");
+  const std::string path = GlobalFile(cfg, "en");
+  auto otherCopyWrites = [&](const std::function<void(global::Global&)>& change) {
+    auto on_disk = global::Decode(ReadFile(path));
+    ASSERT_TRUE(on_disk);
+    change(*on_disk);
+    WriteFile(path, global::Encode(*on_disk));
+  };
+  auto written = [&] {
+    auto on_disk = global::Decode(ReadFile(path));
+    EXPECT_TRUE(on_disk);
+    return on_disk.value_or(global::Global{});
+  };
+  ASSERT_TRUE(global::Load());
+  ASSERT_TRUE(global::AddDeath());
+  otherCopyWrites([](global::Global& g) {
+    g.NightDeathCount += 2;
+    g.AttemptMap["vuze"] = true;
+    g.ObjectMap["camera_"] = true;
+    g.ReadNovelPages[3] = true;
+    g.ReadNovelPages.MarkSet();
+    g.ReadMails["m1"] = true;
+    g.ReadMails.MarkSet();
+    g.LastClearedRoute = "g";
+  });
+  ASSERT_TRUE(global::AddDeath());
+  ASSERT_TRUE(global::AddReadMail("m2"));
+  auto g = written();
+  EXPECT_EQ(g.NightDeathCount, 4);  // both copies' deaths count
+  EXPECT_EQ(g.AttemptMap, (game::savedata::Map<std::string, bool>(std::map<std::string, bool>{{"vuze", true}})));
+  EXPECT_EQ(g.ObjectMap.count("camera_"), 1u);
+  EXPECT_EQ(g.ReadNovelPages.count(3), 1u);
+  EXPECT_EQ(g.ReadMails, (game::savedata::Map<std::string, bool>(std::map<std::string, bool>{{"m1", true}, {"m2", true}})));
+  EXPECT_EQ(g.LastClearedRoute, "g");  // this copy set none
+  EXPECT_EQ(global::Get(), g);         // and now knows what the other recorded
+
+  // A route this copy sets wins; one the other sets later is kept.
+  ASSERT_TRUE(global::SetLastClearedRoute(""));
+  EXPECT_EQ(written().LastClearedRoute, "");
+  otherCopyWrites([](global::Global& g) { g.LastClearedRoute = "p_suicide"; });
+  ASSERT_TRUE(global::SaveAttempt("yui"));
+  EXPECT_EQ(written().LastClearedRoute, "p_suicide");
+  EXPECT_EQ(written().NightDeathCount, 4);
+}
+
+// A record on disk that cannot be decoded is not written over, not even to
+// merge; the change waits in memory for the file to be mended.
+TEST(Global, ADamagedFileIsNotWrittenOver) {
+  TempConfig cfg("en");
+  const std::string path = GlobalFile(cfg, "en");
+  ASSERT_TRUE(global::Load());
+  WriteFile(path, "{\"NightDeathCount\": tru");
+  auto r = global::AddDeath();
+  ASSERT_FALSE(r);
+  // The message names the file as the system writes its paths.
+  const std::string shown = (std::filesystem::path(game::savedata::Dir()) / "global.json").string();
+  EXPECT_EQ(r.error().Message().rfind("failed to write global data: " + shown + " is damaged and was left as it is; it "
+                                      "keeps the progress of every playthrough",
+                                      0),
+            0u)
+      << r.error().Message();
+  EXPECT_EQ(ReadFile(path), "{\"NightDeathCount\": tru");
+  EXPECT_EQ(global::Get().NightDeathCount, 1);
+
+  WriteFile(path, "{\"NightDeathCount\": 5}");
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_EQ(global::Decode(ReadFile(path))->NightDeathCount, 7);  // the death not written counts too
 }
 
 TEST(Global, FailedWriteIsReturnedAndKeptInMemory) {

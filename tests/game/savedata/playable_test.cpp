@@ -1,0 +1,111 @@
+#include "game/savedata/playable/playable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/languages.hpp"
+#include "game/tempconfig.hpp"
+#include "game/util/uitext.hpp"
+#include "lib/assets.hpp"
+
+namespace {
+
+using game::savedata::Data;
+using game::savedata::Progress;
+using testing_support::TempConfig;
+
+// What the check says of a record at the progress and chapter: "" for one
+// it lets through.
+std::string Refusal(const Progress& progress, const std::string& chapter = "") {
+  Data record;
+  record.Progress = progress;
+  record.Chapter = chapter;
+  auto r = game::savedata::playable::Check(record);
+  return r ? "" : r.error().Message();
+}
+
+TEST(Playable, WhereARecordMayResume) {
+  TempConfig cfg("en");
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  struct Case {
+    Progress progress;
+    std::string chapter;
+    std::string refused;  // part of the reason; empty when it may resume
+  };
+  const std::vector<Case> cases = {
+      {{"basic", "prologue", ""}, "prologue", ""},
+      {{"basic", "postend_suicide", ""}, "epilogue", ""},
+      {{"basic", "no_such_story", ""}, "", "the story script \"no_such_story\", of which language \"en\" has no file"},
+      {{"basic", "../day_1", ""}, "", "the story script \"../day_1\""},
+      {{"basic", "", ""}, "", "the story script \"\""},
+      {{"day", "1", ""}, "1", ""},
+      {{"day", "7", "7g"}, "3", ""},
+      {{"day", "7", ""}, "3", "the day script \"7\""},  // the last day has only its two routes
+      {{"day", "4", "vuze"}, "2", "the day script \"vuze\""},
+      {{"day", "8", ""}, "", "day \"8\", and the story's days are 1 to 7"},
+      {{"day", "0", "3"}, "", "day \"0\""},
+      {{"day", "03", ""}, "", "day \"03\""},
+      {{"day", "+3", ""}, "", "day \"+3\""},
+      {{"day", "", ""}, "", "day \"\""},
+      {{"night", "4", "yui"}, "2", ""},
+      {{"night", "6", ""}, "2", ""},
+      {{"night", "4", ""}, "2", "the night script \"4\""},
+      {{"night", "3", "zz"}, "", "the night script \"zz\""},
+      {{"night", "abc", ""}, "", "night \"abc\""},
+      {{"night", "99", "vuze"}, "", "night \"99\""},
+      {{"midnight", "1", ""}, "1", ""},
+      {{"midnight", "7", "7g"}, "3", ""},
+      {{"midnight", "0", ""}, "", "midnight \"0\""},
+      {{"midnight", "abc", ""}, "", "midnight \"abc\""},
+      // The screens a scripted change leads to, whatever their IDs.
+      {{"endroll", "g", ""}, "3", ""},
+      {{"preface", "", ""}, "epilogue", ""},
+      {{"title", "", ""}, "", ""},
+      // No save of the game's own names these.
+      {{"demoend", "", ""}, "", "the scene \"demoend\", where no game is saved"},
+      {{"exhibitionend", "", ""}, "", "the scene \"exhibitionend\""},
+      {{"launch", "", ""}, "", "the scene \"launch\""},
+      {{"intro", "", ""}, "", "the scene \"intro\""},
+      {{"Title", "", ""}, "", "the scene \"Title\""},
+      {{"", "", ""}, "", "the scene \"\""},
+      {{"day", "3", ""}, "no_such_chapter", "its chapter \"no_such_chapter\" is none of the story's"},
+      {{"day", "3", ""}, "", ""},
+      // What the message quotes of a record stays short and plain.
+      {{std::string(1000, 'x') + "\n", "", ""}, "", "the scene \"" + std::string(37, 'x') + "...\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.progress.SceneName + " " + c.progress.SceneID + " " + c.progress.Variant + " / " + c.chapter);
+    const std::string refusal = Refusal(c.progress, c.chapter);
+    if (c.refused.empty()) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_NE(refusal.find(c.refused), std::string::npos) << refusal;
+    }
+  }
+}
+
+// The game's own start records resume in every language, as the saves it
+// writes along the story do (the route tests load each of those).
+TEST(Playable, EveryStartRecordResumesInEveryLanguage) {
+  const auto files = lib::Glob(lib::FsPath("data/*.json"));
+  std::vector<std::string> records;
+  for (const auto& file : files) {
+    const std::string name = std::filesystem::path(file).stem().string();
+    auto [record, made] = game::savedata::New(name);
+    if (made && !record.Inventory.empty()) records.push_back(name);  // the night layouts are no record
+  }
+  ASSERT_GE(records.size(), 13u);
+  for (const char* lang : gametest::kLangs) {
+    TempConfig cfg(lang);
+    ASSERT_TRUE(game::util::LoadUIText(lang));
+    for (const auto& name : records) {
+      SCOPED_TRACE(std::string(lang) + " " + name);
+      auto [record, made] = game::savedata::New(name);
+      auto r = game::savedata::playable::Check(record);
+      EXPECT_TRUE(r) << r.error().Message();
+    }
+  }
+}
+
+}  // namespace
