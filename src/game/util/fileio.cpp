@@ -1,6 +1,7 @@
 #include "game/util/fileio.hpp"
 
 #include <fmt/format.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -77,35 +78,12 @@ namespace {
 // The length of the UTF-8 sequence at the start of s and its code point; 0
 // when it is not one (a stray, overlong, surrogate or cut-off sequence).
 std::size_t DecodeUtf8(std::string_view s, char32_t* cp) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = b(0);
-  if (lead < 0x80) {
-    *cp = lead;
-    return 1;
-  }
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
-  char32_t v = lead & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    if (i > 1 && (b(i) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i) & 0x3F);
-  }
-  *cp = v;
-  return n;
+  utf8proc_int32_t c = 0;
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()), static_cast<utf8proc_ssize_t>(s.size()), &c);
+  if (n <= 0) return 0;
+  *cp = static_cast<char32_t>(c);
+  return static_cast<std::size_t>(n);
 }
 
 // Characters that would move or hide text around them in a log or a box.
