@@ -1,13 +1,12 @@
 #include "game/util/fileio.hpp"
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "engine/os.hpp"
+#include "game/util/textwidth.hpp"
 
 namespace game::util {
 
@@ -75,17 +74,6 @@ engine::Error DamagedFileError(const std::string& path, std::string_view bytes, 
 
 namespace {
 
-// The length of the UTF-8 sequence at the start of s and its code point; 0
-// when it is not one (a stray, overlong, surrogate or cut-off sequence).
-std::size_t DecodeUtf8(std::string_view s, char32_t* cp) {
-  utf8proc_int32_t c = 0;
-  const utf8proc_ssize_t n =
-      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()), static_cast<utf8proc_ssize_t>(s.size()), &c);
-  if (n <= 0) return 0;
-  *cp = static_cast<char32_t>(c);
-  return static_cast<std::size_t>(n);
-}
-
 // Characters that would move or hide text around them in a log or a box.
 bool IsControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
@@ -100,7 +88,7 @@ std::string Excerpt(std::string_view bytes, std::size_t max) {
   std::size_t keep = 0;  // what of out stays when the cut mark follows it
   for (std::size_t at = 0; at < bytes.size();) {
     char32_t c = 0;
-    const std::size_t n = DecodeUtf8(bytes.substr(at), &c);
+    const std::size_t n = DecodeOneUTF8(bytes.substr(at), &c);
     std::string piece;
     if (n == 0) {
       piece = fmt::format("\\x{:02x}", static_cast<unsigned char>(bytes[at]));

@@ -6,23 +6,23 @@
 
 namespace game::util {
 
+std::size_t DecodeOneUTF8(std::string_view s, char32_t* c) {
+  utf8proc_int32_t cp = 0;
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()), static_cast<utf8proc_ssize_t>(s.size()), &cp);
+  if (n <= 0) return 0;
+  *c = static_cast<char32_t>(cp);
+  return static_cast<std::size_t>(n);
+}
+
 std::u32string DecodeUTF8(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t c = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
-    if (n <= 0) {
-      out.push_back(U'\uFFFD');
-      ++p;
-      --left;
-      continue;
-    }
-    out.push_back(static_cast<char32_t>(c));
-    p += n;
-    left -= n;
+  for (std::size_t at = 0; at < s.size();) {
+    char32_t c = U'\uFFFD';
+    const std::size_t n = DecodeOneUTF8(s.substr(at), &c);
+    out.push_back(n == 0 ? U'\uFFFD' : c);
+    at += n == 0 ? 1 : n;
   }
   return out;
 }

@@ -4,12 +4,16 @@
 // pixels at scale 1, so these widths are also text widths.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace game::util {
 
+// The length of the UTF-8 sequence at the start of s, its code point in *c;
+// 0 when it is not one (a stray, overlong, surrogate or cut-off sequence).
+std::size_t DecodeOneUTF8(std::string_view s, char32_t* c);
 // The code points of a UTF-8 text; a malformed byte reads as U+FFFD.
 std::u32string DecodeUTF8(std::string_view s);
 std::string EncodeUTF8(std::u32string_view s);
