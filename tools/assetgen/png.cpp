@@ -204,15 +204,6 @@ void Stamp(Canvas& cv, const Ink& ink, Rgba colour, Corner corner, bool small) {
       if (ink.At(int(x / s), int(y / s))) cv.Set(ox + x, oy + y, colour);
 }
 
-// Writes the label unmagnified in the bottom left corner, 2 pixels in, for
-// full-screen pictures the game draws text and buttons over.
-void StampCorner(Canvas& cv, const Ink& ink, Rgba colour) {
-  const int oy = std::max(cv.h - 2 - ink.h, 0);
-  for (int y = 0; y < ink.h && oy + y < cv.h; ++y)
-    for (int x = 0; x < ink.w && 2 + x < cv.w; ++x)
-      if (ink.At(x, y)) cv.Set(2 + x, oy + y, colour);
-}
-
 struct Spec {
   std::string path;
   int w = 0, h = 0;

@@ -1,6 +1,7 @@
 #include "game/util/fileio.hpp"
 
 #include <fmt/format.h>
+#include <utf8proc.h>
 
 #include <filesystem>
 #include <vector>
@@ -74,10 +75,19 @@ engine::Error DamagedFileError(const std::string& path, std::string_view bytes, 
 
 namespace {
 
-// Characters that would move or hide text around them in a log or a box.
+// Characters that would move or hide text around them in a log or a box:
+// controls, line and paragraph separators, and every format character (the
+// direction marks, embeddings and isolates among them).
 bool IsControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace

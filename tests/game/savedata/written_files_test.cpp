@@ -147,9 +147,9 @@ TEST(WrittenFiles, AWriteCutOffBeforeItsRenameIsTakenUpAtTheNextStart) {
     ASSERT_TRUE(global::Load());
     EXPECT_FALSE(fs::exists(fs::path(dir) / c.leftover));
     if (!c.taken) {
-      if (c.name == "cut-off settings") EXPECT_EQ(game::settings::Current(), game::settings::Defaults());
-      if (c.name == "cut-off global record") EXPECT_EQ(global::Get().NightDeathCount, 0);
-      if (c.name.find("slot") != std::string::npos) EXPECT_FALSE(fs::exists(target));
+      if (c.name == "cut-off settings") { EXPECT_EQ(game::settings::Current(), game::settings::Defaults()); }
+      if (c.name == "cut-off global record") { EXPECT_EQ(global::Get().NightDeathCount, 0); }
+      if (c.name.find("slot") != std::string::npos) { EXPECT_FALSE(fs::exists(target)); }
       continue;
     }
     EXPECT_EQ(ReadFile(target), c.bytes);
@@ -157,7 +157,7 @@ TEST(WrittenFiles, AWriteCutOffBeforeItsRenameIsTakenUpAtTheNextStart) {
       EXPECT_EQ(game::settings::Current().Lang, "ko");
       EXPECT_FALSE(game::settings::Current().Fullscreen);
     }
-    if (c.name == "global record") EXPECT_EQ(global::Get().NightDeathCount, 7);
+    if (c.name == "global record") { EXPECT_EQ(global::Get().NightDeathCount, 7); }
     if (c.name == "slot" || c.name == "automatic save") {
       Data d;
       ASSERT_TRUE(d.Load(c.name == "slot" ? "12" : "auto"));

@@ -50,13 +50,13 @@ using playpoints::ItemCentre;
 struct Mishap {
   // Night: the words given, in order, to the questions outside the scold
   // interludes before the player answers with the first allowed word.
-  std::vector<std::string> answers;
+  std::vector<std::string> answers{};
   int scolds = 0;  // night: scold interludes expected
   // Night: game overs, each retried. Day: attempts that feed nobody
   // enough, each ending in the day's death and its restart at the cue.
   int deaths = 0;
-  std::string reason;  // night: what each death is of
-  std::string feed;    // day: who is given the best food, in place of the one with the most Appeal
+  std::string reason{};  // night: what each death is of
+  std::string feed{};    // day: who is given the best food, in place of the one with the most Appeal
 };
 
 // One run of the route tests: where it starts, the scenes it must pass in
@@ -67,15 +67,15 @@ struct Mishap {
 // language menu. Only what runs from the language menu and their saves
 // reach counts as reachable by a player.
 struct RouteRun {
-  std::string name;
-  std::string data;
-  game::savedata::Progress start;
-  std::vector<game::savedata::Progress> chain;
-  std::set<std::string> achievements;
-  std::map<std::string, Mishap> mishaps;  // by "<scene> <id>"
-  std::set<std::string> objects;          // keys of the objects table, as saved ("kaiju_")
-  std::string from, slot;
-  std::map<std::string, std::string> keeps;  // "<scene> <id>": the slot its automatic save is kept as
+  std::string name{};
+  std::string data{};
+  game::savedata::Progress start{};
+  std::vector<game::savedata::Progress> chain{};
+  std::set<std::string> achievements{};
+  std::map<std::string, Mishap> mishaps{};  // by "<scene> <id>"
+  std::set<std::string> objects{};          // keys of the objects table, as saved ("kaiju_")
+  std::string from{}, slot{};
+  std::map<std::string, std::string> keeps{};  // "<scene> <id>": the slot its automatic save is kept as
 };
 
 const std::vector<game::savedata::Progress>& GRouteLastDay() {
@@ -881,7 +881,7 @@ TEST_F(RoutePlay, EveryEndingFromOneNewGameAndTheSavesItKept) {
   for (const auto& run : Runs()) {
     if (run.name == "newcomer" || !FromNewGame(run)) continue;
     ASSERT_NO_FATAL_FAILURE(PlayRun(run));
-    if (cleared.count(run.name)) EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), cleared.at(run.name));
+    if (cleared.count(run.name)) { EXPECT_EQ(game::savedata::global::GetLastClearedRoute(), cleared.at(run.name)); }
   }
   const auto& owned = game::savedata::global::ObjectMap();
   for (const auto& key : TreeObjects()) EXPECT_TRUE(owned.count(key) && owned.at(key)) << key;

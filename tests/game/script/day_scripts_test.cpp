@@ -68,7 +68,7 @@ void CheckRules(const std::string& where, const std::vector<DayScript>& cmds) {
     if (std::holds_alternative<game::script::Cue>(c)) cueSeen = true;
     // A restart after a death replays up to the first cue; without one the
     // death would be replayed on every tick.
-    if (std::holds_alternative<game::script::Dead>(c)) EXPECT_TRUE(cueSeen) << where << " row " << i << ": dead before any cue";
+    if (std::holds_alternative<game::script::Dead>(c)) { EXPECT_TRUE(cueSeen) << where << " row " << i << ": dead before any cue"; }
     if (const auto* l = std::get_if<game::script::Letter>(&c); l && l->LetterEffect == "karaoke") {
       inKaraoke = l->Operation == "start";
       if (inKaraoke) karaokeLines = 0;
@@ -81,8 +81,8 @@ void CheckRules(const std::string& where, const std::vector<DayScript>& cmds) {
     EXPECT_GE(longestKaraoke, 8) << where;
   }
   for (const auto& [id, info] : skits) {
-    if (info.judge) EXPECT_TRUE(info.labels.count({"nop", ""})) << where << " skit " << id << ": judge without nop";
-    if (info.pick) EXPECT_TRUE(info.labels.count({"other", "other"})) << where << " skit " << id << ": pick without (other, other)";
+    if (info.judge) { EXPECT_TRUE(info.labels.count({"nop", ""})) << where << " skit " << id << ": judge without nop"; }
+    if (info.pick) { EXPECT_TRUE(info.labels.count({"other", "other"})) << where << " skit " << id << ": pick without (other, other)"; }
   }
   // Nothing advances by itself after the last goto.
   std::size_t last = cmds.size();

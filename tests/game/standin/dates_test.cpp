@@ -49,7 +49,7 @@ TEST_F(StandinDates, PhoneListsComeInDateOrderEachOnItsDay) {
     for (std::size_t i = 0; i < m.IncomingCalls.size(); ++i) {
       const auto& call = m.IncomingCalls[i];
       EXPECT_EQ(Date(call.ReceivedAt), DayDate(call.From)) << i;
-      if (i > 0) EXPECT_LE(m.IncomingCalls[i - 1].ReceivedAt.Unix, call.ReceivedAt.Unix) << i;
+      if (i > 0) { EXPECT_LE(m.IncomingCalls[i - 1].ReceivedAt.Unix, call.ReceivedAt.Unix) << i; }
     }
   }
   game::settings::Current().Lang = "en";

@@ -15,7 +15,13 @@ using game::util::Frame;
 
 Animation Make(std::vector<int> lengths, bool loop) {
   std::vector<Frame> frames;
-  for (std::size_t i = 0; i < lengths.size(); ++i) frames.push_back(Frame{"f", {}, int(i), lengths[i]});
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    Frame f;
+    f.filename = "f";
+    f.Order = int(i);
+    f.Length = lengths[i];
+    frames.push_back(std::move(f));
+  }
   return Animation::Make(std::move(frames), loop);
 }
 

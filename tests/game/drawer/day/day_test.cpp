@@ -377,7 +377,7 @@ TEST_F(DayDrawerTest, EverythingTheDayScriptsNameExists) {
       if (const auto* s = std::get_if<game::script::Show>(&c)) {
         for (const auto& ch : s->Characters) {
           // Moko wears her coat from day 2 on, so both pictures are needed.
-          for (const std::string variant : ch.Character == "moko" ? std::vector<std::string>{"", "coat"} : std::vector<std::string>{""}) {
+          for (const std::string& variant : ch.Character == "moko" ? std::vector<std::string>{"", "coat"} : std::vector<std::string>{""}) {
             auto sp = game::util::NewSprite(ch.Character, variant, ch.Expression);
             EXPECT_TRUE(sp) << name << " " << ch.Character << "-" << variant << " " << ch.Expression << ": "
                             << (sp ? "" : sp.error().Message());
@@ -393,7 +393,7 @@ TEST_F(DayDrawerTest, EverythingTheDayScriptsNameExists) {
           EXPECT_TRUE(hasAction("exp-" + p->Expression + "-shut")) << name << " " << p->Expression;
         }
         EXPECT_TRUE(hasAction("pose-" + p->Pose)) << name << " " << p->Pose;
-        if (!p->Prey.empty()) EXPECT_TRUE(hasAction("prey-" + p->Prey)) << name << " " << p->Prey;
+        if (!p->Prey.empty()) { EXPECT_TRUE(hasAction("prey-" + p->Prey)) << name << " " << p->Prey; }
       } else if (const auto* m = std::get_if<game::script::Play>(&c); m && !m->ID.empty()) {
         EXPECT_TRUE(lib::Exists(lib::FsPath("musics/" + m->Directory + "/" + m->ID + ".ogg"))) << m->ID;
       } else if (const auto* v = std::get_if<game::script::Variant>(&c)) {

@@ -166,7 +166,7 @@ TEST_F(RovezoDrawer, SoundSlotPlaysInTheTickOfTheRequestAndDeathSoundsAt30) {
   for (int i = 1; i <= 40; ++i) {
     Update();
     EXPECT_EQ(drawer->Played().size(), i == 30 ? 1u : 0u) << i;
-    if (i == 30) EXPECT_EQ(drawer->Played()[0], "rovezo_dead");
+    if (i == 30) { EXPECT_EQ(drawer->Played()[0], "rovezo_dead"); }
   }
   r.Stage->FXTick.Change("no_such_sound");
   auto bad = drawer->Update(r);

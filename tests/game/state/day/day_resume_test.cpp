@@ -269,7 +269,7 @@ TEST_F(DayTest, SlotSavedInAKaraokePassageGoesOnWithTheSong) {
       ASSERT_EQ(loaded->karaokeTick.GetState(), live->karaokeTick.GetState()) << i;
       ASSERT_EQ(loaded->karaokeTick.Elapsed(), live->karaokeTick.Elapsed()) << i;
     }
-    if (over) EXPECT_EQ(CurrentLine(*loaded), "k7");
+    if (over) { EXPECT_EQ(CurrentLine(*loaded), "k7"); }
     record = start;
   }
 }

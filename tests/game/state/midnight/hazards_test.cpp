@@ -191,7 +191,7 @@ TEST(RovezoHazards, FingerAndPaperTimeline) {
     EXPECT_NEAR(s->Space.At(f->object).Position().x, w.fingerX, 1e-9) << w.t;
     EXPECT_NEAR(s->Space.At(f->object).Position().y, 140, 1e-9);
     // Mirrored about its own width: the tip touches the paper's right edge.
-    if (w.t == 31) EXPECT_NEAR(s->Space.At(f->object).Box().Left, 132, 1e-9);
+    if (w.t == 31) { EXPECT_NEAR(s->Space.At(f->object).Box().Left, 132, 1e-9); }
   }
   EXPECT_FALSE(s->PaperMap.at(far).isLaunchStarted);
   EXPECT_EQ(s->FingerMap.size(), 1u);

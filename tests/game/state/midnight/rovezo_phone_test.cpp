@@ -113,11 +113,11 @@ TEST_F(RovezoPhone, AClickOnAPhoneEntryNeverReachesTheGame) {
     }
     Tick(m, PointerAt(c.x, c.y));
     Tick(m, PointerAt(c.x, c.y, true));
-    if (c.at == At::kRunning) EXPECT_EQ(m.Rovezo->Stage->Player->JumpCount, c.reaches ? 1 : 0);
+    if (c.at == At::kRunning) { EXPECT_EQ(m.Rovezo->Stage->Player->JumpCount, c.reaches ? 1 : 0); }
     Tick(m, PointerAt(c.x, c.y));
     const rs::Mode before = c.at == At::kTitle ? rs::ModeIndex : rs::ModeStage;
     const rs::Mode after = c.at == At::kTitle ? rs::ModeStage : rs::ModeIndex;
-    if (c.at != At::kRunning) EXPECT_EQ(m.Rovezo->Mode, c.reaches ? after : before);
+    if (c.at != At::kRunning) { EXPECT_EQ(m.Rovezo->Mode, c.reaches ? after : before); }
     EXPECT_EQ(!m.MenuWindow.Mode.empty() || m.ExitConfirm.has_value(), !c.reaches) << "the entry's window";
   }
 }

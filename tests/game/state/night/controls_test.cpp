@@ -318,7 +318,7 @@ TEST_F(NightControls, AClickThatMissesBothAnswersLeavesTheQuitQuestionOpen) {
     EXPECT_EQ(selectSounds, selects);
     EXPECT_EQ(s.IsPaused, paused);
     EXPECT_EQ(s.IsIntro, !paused);
-    if (!paused) EXPECT_NE(s.IntroTick.GetState(), "fading");
+    if (!paused) { EXPECT_NE(s.IntroTick.GetState(), "fading"); }
     EXPECT_EQ(s.Whisper, whisper);
     // The pause action answers the question, and only the question.
     Tick(s, storytest::KeyHeld(engine::Key::Escape));
