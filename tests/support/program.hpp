@@ -103,6 +103,7 @@ struct ProgramRun {
   bool started = false;
   bool ended = false;    // ended by itself before the deadline or the stop
   bool stopped = false;  // still running when stop_when held, then ended by the test
+  bool closed = false;   // stopped by a request to close that it obeyed (see RunProgram)
   int code = -1;         // its exit code when it ended by itself
 };
 
@@ -124,10 +125,14 @@ inline std::filesystem::path BuiltProgram(const std::string& name) {
 // to the file out. The program is ended as soon as stop_when holds (looked at
 // every few milliseconds), or at the deadline, which only bounds a program
 // that hangs: the caller waits for an event, not for a guess of the time.
+// The program is killed (SIGKILL, TerminateProcess), unless ask_to_close: then
+// on Linux it is asked to close first (SIGTERM, which SDL makes a close of its
+// window) and killed only at the deadline; its exit code is kept. Windows has
+// no such request for a program without a window: there it is killed.
 inline ProgramRun RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir,
                              const std::vector<std::string>& env, const std::set<std::string>& drop,
                              const std::filesystem::path& out, const std::function<bool()>& stop_when,
-                             std::chrono::seconds deadline = std::chrono::seconds(120)) {
+                             std::chrono::seconds deadline = std::chrono::seconds(120), bool ask_to_close = false) {
   auto name_of = [](const std::string& v) {
     std::string n = v.substr(0, v.find('='));
     if (kWindows) {
@@ -226,11 +231,21 @@ inline ProgramRun RunProgram(const std::filesystem::path& exe, const std::filesy
     }
     std::this_thread::sleep_for(poll);
   }
-  if (!r.ended) {
+  if (r.stopped && ask_to_close) {
+    kill(pid, SIGTERM);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        r.closed = true;
+        break;
+      }
+      std::this_thread::sleep_for(poll);
+    }
+  }
+  if (!r.ended && !r.closed) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  if (r.ended && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if ((r.ended || r.closed) && WIFEXITED(status)) r.code = WEXITSTATUS(status);
 #endif
   return r;
 }
