@@ -265,9 +265,9 @@ Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result
   std::vector<std::unique_ptr<FileLock>> ended;
   for (const auto& e : fs::directory_iterator(NativePath(folder), ec)) {
     const std::string name = NameOf(e.path());
-    std::error_code ignored;
-    // Only plain files: a link or folder of that name is not a run's.
-    if (!name.starts_with(kRunMarkPrefix) || !e.is_regular_file(ignored) || e.is_symlink(ignored)) continue;
+    if (!name.starts_with(kRunMarkPrefix)) continue;
+    // A link, folder or pipe of that name is refused by the open: never a
+    // run's, and left alone.
     auto lock = std::make_unique<FileLock>(folder + "/" + name, FileLock::Mode::AloneIfFree, "run");
     // One its run holds is a run that goes on.
     if (lock->Held()) ended.push_back(std::move(lock));

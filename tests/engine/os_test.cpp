@@ -438,6 +438,13 @@ TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
                    },
                    "a link is in its place (not followed)"});
   cases.push_back({"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"});
+#else
+  cases.push_back({"link to a file",
+                   [](const fs::path& p) {
+                     std::ofstream(p.parent_path() / "elsewhere") << "";
+                     ASSERT_TRUE(testing_support::MakeFileLink(p.parent_path() / "elsewhere", p));
+                   },
+                   "a link is in its place (not followed)"});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,6 +511,19 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
   cases.push_back({"pipe", [](const fs::path& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
                    "not a regular file"});
   cases.push_back({"device", [](const fs::path&, const fs::path&) {}, "not a regular file"});
+#else
+  // The Windows form's own refusals: a link (a reparse point) opened as
+  // itself, and a device its name reaches in any folder.
+  cases.push_back({"link to a file",
+                   [](const fs::path& p, const fs::path& outside) { ASSERT_TRUE(testing_support::MakeFileLink(outside, p)); },
+                   "a link is in its place (not followed)"});
+  cases.push_back({"dangling link",
+                   [](const fs::path& p, const fs::path& outside) {
+                     ASSERT_TRUE(testing_support::MakeFileLink(outside, p));
+                     fs::remove(outside);
+                   },
+                   "a link is in its place (not followed)"});
+  cases.push_back({"device", [](const fs::path&, const fs::path&) {}, "not a regular file"});
 #endif
   const std::vector<std::pair<std::string, engine::Result<std::FILE*> (*)(const std::string&)>> opens = {
       {"rewrite", engine::OpenForRewrite}, {"append", engine::OpenForAppend}};
@@ -513,9 +533,10 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
       TempDir dir;
       const fs::path outside = fs::path(dir.path) / "outside.txt";
       std::ofstream(outside, std::ios::binary) << "keep";
-      const std::string path = c.name == "device" ? std::string("/dev/null") : dir.path + "/f";
+      const std::string path = c.name != "device" ? dir.path + "/f" : testing_support::kWindows ? dir.path + "/NUL" : "/dev/null";
       c.make(path, outside);
-      const auto kind = fs::symlink_status(path).type();
+      std::error_code kind_ec;
+      const auto kind = fs::symlink_status(path, kind_ec).type();
       const bool outside_there = fs::exists(outside);
 #ifndef _WIN32
       // Made with 0666 before the umask: with none, 0666 itself.
@@ -535,7 +556,7 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
       if (!c.why.empty()) {
         ASSERT_FALSE(f);
         EXPECT_EQ(f.error().Message(), "open " + path + ": " + c.why);
-        EXPECT_EQ(fs::symlink_status(path).type(), kind);  // left as it was
+        EXPECT_EQ(fs::symlink_status(path, kind_ec).type(), kind);  // left as it was
         continue;
       }
       ASSERT_TRUE(f) << f.error().Message();

@@ -49,6 +49,24 @@ inline bool MakeNonRegularFile(const std::filesystem::path& p) {
 #endif
 }
 
+// A symbolic link at link to the file target. Windows makes one without the
+// privilege it otherwise takes where it allows that (developer mode, Wine).
+// False when none was made.
+inline bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+  if (!CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    return false;
+  }
+  const DWORD attrs = GetFileAttributesW(link.wstring().c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  std::error_code ec;
+  std::filesystem::create_symlink(target, link, ec);
+  return !ec;
+#endif
+}
+
 // Runs f on another thread so that a call that blocks on the pipe at path
 // fails the test instead of hanging it: past the deadline the pipe is opened
 // at both ends at once, which lets a blocked open of either end go on.

@@ -271,7 +271,17 @@ TEST_F(Frontend, PrefaceAsksAfterARunThatEndedUnseen) {
     ASSERT_TRUE(killed) << killed.error().Message();
   }
   game::savedata::BeginRun();
+  auto marks = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(game::savedata::Dir())) n += e.path().filename().string().starts_with(".run-");
+    return n;
+  };
+  // The language menu's pick is not known yet: the run is marked from the
+  // scene after it.
+  Open("launch");
+  EXPECT_EQ(marks(), 0);
   Open("preface");
+  EXPECT_EQ(marks(), 1);
   Step();
   ASSERT_NE(current<game::scene::Preface>(), nullptr);
   ASSERT_TRUE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
@@ -282,6 +292,7 @@ TEST_F(Frontend, PrefaceAsksAfterARunThatEndedUnseen) {
   Step();
   EXPECT_FALSE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
   game::savedata::EndRun();
+  EXPECT_EQ(marks(), 0);
 }
 
 // Something other than a file in the marker's place (here a folder with a
