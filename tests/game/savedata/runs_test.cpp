@@ -57,11 +57,11 @@ TEST(Runs, AStartNotesTheRunsThatEndedUnseenInEveryLanguage) {
   game::savedata::BeginRun();
   const std::string logged = testing::internal::GetCapturedStdout();
   EXPECT_NE(logged.find("a run ended unseen (killed, or the power was cut): the automatic save in " +
-                        fs::path(SaveFolder("en")).string() + " is offered\n"),
+                        fs::path(SaveFolder("en")).make_preferred().string() + " is offered\n"),
             std::string::npos)
       << logged;
   EXPECT_NE(logged.find("a run ended unseen (killed, or the power was cut), with no automatic save in " +
-                        fs::path(SaveFolder("ja")).string() + " to offer\n"),
+                        fs::path(SaveFolder("ja")).make_preferred().string() + " to offer\n"),
             std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("zh-"), std::string::npos) << logged;

@@ -300,7 +300,7 @@ TEST_F(Frontend, PrefaceAsksAfterARunThatEndedUnseen) {
 // log, and asks nothing, at this start or the next.
 TEST_F(Frontend, PrefaceNamesAMarkerPlaceThatIsNoFile) {
   WriteSlot("auto", "basic", "chapter2");
-  const std::string marker = game::savedata::Dir() + "/abnormal_end";
+  const std::string marker = (fs::path(game::savedata::Dir()) / "abnormal_end").string();
   testing_support::WriteFile(marker + "/kept.txt", "kept");
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
