@@ -230,12 +230,9 @@ Result<RunMark> RunMark::Make(const std::string& folder) {
   FileLock runs = RunsLock(folder);
   if (!runs.Held()) return Fail(runs.Failure());
   auto lock = std::make_unique<FileLock>(folder + "/" + NewRunMarkName(), FileLock::Mode::AloneIfFree, "run");
-  if (!lock->Held()) {
-    // A file that cannot be locked tells a later start nothing.
-    std::error_code ignored;
-    std::filesystem::remove(NativePath(lock->Path()), ignored);
-    return Fail(lock->Failure());
-  }
+  // One whose lock cannot be had (a file system without locks) is never
+  // taken for a run by a later look, which cannot have it either.
+  if (!lock->Held()) return Fail(lock->Failure());
   // A mark a power cut could take away would leave that end unseen.
   if (auto synced = lock->Sync(); !synced) {
     (void)lock->Remove();
