@@ -11,6 +11,7 @@
 #include "engine/os.hpp"
 #include "game/platform/platform.hpp"
 #include "game/savedata/global/global.hpp"
+#include "game/savedata/runs.hpp"
 #include "game/util/debug.hpp"
 #include "game/util/uitext.hpp"
 #include "game/settings/settings.hpp"
@@ -27,6 +28,7 @@ engine::Result<void> exec() {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load global data"));
   }
   engine::Logf("Starting game... ({})", VERSION);
+  game::savedata::BeginRun();
   engine::SetCursorHidden(true);
   engine::SetWindowTitle(TITLE);
   engine::SetWindowPosition(20, 20);
@@ -58,6 +60,7 @@ int main() {
     return 1;
   }
   engine::Shutdown();
+  game::savedata::EndRun();
   engine::CloseLogFile();
   return 0;
 }

@@ -1,8 +1,9 @@
 // The few operating-system services the game needs beyond the standard
-// library, with their Windows and Linux forms kept together here: the user's
-// configuration folder, durable file replacement, files written in place,
-// the executable's own folder, run-time library loading, the local time zone
-// and the environment.
+// library, with their Windows and Linux forms kept in src/engine (files.cpp,
+// locks.cpp, os.cpp): the user's configuration folder, durable file
+// replacement, files written in place, the marks of runs in progress, the
+// executable's own folder, run-time library loading, the local time zone and
+// the environment.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <memory>
 #include <string_view>
 
 #include "engine/error.hpp"
@@ -117,6 +119,45 @@ void ReturnLargeBlocksToSystem();
 std::optional<std::string> GetEnvVar(const std::string& name);
 // Sets (or replaces) a process environment variable.
 bool SetEnvVar(const std::string& name, const std::string& value);
+
+namespace ownfiles {
+class FileLock;
+}
+
+// A sign that a run of the game goes on in a folder: a file of its own there
+// (".run-PID-XXXXXX"), on the disk once made, held locked alone for as long
+// as the run lasts. The system lets a lock go however its process ends
+// (killed, or cut off by a power loss), so a mark nobody holds is a run that
+// ended without a clean end (TakeEndedRuns). Each running copy holds its
+// own. Remove takes it away at a clean end; without it, its going only lets
+// the lock go and the mark stays.
+class RunMark {
+ public:
+  // Fails when the mark cannot be made, held or put on the disk; nothing is
+  // left then.
+  static Result<RunMark> Make(const std::string& folder);
+  RunMark(RunMark&&) noexcept;
+  RunMark& operator=(RunMark&&) noexcept;
+  ~RunMark();
+  // Its file; empty once removed.
+  const std::string& Path() const;
+  Result<void> Remove();
+
+ private:
+  RunMark();
+  std::unique_ptr<ownfiles::FileLock> lock_;
+};
+
+// The lock file held alone while a run mark is made, removed or looked at in
+// its folder; it stays there.
+inline constexpr std::string_view kRunsLockName = ".runs.lock";
+
+// Finds the run marks in the folder whose runs ended without a clean end.
+// When there are any, noted is called, while no copy of the game makes or
+// removes a mark there; when it succeeds they are removed, when it fails
+// they stay for a later look and its error is returned. Gives whether there
+// were any; a folder that does not exist has none.
+Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result<void>()>& noted);
 
 namespace detail {
 // A sync (fsync) of an open file or folder. The one for folders is

@@ -504,6 +504,10 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
   cases.push_back({"pipe", [](const fs::path& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
                    "not a regular file"});
   cases.push_back({"device", [](const fs::path&, const fs::path&) {}, "not a regular file"});
+#else
+  // The Windows form's own refusal of a device, which its name reaches in
+  // any folder (links: see WindowsLinksInAFilesPlaceAreRefused).
+  cases.push_back({"device", [](const fs::path&, const fs::path&) {}, "not a regular file"});
 #endif
   const std::vector<std::pair<std::string, engine::Result<std::FILE*> (*)(const std::string&)>> opens = {
       {"rewrite", engine::OpenForRewrite}, {"append", engine::OpenForAppend}};
@@ -513,9 +517,10 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
       TempDir dir;
       const fs::path outside = fs::path(dir.path) / "outside.txt";
       std::ofstream(outside, std::ios::binary) << "keep";
-      const std::string path = c.name == "device" ? std::string("/dev/null") : dir.path + "/f";
+      const std::string path = c.name != "device" ? dir.path + "/f" : testing_support::kWindows ? dir.path + "/NUL" : "/dev/null";
       c.make(path, outside);
-      const auto kind = fs::symlink_status(path).type();
+      std::error_code kind_ec;
+      const auto kind = fs::symlink_status(path, kind_ec).type();
       const bool outside_there = fs::exists(outside);
 #ifndef _WIN32
       // Made with 0666 before the umask: with none, 0666 itself.
@@ -535,7 +540,7 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
       if (!c.why.empty()) {
         ASSERT_FALSE(f);
         EXPECT_EQ(f.error().Message(), "open " + path + ": " + c.why);
-        EXPECT_EQ(fs::symlink_status(path).type(), kind);  // left as it was
+        EXPECT_EQ(fs::symlink_status(path, kind_ec).type(), kind);  // left as it was
         continue;
       }
       ASSERT_TRUE(f) << f.error().Message();
@@ -545,6 +550,39 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
     }
   }
 }
+
+#ifdef _WIN32
+// The Windows form opens a link (a reparse point) as itself and refuses it,
+// for a file written in place and for a lock file alike.
+TEST(Os, WindowsLinksInAFilesPlaceAreRefused) {
+  TempDir probe;
+  std::ofstream(probe.path + "/target") << "";
+  if (!testing_support::MakeFileLink(probe.path + "/target", probe.path + "/link")) {
+    GTEST_SKIP() << "no link can be made here (Wine says it made one where there is none)";
+  }
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    TempDir dir;
+    const std::string outside = dir.path + "/outside.txt";
+    std::ofstream(outside, std::ios::binary) << "keep";
+    const std::string f = dir.path + "/f";
+    const std::string lock = dir.path + "/" + std::string(engine::kFolderLockName);
+    ASSERT_TRUE(testing_support::MakeFileLink(outside, f));
+    ASSERT_TRUE(testing_support::MakeFileLink(outside, lock));
+    if (dangling) fs::remove(outside);
+    for (auto open : {engine::OpenForRewrite, engine::OpenForAppend}) {
+      auto opened = open(f);
+      ASSERT_FALSE(opened);
+      EXPECT_EQ(opened.error().Message(), "open " + f + ": a link is in its place (not followed)");
+    }
+    auto written = engine::WriteFileAtomic(dir.path + "/a.json", "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().Message(), "lock " + lock + ": a link is in its place (not followed)");
+    EXPECT_EQ(fs::exists(outside), !dangling);
+    if (!dangling) EXPECT_EQ(Slurp(outside), "keep");
+  }
+}
+#endif
 
 // Two copies of the game changing one file: the second reads it while the
 // first holds it (a thread with a lock handle of its own stands for that

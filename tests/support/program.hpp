@@ -49,6 +49,24 @@ inline bool MakeNonRegularFile(const std::filesystem::path& p) {
 #endif
 }
 
+// A symbolic link at link to the file target. Windows makes one without the
+// privilege it otherwise takes where it allows that (developer mode, Wine).
+// False when none was made.
+inline bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+  if (!CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    return false;
+  }
+  const DWORD attrs = GetFileAttributesW(link.wstring().c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  std::error_code ec;
+  std::filesystem::create_symlink(target, link, ec);
+  return !ec;
+#endif
+}
+
 // Runs f on another thread so that a call that blocks on the pipe at path
 // fails the test instead of hanging it: past the deadline the pipe is opened
 // at both ends at once, which lets a blocked open of either end go on.
@@ -103,6 +121,7 @@ struct ProgramRun {
   bool started = false;
   bool ended = false;    // ended by itself before the deadline or the stop
   bool stopped = false;  // still running when stop_when held, then ended by the test
+  bool closed = false;   // stopped by a request to close that it obeyed (see RunProgram)
   int code = -1;         // its exit code when it ended by itself
 };
 
@@ -124,10 +143,14 @@ inline std::filesystem::path BuiltProgram(const std::string& name) {
 // to the file out. The program is ended as soon as stop_when holds (looked at
 // every few milliseconds), or at the deadline, which only bounds a program
 // that hangs: the caller waits for an event, not for a guess of the time.
+// The program is killed (SIGKILL, TerminateProcess), unless ask_to_close: then
+// on Linux it is asked to close first (SIGTERM, which SDL makes a close of its
+// window) and killed only at the deadline; its exit code is kept. Windows has
+// no such request for a program without a window: there it is killed.
 inline ProgramRun RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir,
                              const std::vector<std::string>& env, const std::set<std::string>& drop,
                              const std::filesystem::path& out, const std::function<bool()>& stop_when,
-                             std::chrono::seconds deadline = std::chrono::seconds(120)) {
+                             std::chrono::seconds deadline = std::chrono::seconds(120), bool ask_to_close = false) {
   auto name_of = [](const std::string& v) {
     std::string n = v.substr(0, v.find('='));
     if (kWindows) {
@@ -226,11 +249,21 @@ inline ProgramRun RunProgram(const std::filesystem::path& exe, const std::filesy
     }
     std::this_thread::sleep_for(poll);
   }
-  if (!r.ended) {
+  if (r.stopped && ask_to_close) {
+    kill(pid, SIGTERM);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        r.closed = true;
+        break;
+      }
+      std::this_thread::sleep_for(poll);
+    }
+  }
+  if (!r.ended && !r.closed) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  if (r.ended && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if ((r.ended || r.closed) && WIFEXITED(status)) r.code = WEXITSTATUS(status);
 #endif
   return r;
 }

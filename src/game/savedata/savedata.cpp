@@ -471,19 +471,24 @@ void Scolds::Add(const resource::ScoldReason& reason) {
 // ---------------------------------------------------------------- abnormal end
 
 namespace {
-std::string AbnormalEndPath() { return (fs::path(Dir()) / "abnormal_end").string(); }
+constexpr std::string_view kAbnormalEndName = "abnormal_end";
+std::string AbnormalEndPath() { return (fs::path(Dir()) / kAbnormalEndName).string(); }
 }  // namespace
 
 engine::Result<void> WriteAbnormalEnd() {
-  const std::string text = util::FormatTime(util::Now(), "2006-01-02 15:04:05");
   // Without a language there is no save folder the next start would look in.
   if (!settings::IsKnownLang(settings::Current().Lang)) {
     return engine::Fail(engine::Wrapf(engine::Errorf("no save folder: no language chosen"), "failed to create abnormal end file"));
   }
+  return WriteAbnormalEndIn(Dir());
+}
+
+engine::Result<void> WriteAbnormalEndIn(const std::string& folder) {
+  const std::string text = util::FormatTime(util::Now(), "2006-01-02 15:04:05");
   // In place, without the folder's lock: the run may be ending because
   // another copy keeps that lock, and the next start must still ask. A link
-  // in its place is not followed (its name alone is found there anyway).
-  const std::string path = AbnormalEndPath();
+  // in its place is not followed.
+  const std::string path = (fs::path(folder) / kAbnormalEndName).string();
   auto file = engine::OpenForRewrite(path);
   if (!file) return engine::Fail(engine::Wrapf(file.error(), "failed to create abnormal end file"));
   const bool written = std::fwrite(text.data(), 1, text.size(), *file) == text.size() && std::fflush(*file) == 0;
@@ -508,9 +513,18 @@ engine::Result<void> DeleteAbnormalEnd() {
 }
 
 engine::Result<bool> CheckAbnormalEnd() {
-  auto exists = util::PathExists(AbnormalEndPath());
-  if (!exists) return engine::Fail(engine::Wrapf(exists.error(), "failed to check abnormal end file"));
-  return *exists;
+  const std::string path = AbnormalEndPath();
+  std::error_code ec;
+  const auto type = fs::symlink_status(path, ec).type();
+  if (type == fs::file_type::not_found) return false;
+  if (ec) return engine::Fail(engine::Wrapf(engine::Errorf("stat {}: {}", path, ec.message()), "failed to check abnormal end file"));
+  // Only the game's own file is a marker: a folder (or a link, a pipe) in
+  // its place could never be written or removed as one, and would ask at
+  // every start.
+  if (type != fs::file_type::regular) {
+    return engine::Fail(engine::Wrapf(engine::Errorf("{}: not a regular file", path), "failed to check abnormal end file"));
+  }
+  return true;
 }
 
 }  // namespace game::savedata

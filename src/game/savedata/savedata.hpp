@@ -226,6 +226,8 @@ class Scolds : public std::map<resource::ScoldReason, ScoldStatus> {
 
 // The abnormal-end marker in the save folder.
 engine::Result<void> WriteAbnormalEnd();
+// The same in the given save folder (that of any language).
+engine::Result<void> WriteAbnormalEndIn(const std::string& folder);
 engine::Result<void> DeleteAbnormalEnd();
 engine::Result<bool> CheckAbnormalEnd();
 

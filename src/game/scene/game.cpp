@@ -8,6 +8,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/log.hpp"
+#include "game/savedata/runs.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/debug.hpp"
@@ -71,7 +72,12 @@ void noteAbnormalEnd() {
   // A start that ended before the settings named a language has no save
   // folder and no play for the next start to take up: nothing to note.
   if (!settings::IsKnownLang(settings::Current().Lang)) return;
-  if (auto r = savedata::WriteAbnormalEnd(); !r) engine::Logf("failed to note error: {}", r.error().Message());
+  if (auto r = savedata::WriteAbnormalEnd(); !r) {
+    // The run's mark stays: the next start takes it for an end unseen.
+    engine::Logf("failed to note error: {}", r.error().Message());
+    return;
+  }
+  savedata::EndRun();
 }
 
 std::string panicReport(const engine::FaultReport& report) {

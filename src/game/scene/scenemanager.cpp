@@ -10,6 +10,7 @@
 #include "game/resource/music.hpp"
 #include "game/resource/resource.hpp"
 #include "game/savedata/global/global.hpp"
+#include "game/savedata/runs.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/debug.hpp"
 #include "game/util/debugprint/debugprint.hpp"
@@ -84,6 +85,9 @@ void SceneManager::Draw(engine::Image& screen) {
 
 void SceneManager::GoTo(const std::string& name, const std::string& id, const std::string& variant) {
   auto next = make(name, id, variant);
+  // Past the language menu the run's save folder is known: from here an end
+  // the game cannot see still leaves a sign there.
+  if (name != "launch") savedata::MarkRun();
   engine::Logf("scene changed: {} {}", name, id);
   resource::CurrentMusicPlayer.SceneChanged();
   showUniqueCursorPosition = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -411,11 +413,46 @@ TEST(HostileFiles, AbnormalEndMarkerIsWrittenInPlace) {
       EXPECT_EQ(r.error().Message(), fmt::format(fmt::runtime(c.why), marker));
       EXPECT_EQ(Describe(marker), before);
     }
-    // Whatever is there, the next start finds the name and asks.
+    // Only the game's own file is a marker: anything else in its place is
+    // named, and asks nothing (it could never be removed as one).
     auto found = savedata::CheckAbnormalEnd();
-    ASSERT_TRUE(found);
-    EXPECT_TRUE(*found);
+    if (c.why.empty()) {
+      ASSERT_TRUE(found) << found.error().Message();
+      EXPECT_TRUE(*found);
+    } else {
+      ASSERT_FALSE(found);
+      EXPECT_EQ(found.error().Message(), "failed to check abnormal end file: " + marker + ": not a regular file");
+    }
   }
+}
+
+// A marker write that fails at once, or is cut short (a full disk, a limit
+// on file sizes), is an error of its own: the end was not noted.
+TEST(HostileFiles, AMarkerWriteThatFailsOrIsCutShortIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the write is cut by a file-size limit (RLIMIT_FSIZE), which Windows has not";
+#else
+  using namespace game;
+  for (const rlim_t limit : {rlim_t(0), rlim_t(10)}) {
+    SCOPED_TRACE(limit);
+    TempConfig cfg("en");
+    ASSERT_TRUE(savedata::MakeDir());
+    const std::string marker = savedata::Dir() + "/abnormal_end";
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto r = savedata::WriteAbnormalEnd();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Message(), "failed to write abnormal end file: write " + marker + ": File too large");
+    EXPECT_EQ(fs::file_size(marker), limit);
+  }
+#endif
 }
 
 // Another copy's start-up cleanup holding the save folder alone, stopped

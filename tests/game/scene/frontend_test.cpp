@@ -4,6 +4,8 @@
 
 #include "game/layout/day/day.hpp"
 #include "game/layout/title/title.hpp"
+#include "engine/os.hpp"
+#include "game/savedata/runs.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/scene/basic.hpp"
 #include "game/scene/demoend.hpp"
@@ -257,6 +259,62 @@ TEST_F(Frontend, PrefaceAsksAfterAnAbnormalEnd) {
       EXPECT_EQ(preface->State().Step, game::state::preface::TitleStepPreface);
       EXPECT_EQ(preface->State().StepTick.Elapsed(), 1);
     }
+  }
+}
+
+// A run that ended unseen (its mark left unheld, as a kill leaves it) is
+// asked about at the next start's preface like one the game caught, once.
+TEST_F(Frontend, PrefaceAsksAfterARunThatEndedUnseen) {
+  WriteSlot("auto", "basic", "chapter2");
+  {
+    auto killed = engine::RunMark::Make(game::savedata::Dir());
+    ASSERT_TRUE(killed) << killed.error().Message();
+  }
+  game::savedata::BeginRun();
+  auto marks = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(game::savedata::Dir())) n += e.path().filename().string().starts_with(".run-");
+    return n;
+  };
+  // The language menu's pick is not known yet: the run is marked from the
+  // scene after it.
+  Open("launch");
+  EXPECT_EQ(marks(), 0);
+  Open("preface");
+  EXPECT_EQ(marks(), 1);
+  Step();
+  ASSERT_NE(current<game::scene::Preface>(), nullptr);
+  ASSERT_TRUE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
+  Answer("no");
+  // The next start asks nothing: the mark went, and so did the marker.
+  game::savedata::BeginRun();
+  Open("preface");
+  Step();
+  EXPECT_FALSE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
+  game::savedata::EndRun();
+  EXPECT_EQ(marks(), 0);
+}
+
+// Something other than a file in the marker's place (here a folder with a
+// file in it, which can never be removed as a marker) is named once in the
+// log, and asks nothing, at this start or the next.
+TEST_F(Frontend, PrefaceNamesAMarkerPlaceThatIsNoFile) {
+  WriteSlot("auto", "basic", "chapter2");
+  const std::string marker = (fs::path(game::savedata::Dir()) / "abnormal_end").string();
+  testing_support::WriteFile(marker + "/kept.txt", "kept");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    testing::internal::CaptureStdout();
+    Open("preface");
+    Idle(3);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    ASSERT_NE(current<game::scene::Preface>(), nullptr);
+    EXPECT_FALSE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
+    const std::string named = "failed to check abnormal end file: " + marker + ": not a regular file\n";
+    const auto at = logged.find(named);
+    EXPECT_NE(at, std::string::npos) << logged;
+    EXPECT_EQ(logged.find(named, at + 1), std::string::npos) << logged;
+    EXPECT_EQ(testing_support::ReadFile(marker + "/kept.txt"), "kept");
   }
 }
 

@@ -1,0 +1,97 @@
+// What the engine's file code shares between its two parts, files.cpp (the
+// game's own files opened where they lie, read, written in place and
+// replaced whole) and locks.cpp (the lock files that keep copies of the game
+// apart, and the marks of runs in progress): not for the game itself.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <sys/types.h>
+#endif
+
+#include "engine/error.hpp"
+#include "engine/os.hpp"
+
+namespace engine::ownfiles {
+
+// The folder a path lies in; "." for a bare name.
+std::string FolderOf(const std::string& path);
+// A UTF-8 path in the system's own form, and a path's last name back in UTF-8.
+std::filesystem::path NativePath(const std::string& path);
+std::string NameOf(const std::filesystem::path& p);
+
+// Why a file of the game's own was refused: what is in its place.
+inline constexpr std::string_view kLinkInPlace = "a link is in its place (not followed)";
+inline constexpr std::string_view kNotRegular = "not a regular file";
+
+#ifdef _WIN32
+std::wstring Widen(const std::string& s);
+std::string Narrow(const std::wstring& w);
+// The text of GetLastError's code.
+std::string LastErrorText();
+
+// Opens a file of the game's own where it lies, created when missing, as the
+// POSIX form does with O_NOFOLLOW: FILE_FLAG_OPEN_REPARSE_POINT opens a link
+// (a reparse point) itself, which is then refused, as are a folder, a device
+// and a pipe. The error is why.
+tl::expected<HANDLE, std::string> OpenOwnFile(const std::wstring& wpath, DWORD access, DWORD share);
+#else
+// Opens a file of the game's own where it lies, created when missing (mode
+// before the umask): never through a link, and never waiting on a pipe or
+// device in its place, which is refused once open. The error is why.
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode);
+// fsync of a file's data, through the hook tests swap (SetFileSyncForTest).
+int SyncFileData(int fd);
+#endif
+
+// A lock file of the game's own, released when this goes. The folder's
+// (LockPathIn) is held shared by every write there and alone by the cleanup
+// of leftovers; a file's own (ChangeFileLocked) alone by each change of it.
+class FileLock {
+ public:
+  // Shared and Alone wait a while (kLockWait) for another holder to let go;
+  // AloneIfFree gives up at once.
+  enum class Mode { Shared, Alone, AloneIfFree };
+  // what: what the lock stands for, as the busy message names it.
+  FileLock(const std::string& lock_path, Mode mode, std::string_view what);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return state_ == State::Held; }
+  // Another holder kept it past the wait (kLockWait): not the same as a lock
+  // that cannot be made at all.
+  bool Busy() const { return state_ == State::Busy; }
+  // Why it is not held.
+  Error Failure() const;
+  const std::string& Path() const { return path_; }
+  // Puts the held file on the disk: its data, and its name in its folder.
+  Result<void> Sync() const;
+  // Removes the held file's name, still holding it, then lets it go: no
+  // other copy ever finds the name there unheld.
+  Result<void> Remove();
+
+ private:
+  enum class State { None, Held, Busy };
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  State state_ = State::None;
+  std::string path_;
+  std::string what_;
+  std::string why_;  // when it cannot be made
+};
+
+// The folder's lock file (kFolderLockName in it).
+FileLock FolderLock(const std::string& folder, FileLock::Mode mode);
+
+}  // namespace engine::ownfiles
