@@ -18,6 +18,7 @@ enum class ErrorKind {
   NotExist,     // a file or asset that is not there
   Invalid,      // a malformed path or argument
   EndOfInput,   // a reader ran out of data
+  NotDurable,   // a file replaced, but its folder's sync failed: a power loss may undo it
   Termination,  // not a failure: the game asks the run loop to stop
 };
 

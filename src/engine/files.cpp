@@ -400,8 +400,9 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data) {
     unlink(tmpl.c_str());
     return Fail(Errorf("rename {} {}: {}", tmpl, path, std::strerror(err)));
   }
-  // Make the rename itself durable.
-  return SyncFolder(dir);
+  // Make the rename itself durable. Failed, the new file is in place all the same.
+  if (auto synced = SyncFolder(dir); !synced) return Fail(Error(synced.error().Message(), ErrorKind::NotDurable));
+  return {};
 }
 
 Result<void> SyncFolder(const std::string& folder) {

@@ -30,13 +30,14 @@ std::optional<std::string> UserConfigBaseDir();
 // renamed over the target (a symbolic link there is replaced, never followed);
 // the folder itself is synced afterwards. On a failure before the rename the
 // temporary file is removed and the previous file is untouched; a failed sync
-// of the folder after it is reported too (the new file is in place, but may
-// not survive a power loss). While it writes it holds the folder's lock file
-// (kFolderLockName) shared, so that no other running copy of the game takes
-// its temporary file for a leftover. Without that lock there is no write:
-// when another copy's cleanup keeps the folder for more than a second (that
-// copy stopped), or when the lock cannot be made at all (a folder or a link
-// in its place), the write fails and the file is untouched.
+// of the folder after it is reported too, as an error of kind NotDurable (the
+// new file is in place, but may not survive a power loss). While it writes it
+// holds the folder's lock file (kFolderLockName) shared, so that no other
+// running copy of the game takes its temporary file for a leftover. Without
+// that lock there is no write: when another copy's cleanup keeps the folder
+// for more than a second (that copy stopped), or when the lock cannot be made
+// at all (a folder or a link in its place), the write fails and the file is
+// untouched.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The lock file every WriteFileAtomic holds in its folder; it stays there.

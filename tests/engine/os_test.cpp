@@ -59,6 +59,41 @@ TEST(Os, WriteFileAtomicReplacesWhole) {
   EXPECT_FALSE(missing_folder);
 }
 
+// A caller that merges with what the file holds must tell a write whose
+// file is in place, only not yet durable, from one that left the old file.
+TEST(Os, AFailedSyncTellsWhetherTheFileWasReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the syncs are failed through the POSIX form's hooks";
+#else
+  struct Case {
+    std::string name;
+    bool folder;    // the folder's sync fails, after the rename; else the file's, before it
+    bool replaced;  // what the file holds afterwards is the new text, and the error says so
+  };
+  const std::vector<Case> cases = {
+      {"folder sync", true, true},
+      {"file sync", false, false},
+  };
+  auto fail = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string target = dir.path + "/a.json";
+    ASSERT_TRUE(engine::WriteFileAtomic(target, "old"));
+    auto old = c.folder ? engine::detail::SetFolderSyncForTest(fail) : engine::detail::SetFileSyncForTest(fail);
+    auto r = engine::WriteFileAtomic(target, "new");
+    c.folder ? engine::detail::SetFolderSyncForTest(old) : engine::detail::SetFileSyncForTest(old);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Message().rfind("sync ", 0), 0u) << r.error().Message();
+    EXPECT_EQ(r.error().Is(engine::ErrorKind::NotDurable), c.replaced);
+    EXPECT_EQ(Slurp(target), c.replaced ? "new" : "old");
+  }
+#endif
+}
+
 // What a starting copy of the game finds while another copy writes: the
 // write's temporary file in the folder, about to be renamed.
 struct InFlight {

@@ -102,8 +102,11 @@ engine::Result<void> SceneManager::Save(Scene& scene, const std::string& nextNam
   SaveData.Backlog.SetEmpty();
   SaveData.EffectInQueue = savedata::ItemEffect{};
   SaveData.Progress = savedata::Progress{nextName, nextID, nextVariant};
+  // The scene reached is saved whatever becomes of the progress record (held
+  // by another copy, say): the objects it could not take stay marked in
+  // memory and reach it at a later write.
   if (auto r = savedata::global::MergeObjectMap(SaveData.ObjectMap); !r) {
-    return engine::Fail(engine::Wrapf(r.error(), "failed to merge object map"));
+    engine::Logf("failed to merge object map: {}", r.error().Message());
   }
   if (auto r = Autosave(); !r) {
     engine::Logf("failed to autosave: {}", r.error().Message());

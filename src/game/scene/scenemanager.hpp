@@ -45,7 +45,8 @@ class SceneManager {
 
   // The save made at every scripted scene change; the caller then calls
   // GoTo with the same three values. A scene that is not Savable writes
-  // nothing of its own.
+  // nothing of its own. Only a failed automatic save is an error: a progress
+  // record that cannot take the owned objects now is logged.
   engine::Result<void> Save(Scene& scene, const std::string& nextName, const std::string& nextID,
                             const std::string& nextVariant);
   // Writes the live record as slot "auto" when the current scene is Savable.

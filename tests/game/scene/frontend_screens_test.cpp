@@ -2,6 +2,11 @@
 // cursor and layered-animation actions, the logos' placement.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "game/fx/fx.hpp"
 #include "game/layout/title/title.hpp"
 #include "game/savedata/savedata.hpp"
@@ -9,6 +14,7 @@
 #include "game/scene/launch.hpp"
 #include "game/scene/preface.hpp"
 #include "game/scene/title.hpp"
+#include "game/tempconfig.hpp"
 #include "game/windowstate/sound.hpp"
 
 namespace frontendtest {
@@ -286,6 +292,55 @@ TEST_F(Screens, TitleGamepadCursorStartsOnContinueWithASlotAndNeverWraps) {
     EXPECT_EQ(s.HoveredItem(), "settings");
     raw.gamepads.clear();
     Step();
+  }
+}
+
+// Only a slot the load would take is a game to continue: with one the pad's
+// cursor starts on "continue" and the opening narration can be skipped.
+TEST_F(Screens, OnlyASlotThatCanBeLoadedCountsAsSavedData) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& path)> make;  // slot 5's file; none when empty
+    bool counts;
+  };
+  const std::vector<Case> cases = {
+      {"no slot", nullptr, false},
+      {"a good slot",
+       [](const std::string&) {
+         auto [data, made] = game::savedata::New("initial");
+         ASSERT_TRUE(made);
+         ASSERT_TRUE(data.Save("5"));
+       },
+       true},
+      {"only a damaged slot", [](const std::string& path) { testing_support::WriteFile(path, "{"); }, false},
+      {"only a slot that cannot be read", [](const std::string& path) { std::filesystem::create_directories(path); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string slot = game::savedata::Dir() + "/5.json";
+    std::filesystem::remove_all(slot);
+    if (c.make) c.make(slot);
+    Step();
+    raw.gamepads = {{0, "Xbox Wireless Controller", {}, {}}};
+    constexpr int kUp = 12;
+    raw.gamepads[0].buttons[kUp] = true;  // marks the pad as in use before the title starts
+    Step();
+    raw.gamepads[0].buttons[kUp] = false;
+    Step();
+    Open("title");
+    Step();
+    EXPECT_EQ(current<game::scene::Title>()->State().HoveredItem(), c.counts ? "continue" : "start");
+    raw.gamepads.clear();
+    Step();
+
+    Open("intro");
+    Idle(3);
+    raw.keys[int(engine::Key::Enter)] = true;
+    Step();
+    raw.keys[int(engine::Key::Enter)] = false;
+    Step();
+    EXPECT_EQ(current<game::scene::Title>() != nullptr, c.counts);
   }
 }
 

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/fault.hpp"
+#include "engine/os.hpp"
 #include "game/platform/fake_client.hpp"
 #include "game/resource/music.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/scene/scene_fixture.hpp"
 #include "game/savedata/savedata.hpp"
+#include "game/util/fileio.hpp"
 #include "game/util/uitext.hpp"
 
 namespace scenetest {
@@ -190,6 +194,68 @@ TEST_F(SceneTest, SaveMergesTheOwnedObjectsIntoTheGlobalRecord) {
     const auto& owned = game::savedata::global::ObjectMap();
     EXPECT_EQ(owned.count(std::string("horagai_") + variant), 1u);
   }
+}
+
+// Another copy holding the progress record, stopped while it changes it
+// (its change runs this copy's scene change), past this copy's wait on a
+// clock that the wait's retries move.
+struct RecordHeld {
+  static inline std::chrono::steady_clock::time_point now{};
+  static std::chrono::steady_clock::time_point Now() { return now; }
+  static void Retry() { now += std::chrono::milliseconds(100); }
+};
+
+// The scene reached is saved all the same and the run goes on; the owned
+// objects reach the record at a later change once it is free, even from a
+// record that no longer holds them (a slot loaded meanwhile).
+TEST_F(SceneTest, AProgressRecordAnotherCopyHoldsDoesNotStopTheAutomaticSave) {
+  namespace global = game::savedata::global;
+  SceneManager sm(MakeTestScene);
+  sm.GoTo("savable", "", "");
+  ASSERT_TRUE(sm.Update());
+  ASSERT_TRUE(global::Load());
+  const std::string record = (fs::path(game::savedata::Dir()) / "global.json").string();
+  // The scripted change to the day given, in the current scene's update.
+  auto changeTo = [&](const std::string& day) {
+    CurrentAs(sm)->step = [day](SceneManager& game, TestScene& scene) -> engine::Result<void> {
+      if (auto r = game.Save(scene, "savable", day, ""); !r) return r;
+      game.GoTo("savable", day, "");
+      return {};
+    };
+    return sm.Update();
+  };
+  auto recorded = [&] {
+    auto on_disk = global::Decode(ReadAll(record));
+    EXPECT_TRUE(on_disk);
+    return on_disk && on_disk->ObjectMap.count("horagai_p") == 1;
+  };
+  sm.SaveData.ObjectMap[game::savedata::ObjectMapKey{"horagai", "p"}] = 1;
+
+  engine::Result<void> changed;
+  std::string log;
+  auto old_clock = engine::detail::SetLockClockForTest(RecordHeld::Now);
+  auto old_retry = engine::detail::SetLockRetryForTest(RecordHeld::Retry);
+  auto held = engine::ChangeFileLocked(record, game::util::kMaxFileBytes,
+                                       [&](const std::optional<std::string>& current) -> engine::Result<std::string> {
+                                         testing::internal::CaptureStdout();
+                                         changed = changeTo("2");
+                                         log = testing::internal::GetCapturedStdout();
+                                         return current.value_or("");
+                                       });
+  engine::detail::SetLockClockForTest(old_clock);
+  engine::detail::SetLockRetryForTest(old_retry);
+  ASSERT_TRUE(held) << held.error().Message();
+  ASSERT_TRUE(changed) << changed.error().Message();
+  EXPECT_NE(log.find(" failed to merge object map: failed to write global data: lock "), std::string::npos) << log;
+  EXPECT_EQ(CurrentAs(sm)->made.id, "2");
+  Data saved;
+  ASSERT_TRUE(saved.Load("auto"));
+  EXPECT_EQ(saved.Progress.SceneID, "2");
+  EXPECT_FALSE(recorded());
+
+  sm.SaveData.ObjectMap.clear();
+  ASSERT_TRUE(changeTo("3"));
+  EXPECT_TRUE(recorded());
 }
 
 TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {

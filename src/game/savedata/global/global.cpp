@@ -72,7 +72,15 @@ engine::Result<void> save() {
       }
       return Encode(merged);
     });
-    if (!changed) return engine::Fail(engine::Wrapf(changed.error(), "failed to write global data"));
+    if (!changed) {
+      // In place though not yet durable: the file holds the merge, and the
+      // next one must start from it or it adds the same deaths again.
+      if (changed.error().Is(engine::ErrorKind::NotDurable)) {
+        GlobalData() = merged;
+        Base() = std::move(merged);
+      }
+      return engine::Fail(engine::Wrapf(changed.error(), "failed to write global data"));
+    }
     GlobalData() = merged;
     Base() = std::move(merged);
     return {};

@@ -1,5 +1,6 @@
 #include "game/state/intro/intro.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fmt/format.h>
 
@@ -33,7 +34,8 @@ engine::Result<void> Intro::Update() {
       return engine::Fail(
           engine::Wrapf(engine::Wrapf(slots.error(), "failed to load slot infos"), "failed to get skippable"));
     }
-    isSkippable = !slots->empty();
+    // Only a game the player could continue lets the narration be skipped.
+    isSkippable = std::any_of(slots->begin(), slots->end(), [](const auto& slot) { return slot.second.CanLoad(); });
     isLoaded = true;
   }
   if (isSkippable && util::input::IsSceneChangeKeyJustReleased()) IsSceneOver = true;

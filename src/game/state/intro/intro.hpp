@@ -1,5 +1,5 @@
 // The opening narration's rules: seven timed pictures, the narration typed
-// over the first two, and the skip allowed once a save slot exists.
+// over the first two, and the skip allowed once a save slot can be loaded.
 #pragma once
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "game/state/title/title.hpp"
 
+#include <algorithm>
+
 #include "engine/log.hpp"
 #include "game/fx/fx.hpp"
 #include "game/savedata/savedata.hpp"
@@ -14,7 +16,8 @@ namespace input = util::input;
 engine::Result<bool> hasSavedata() {
   auto slots = savedata::LoadSlotInfos();
   if (!slots) return engine::Fail(engine::Wrapf(slots.error(), "failed to load slot infos"));
-  return !slots->empty();
+  // A slot the load would refuse holds nothing to continue.
+  return std::any_of(slots->begin(), slots->end(), [](const auto& slot) { return slot.second.CanLoad(); });
 }
 
 engine::Result<void> Title::setDefaultHoveredNav() {

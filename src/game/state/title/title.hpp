@@ -29,7 +29,7 @@ struct Title {
   engine::Result<void> setDefaultHoveredNav();
 };
 
-// Whether any numbered slot file exists (the automatic save does not count).
+// Whether any numbered slot can be loaded (the automatic save does not count).
 engine::Result<bool> hasSavedata();
 
 }  // namespace game::state::title

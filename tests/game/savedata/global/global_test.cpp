@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
+#include "engine/os.hpp"
 #include "game/platform/fake_client.hpp"
 #include "game/resource/resource.hpp"
 #include "game/tempconfig.hpp"
@@ -59,6 +62,67 @@ TEST(Global, DeathsAndDieTwice) {
   EXPECT_EQ(Count("DIE_TWICE"), 1);
   ASSERT_TRUE(global::AddDeath());
   EXPECT_EQ(Count("DIE_TWICE"), 2);
+}
+
+// The count at the top of an int, reached in this copy or in another copy
+// that wrote the file meanwhile: a death leaves it there, never wraps it round.
+TEST(Global, DeathsStayAtTheTopOfTheCount) {
+  struct Case {
+    std::string name;
+    bool other_copy;  // else this copy read it so at its start
+  };
+  for (const Case& c : {Case{"read at the start", false}, Case{"written by another copy", true}}) {
+    SCOPED_TRACE(c.name);
+    TempConfig cfg("en");
+    const std::string path = GlobalFile(cfg, "en");
+    ASSERT_TRUE(global::Load());
+    auto top = global::Decode(ReadFile(path));
+    ASSERT_TRUE(top);
+    top->NightDeathCount = std::numeric_limits<int>::max();
+    WriteFile(path, global::Encode(*top));
+    if (!c.other_copy) {
+      ASSERT_TRUE(global::Load());
+    }
+    ASSERT_TRUE(global::AddDeath());
+    auto written = global::Decode(ReadFile(path));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->NightDeathCount, std::numeric_limits<int>::max());
+    EXPECT_EQ(global::Get().NightDeathCount, std::numeric_limits<int>::max());
+  }
+}
+
+// The folder's sync failing after each rename (a failing disk): each write
+// is reported, yet the file holds it, and the next merge starts from there
+// rather than adding the same deaths again.
+TEST(Global, ADeathWrittenButNotMadeDurableCountsOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folder sync: the rename itself is written through (MOVEFILE_WRITE_THROUGH)";
+#else
+  TempConfig cfg("en");
+  const std::string path = GlobalFile(cfg, "en");
+  auto count = [&] {
+    auto on_disk = global::Decode(ReadFile(path));
+    EXPECT_TRUE(on_disk);
+    return on_disk ? on_disk->NightDeathCount : -1;
+  };
+  ASSERT_TRUE(global::Load());
+  auto old = engine::detail::SetFolderSyncForTest([](int) {
+    errno = EIO;
+    return -1;
+  });
+  for (int deaths = 1; deaths <= 4; ++deaths) {
+    auto r = global::AddDeath();
+    EXPECT_FALSE(r);
+    if (!r) {
+      EXPECT_EQ(r.error().Message().rfind("failed to write global data: sync ", 0), 0u) << r.error().Message();
+    }
+    EXPECT_EQ(count(), deaths);
+  }
+  engine::detail::SetFolderSyncForTest(old);
+  ASSERT_TRUE(global::AddReadMail("m1"));
+  EXPECT_EQ(count(), 4);
+  EXPECT_EQ(global::Get().NightDeathCount, 4);
+#endif
 }
 
 TEST(Global, MailsAndNovelPagesThresholds) {
