@@ -34,7 +34,7 @@ TEST(Resource, EveryLanguageLoads) {
 
 TEST(Resource, TableValues) {
   ASSERT_TRUE(Load("en"));
-  EXPECT_EQ(GetSpeaker("shimon").Color, (engine::Color{114, 27, 255, 255}));
+  EXPECT_EQ(GetSpeaker("shimon").Color, (engine::Color{160, 110, 255, 255}));
   EXPECT_EQ(GetSpeaker("m").Name, "");
   EXPECT_EQ(GetSpeaker("nobody"), Speaker{});
   EXPECT_EQ(GetFace("zad").Position, (Box{-1, -1, -1, -1}));

@@ -2,11 +2,11 @@
 // pixels of that picture where the text goes: a contrast ratio of at least
 // 4.5 (the usual WCAG figure for body text).
 //
-// A few table colours cannot reach 4.5 on any fill that also carries the
-// white text beside them (Taki's and Shimon's blues, Akari's red, the grey
-// of an unchosen setting): for those the fill must come within a tenth of
-// what black gives them. A dark picture is measured so; a light one (the
-// phone's screen, a lit tab) the same way against white.
+// A colour that cannot reach 4.5 on any fill that also carries the white
+// text beside it (the grey of an unchosen setting) asks of the fill only to
+// come within a tenth of what black gives it. A dark picture is measured
+// so; a light one (the phone's screen, a lit tab) the same way against
+// white. The speakers' names take the plain figure wherever they are drawn.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -18,10 +18,13 @@
 #include "game/drawer/day/day.hpp"
 #include "game/layout/title/title.hpp"
 #include "game/resource/resource.hpp"
+#include "game/script/game_tables.hpp"
+#include "game/script/loader.hpp"
 #include "game/tools/compile/compile.hpp"
 #include "game/settings/settings.hpp"
 #include "game/standin/standin_pictures.hpp"
 #include "game/util/uitext.hpp"
+#include "../languages.hpp"
 
 namespace {
 
@@ -220,9 +223,9 @@ TEST(StandinContrast, NeededRatioIsThePlainFigureUnlessNoFillReachesIt) {
   } cases[] = {
       {kWhite, true, 4.5},
       {kGrey, true, 4.5},
-      {{57, 74, 247, 255}, true, 3.15},   // Taki: 3.50 on black
-      {{114, 27, 255, 255}, true, 2.98},  // Shimon: 3.31 on black
-      {{207, 64, 4, 255}, true, 3.95},    // Akari: 4.39 on black
+      {{57, 74, 247, 255}, true, 3.15},   // a dark blue: 3.50 on black
+      {{114, 27, 255, 255}, true, 2.98},  // a dark violet: 3.31 on black
+      {{207, 64, 4, 255}, true, 3.95},    // a dark red: 4.39 on black
       {kOtherOption, true, 3.19},         // 3.55 on black
       {kBlack, false, 4.5},
       {{200, 0, 220, 255}, false, 4.21},  // purple: 4.68 on white
@@ -230,6 +233,78 @@ TEST(StandinContrast, NeededRatioIsThePlainFigureUnlessNoFillReachesIt) {
   for (const auto& c : cases) {
     EXPECT_NEAR(Needed(c.ink, c.dark), c.needed, 0.01) << int(c.ink.r) << "," << int(c.ink.g) << "," << int(c.ink.b);
   }
+}
+
+// The speakers of a language's day and story scripts, each with the name
+// and colour of its table.
+std::map<std::string, game::resource::Speaker> ScriptSpeakers(const std::string& lang) {
+  std::map<std::string, game::resource::Speaker> out;
+  const auto tables = game::script::GameTables();
+  auto add = [&](const auto& list) {
+    for (const auto& command : *list) {
+      std::visit(
+          [&](const auto& c) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, game::script::Say>) {
+              out.emplace(c.SpeakerID, game::resource::GetSpeaker(c.SpeakerID));
+            }
+          },
+          command);
+    }
+  };
+  for (const auto& f : lib::Glob(lib::FsPath("scripts/prod/" + lang + "/day_*.csv"))) {
+    const std::string name = f.substr(f.rfind("/day_") + 5, f.size() - f.rfind("/day_") - 9);
+    auto list = game::script::LoadDayCSV(game::script::DayCsvLoader{}, name, lang, *tables);
+    EXPECT_TRUE(list) << f;
+    if (list) add(*list);
+  }
+  for (const auto& f : lib::Glob(lib::FsPath("scripts/prod/" + lang + "/basic/*.csv"))) {
+    const std::string name = f.substr(f.rfind('/') + 1, f.size() - f.rfind('/') - 5);
+    auto list = game::script::LoadBasicCSV(game::script::BasicCsvLoader{}, name, lang, *tables);
+    EXPECT_TRUE(list) << f;
+    if (list) add(*list);
+  }
+  return out;
+}
+
+// Every named speaker of every language's scripts, in the colour of its
+// name, on every pixel of the dialogue strips (the day's and the story's)
+// and of the backlog where names are written: the plain 4.5, no exception.
+TEST(StandinContrast, EverySpeakersNameReadsOnTheDialogueStrip) {
+  const std::vector<Surface> strips = {
+      {"day footer", {"images/room/footer/normal"}, {{16, 378, 880, 532}}, {}},
+      {"story footer", {"images/room/footer/opened"}, {{16, 436, 880, 532}}, {}},
+      {"backlog", {"images/ui/backlog_bg.png"}, {{8, 8, 640, 530}}, {}},
+  };
+  std::set<std::tuple<int, int, int>> under;
+  for (const auto& s : strips) {
+    for (const auto& p : standin::Pictures(s.pictures.front().path)) {
+      const auto& r = s.where.front();
+      for (int y = r.top; y < r.bottom && y < p.height; ++y)
+        for (int x = r.left; x < r.right && x < p.width; ++x) {
+          const Color c = p.At(x, y);
+          if (c.a != 0) under.insert({c.r, c.g, c.b});
+        }
+    }
+  }
+  ASSERT_FALSE(under.empty());
+  for (const char* lang : gametest::kLangs) {
+    SCOPED_TRACE(lang);
+    ASSERT_TRUE(game::resource::Load(lang));
+    const auto speakers = ScriptSpeakers(lang);
+    // Narration and the centred lines have no name; the rest do.
+    int named = 0;
+    for (const auto& [id, sp] : speakers) {
+      if (sp.Name.empty()) continue;
+      ++named;
+      for (const auto& [r, g, b] : under) {
+        const Color fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
+        EXPECT_GE(Contrast(sp.Color, fill), 4.5) << id << " (" << sp.Name << ") " << int(sp.Color.r) << "," << int(sp.Color.g)
+                                                 << "," << int(sp.Color.b) << " over " << r << "," << g << "," << b;
+      }
+    }
+    EXPECT_GE(named, 12) << "the scripts' speakers were not found";
+  }
+  ASSERT_TRUE(game::resource::Load("en"));
 }
 
 }  // namespace

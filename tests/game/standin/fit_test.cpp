@@ -5,8 +5,13 @@
 
 #include <fmt/format.h>
 
+#include <fmt/ranges.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <optional>
+#include <ranges>
 
 #include "engine/random.hpp"
 #include "engine/run.hpp"
@@ -169,28 +174,162 @@ TEST(StandinFit, DictionaryNamesFitTheirRowInEveryLanguage) {
   ASSERT_TRUE(game::resource::Load("en"));
 }
 
-// The header's faces keep to a small mark at the left of their slot,
-// between its two text rows, so the chapter, the date and the buttons read
-// the same under eight faces as under none, in every language: with eight
-// faces the first slot starts under the chapter and the date and the last
-// under the buttons.
+// The header as a player sees it. It holds six survivor slots (120 units
+// each, centred) between the chapter and date on the left and the system
+// buttons on the right: every stand-in day, played from its start record in
+// every language, shows at most six survivors at once, and the most it
+// shows, drawn at 1280x720 and at 1920x1080, leave the chapter, the date
+// and the buttons as they are with no survivor shown.
+using daytest::Day;
 using daytest::DayTest;
+using storytest::MouseAt;
 namespace dd = game::drawer::day;
+
+// The developer start records of the stand-in days.
+const char* const kDayStarts[] = {"initial",   "day2",      "day3",     "day4_vuze", "day4_yui", "day5_shimon",
+                                  "day5_vuze", "day5_yui",  "day6",     "day7_g",    "day7_p"};
 
 class StandinHeader : public DayTest {
  protected:
-  engine::Pixmap Shot(const std::vector<std::string>& known) {
+  void TearDown() override {
+    game::settings::Current().Resolution = "1920x1080";
+    game::settings::Current().Lang = "en";
+    EXPECT_TRUE(game::resource::Load("en"));
+    EXPECT_TRUE(game::util::LoadUIText("en"));
+    DayTest::TearDown();
+  }
+
+  static game::savedata::Data StartRecord(const std::string& data) {
+    auto [r, made] = game::savedata::New(data);
+    EXPECT_TRUE(made) << made.error().Message();
+    if (r.Progress.SceneName != "day") r.Progress = {"day", "1", ""};
+    return r;
+  }
+
+  // The survivors the header shows: present, and named to the player.
+  static std::vector<std::string> Shown(const Day& d) {
+    std::vector<std::string> out;
+    for (const auto& s : d.Survivors) {
+      if (s.IsPresent && std::ranges::find(d.KnownCharacters, s.ID) != d.KnownCharacters.end()) out.push_back(s.ID);
+    }
+    return out;
+  }
+
+  // Plays the record's day to its night as a player would (every line
+  // clicked, whoever can be talked to talked to, the best food given to the
+  // survivor with the most Appeal, a death restarted at the cue) and gives
+  // the most survivors shown at once, watched on every tick, with the
+  // chapter the day shows.
+  struct Seen {
+    std::vector<std::string> most;
+    std::string chapter;
+    int low = 0, high = 0;  // the least and the most Appeal or Health shown
+  };
+  Seen MostShown(game::savedata::Data r) {
+    std::vector<std::string> most;
+    int low = 0, high = 0;
+    auto d = std::make_unique<Day>();
+    EXPECT_TRUE(d->Load(r, false));
+    auto step = [&](const engine::RawInput& in) {
+      Tick(*d, in);
+      const auto now = Shown(*d);
+      if (now.size() > most.size()) most = now;
+      for (const auto& id : now) {
+        const auto& s = d->GetSurvivor(id).first;
+        low = std::min({low, s.Appeal, s.Health});
+        high = std::max({high, s.Appeal, s.Health});
+      }
+    };
+    // Ticks until the day waits for the player: a line typed out, or a
+    // branch whose prompt is typed out (or the day is over).
+    auto settle = [&] {
+      for (int i = 0; i < 2000 && !d->Destination() && !d->IsDead; ++i) {
+        const auto* cur = d->Scripter.Current();
+        if (d->ShouldMessageFullyShown &&
+            (d->Scripter.BranchState != 0 || (cur != nullptr && std::holds_alternative<game::script::Say>(*cur))))
+          return;
+        step(MouseAt(1, 1));
+      }
+    };
+    auto press = [&](std::pair<double, double> p) {
+      step(MouseAt(p.first, p.second, true));
+      step(MouseAt(p.first, p.second, false));
+    };
+    for (int round = 0; round < 400 && !d->Destination(); ++round) {
+      if (d->IsDead) {
+        d->QuickSave(r);
+        d = std::make_unique<Day>();
+        EXPECT_TRUE(d->Load(r, true));
+      }
+      const auto branch = d->Scripter.BranchState;
+      bool acted = false;
+      if (branch == 1 && d->ShouldMessageFullyShown) {
+        for (const auto& s : d->Survivors) {
+          if (s.IsPresent && d->Scripter.IsTalkable(s.ID)) {
+            press(daytest::FaceCentre(s.ID));
+            acted = true;
+            break;
+          }
+        }
+      } else if (branch == 2 && d->ShouldMessageFullyShown) {
+        std::string face, item;
+        int best = -1, appeal = -1;
+        for (const auto& s : d->Survivors) {
+          if (s.IsPresent && s.ID != d->PlayerCharacter && s.Appeal > best) best = s.Appeal, face = s.ID;
+        }
+        for (const auto& it : d->Inventory) {
+          const int a = game::resource::GetItem(it.ID).Effect.Appeal;
+          if (it.IsPresent && a > appeal) appeal = a, item = it.ID;
+        }
+        const bool faceFirst = d->Scripter.PickOption == "face-first";
+        const auto from = faceFirst ? daytest::FaceCentre(face) : daytest::ItemCentre(item);
+        const auto to = faceFirst ? daytest::ItemCentre(item) : daytest::FaceCentre(face);
+        step(MouseAt(from.first, from.second));
+        step(MouseAt(from.first, from.second, true));
+        step(MouseAt((from.first + to.first) / 2, (from.second + to.second) / 2, true));
+        step(MouseAt(to.first, to.second, true));
+        step(MouseAt(to.first, to.second, false));
+        if (d->PickStatus() == 3) press(daytest::Centre(game::layout::day::ConfirmOptions().at("yes")));
+        acted = true;
+      }
+      if (!acted) press({1, 1});
+      settle();
+    }
+    EXPECT_TRUE(d->Destination()) << "the day never ends, at " << daytest::CurrentLine(*d);
+    return {most, d->Chapter, low, high};
+  }
+
+  // The day's header with the given survivors shown, past the intro card,
+  // each showing the widest numbers the days give (so one drawer serves
+  // every day: it counts a shown number towards a new value tick by tick).
+  // The drawer is made at the first shot after the resolution is set.
+  engine::Pixmap Shot(const game::savedata::Data& start, const std::vector<std::string>& shown) {
+    record = start;
+    record.Progress = {"day", "1", ""};
+    for (auto& s : record.Survivors) {
+      s.IsPresent = std::ranges::find(shown, s.ID) != shown.end();
+      s.Appeal = s.Health = kWidest;
+    }
+    std::vector<std::string> known = {"zad"};
+    known.insert(known.end(), shown.begin(), shown.end());
     record.KnownCharacters = known;
-    record.Chapter = "2";
-    auto st = LoadDay("skit,1\nm,First.\nm,Second.\n");
-    auto dr = dd::NewDay(*st);
-    EXPECT_TRUE(dr) << dr.error().Message();
-    if (!dr) return {};
+    // A day of two lines, in the language's own folder.
+    auto fs = std::make_shared<game::script::MemoryFs>();
+    fs->SetScript(game::settings::Current().Lang, "day_1.csv", "skit,1\nm,First.\nm,Second.\n");
+    auto st = std::make_unique<Day>();
+    st->Loader = std::make_shared<game::script::DayCsvLoader>(fs);
+    EXPECT_TRUE(st->Load(record, false));
+    if (!drawer) {
+      auto dr = dd::NewDay(*st);
+      EXPECT_TRUE(dr) << dr.error().Message();
+      if (!dr) return {};
+      drawer.emplace(std::move(*dr));
+    }
     storytest::Stepper stepper;
     stepper.update = [&] {
       const dd::Input hovered{st->GetHoveredSD(), st->GetHoveredItem()};
       ASSERT_TRUE(st->Update());
-      ASSERT_TRUE(dr->Update(*st, hovered));
+      ASSERT_TRUE(drawer->Update(*st, hovered));
     };
     // Past the intro card, as a player clicks it away.
     auto step = [&](const engine::RawInput& in) {
@@ -200,89 +339,109 @@ class StandinHeader : public DayTest {
     step(storytest::Idle());
     step(storytest::MouseAt(40, 40, true));
     step(storytest::MouseAt(40, 40, false));
-    for (int i = 0; i < 200; ++i) step(storytest::MouseAt(40, 300));
-    auto screen = engine::Image::New(1920, 1080);
-    dr->Draw(screen);
+    for (int i = 0; i < 20; ++i) step(storytest::MouseAt(40, 300));
+    const int w = game::constant::pixel::ScreenWidth(), h = w * 9 / 16;
+    auto screen = engine::Image::New(w, h);
+    drawer->Draw(screen);
     return screen.ReadPixels();
   }
+
+  static constexpr int kWidest = 99;
+  std::optional<dd::Day> drawer;
 };
 
-TEST_F(StandinHeader, EightFacesLeaveTheChapterTheDateAndTheButtonsReadable) {
-  const std::vector<std::string> eight = {"zizo", "taki", "moko", "dovu", "vuze", "yui", "shimon", "akari"};
-  for (const auto& id : eight) {
+// Where the header's texts are drawn, in screen pixels: the chapter and
+// the date in white, the buttons in grey (none hovered), each the whole
+// height of the bar and widened by a unit for their soft edges.
+struct HeaderTexts {
+  Bounds chapterAndDate, buttons;
+};
+HeaderTexts FindHeaderTexts(const engine::Pixmap& p, double scale) {
+  const int barBottom = int(60 * scale), edge = int(std::ceil(scale));
+  HeaderTexts out{{p.width, 0, 0, barBottom}, {p.width, 0, 0, barBottom}};
+  for (int y = 0; y < barBottom; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const auto c = p.At(x, y);
+      if (c.r != c.g || c.g != c.b) continue;
+      Bounds* b = c.r == 255 ? &out.chapterAndDate : c.r == 128 ? &out.buttons : nullptr;
+      if (b == nullptr) continue;
+      b->left = std::min(b->left, x - edge);
+      b->right = std::max(b->right, x + 1 + edge);
+    }
+  return out;
+}
+
+TEST_F(StandinHeader, EveryDayShowsAtMostSixSlotsClearOfTheChapterTheDateAndTheButtons) {
+  // Each face a small mark at the left of its slot, between the slot's two
+  // text rows (centred at 18 and 42): drawn 6 units in and 6 down.
+  for (const auto& [id, face] : game::resource::AllFaces()) {
+    if (id == "zad") continue;  // the player has no face in the header
     SCOPED_TRACE(id);
     for (const auto& p : Pictures("images/faces/" + id)) {
       const Bounds b = Opaque(p);
       ASSERT_FALSE(b.Empty());
-      // Drawn 6 units in from the slot's left: the first slot's face ends
-      // before the chapter and the date begin (x 22).
-      EXPECT_LE(b.right + 6, 22);
-      // Drawn 6 units down: the text rows are centred at 18 and 42.
+      EXPECT_LE(b.right + 6, 88);  // the numbers' column
       EXPECT_GE(b.top + 6, 26);
       EXPECT_LE(b.bottom + 6, 34);
     }
   }
-  std::vector<game::savedata::Survivor> survivors;
-  for (const auto& id : eight) survivors.push_back(daytest::Survivor(id, 30));
-  record.Survivors = survivors;
-  std::vector<std::string> everybody = {"zad"};
-  everybody.insert(everybody.end(), eight.begin(), eight.end());
-  // Where the texts stand, in day units: the chapter and the date (from x 22
-  // to the first slot's numbers) and the load and quit buttons (up to the
-  // last slot's numbers), each the whole height of the bar; the save and
-  // settings buttons along their rows (centred at 18 and 42, 16 units
-  // high), since the last slot starts under them.
-  const auto navs = game::layout::day::HeaderNavs();
-  std::vector<Bounds> texts = {{22, 0, 88, 60},
-                               {int(navs.at("load").Left.v), 0, 930, 60}};
-  for (const char* id : {"save", "settings"}) {
-    const auto& box = navs.at(id);
-    for (int cy : {18, 42}) texts.push_back({int(box.Left.v), cy - 8, int(box.Right.v), cy + 8});
-  }
+  const auto shots = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
   for (const char* lang : kLangs) {
-    SCOPED_TRACE(lang);
-    // The texts of the language; the test's day script stays the English one.
+    game::settings::Current().Lang = lang;
+    ASSERT_TRUE(game::resource::Load(lang));
     ASSERT_TRUE(game::util::LoadUIText(lang));
-    const auto none = Shot({"zad"});
-    const auto all = Shot(everybody);
-    ASSERT_EQ(none.width, 1920);
-    ASSERT_EQ(all.width, 1920);
-    const auto shots = std::filesystem::path(ORIHA_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(shots);
-    ASSERT_TRUE(engine::SavePNG(all, (shots / fmt::format("standin_header_eight_{}.png", lang)).string()));
-    // The chapter's row holds its text.
-    int chapterInk = 0;
-    for (int y = 20; y < 52; ++y)
-      for (int x = 44; x < 176; ++x) chapterInk += none.At(x, y) != none.At(2, 2);
-    EXPECT_GT(chapterInk, 50) << "no chapter drawn";
-    int inked = 0;
-    for (const auto& t : texts) {
-      int differ = 0;
-      // In screen pixels, two to a day unit.
-      for (int y = t.top * 2; y < t.bottom * 2; ++y)
-        for (int x = t.left * 2; x < t.right * 2; ++x) {
-          differ += none.At(x, y) != all.At(x, y);
-          inked += none.At(x, y) != none.At(2, 2);
-        }
-      EXPECT_EQ(differ, 0) << "faces over the text at " << t.left << "," << t.top;
+    std::vector<std::pair<game::savedata::Data, std::vector<std::string>>> days;
+    for (const char* data : kDayStarts) {
+      SCOPED_TRACE(std::string(lang) + " " + data);
+      auto start = StartRecord(data);
+      game::settings::Current().Resolution = "1920x1080";
+      const auto seen = MostShown(start);
+      ASSERT_FALSE(seen.most.empty());
+      EXPECT_LE(seen.most.size(), 6u) << "more survivors than the header holds: " << fmt::format("{}", fmt::join(seen.most, " "));
+      EXPECT_GE(seen.low, -9);
+      EXPECT_LE(seen.high, kWidest);
+      start.Chapter = seen.chapter;
+      days.emplace_back(start, seen.most);
     }
-    EXPECT_GT(inked, 200) << "no text drawn where it was looked for";
-    // The texts keep a unit clear of the numbers beside them: the chapter
-    // and the date (white) of the first slot's, from x 94, the load and
-    // quit buttons (grey) of the last slot's, from x 934.
-    int whiteEnd = 0, greyEnd = 0;
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 1920; ++x) {
-        const auto* px = &none.rgba[(std::size_t(y) * 1920 + std::size_t(x)) * 4];
-        if (px[0] != px[1] || px[1] != px[2]) continue;
-        if (px[0] == 255) whiteEnd = std::max(whiteEnd, x + 1);
-        if (px[0] == 128) greyEnd = std::max(greyEnd, x + 1);
+    for (const std::string resolution : {"1280x720", "1920x1080"}) {
+      SCOPED_TRACE(std::string(lang) + " " + resolution);
+      game::settings::Current().Resolution = resolution;
+      drawer.reset();
+      const double s = game::constant::pixel::DayScale();
+      for (std::size_t k = 0; k < days.size(); ++k) {
+        const auto& [start, most] = days[k];
+        SCOPED_TRACE(kDayStarts[k]);
+        const auto all = Shot(start, most);
+        const auto none = Shot(start, {});
+        ASSERT_EQ(none.width, resolution == "1280x720" ? 1280 : 1920);
+        ASSERT_EQ(all.width, none.width);
+        ASSERT_TRUE(engine::SavePNG(all, (shots / fmt::format("standin_header_{}_{}_{}.png", lang, kDayStarts[k], resolution)).string()));
+        const auto texts = FindHeaderTexts(none, s);
+        // The texts are there: the chapter and the date from x 22, the
+        // buttons from x 840.
+        ASSERT_FALSE(texts.chapterAndDate.Empty()) << "no chapter or date drawn";
+        ASSERT_FALSE(texts.buttons.Empty()) << "no button drawn";
+        EXPECT_LE(texts.chapterAndDate.left, int(23 * s));
+        EXPECT_LE(texts.buttons.left, int(841 * s));
+        EXPECT_GT(texts.buttons.right, int(900 * s));
+        // The slots' faces and numbers: what the survivors change.
+        Bounds slots{none.width, none.height, 0, 0};
+        int overTexts = 0;
+        for (int y = 0; y < int(60 * s); ++y)
+          for (int x = 0; x < none.width; ++x) {
+            if (none.At(x, y) == all.At(x, y)) continue;
+            slots = {std::min(slots.left, x), std::min(slots.top, y), std::max(slots.right, x + 1),
+                     std::max(slots.bottom, y + 1)};
+            for (const auto& t : {texts.chapterAndDate, texts.buttons}) overTexts += x >= t.left && x < t.right;
+          }
+        ASSERT_FALSE(slots.Empty()) << "no survivor drawn";
+        EXPECT_EQ(overTexts, 0) << "survivor slots from x " << slots.left << " to " << slots.right
+                                << " run into the chapter and date (to x " << texts.chapterAndDate.right
+                                << ") or the buttons (from x " << texts.buttons.left << ")";
       }
-    EXPECT_LE(whiteEnd, 2 * (94 - 1)) << "the chapter or the date reaches the first slot's numbers";
-    EXPECT_GT(greyEnd, 2 * 900) << "no load or quit label drawn";
-    EXPECT_LE(greyEnd, 2 * (934 - 1)) << "the load or quit label reaches the last slot's numbers";
+    }
   }
-  ASSERT_TRUE(game::util::LoadUIText("en"));
 }
 
 }  // namespace
