@@ -160,7 +160,7 @@ TEST(WrittenFiles, AWriteCutOffBeforeItsRenameIsTakenUpAtTheNextStart) {
     if (c.name == "global record") EXPECT_EQ(global::Get().NightDeathCount, 7);
     if (c.name == "slot" || c.name == "automatic save") {
       Data d;
-      ASSERT_TRUE(d.Load(c.name == "slot" ? "12" : "auto"));
+      ASSERT_TRUE(d.Load(c.name == "slot" ? "12" : "auto", nullptr));
       EXPECT_EQ(d.Chapter, "three");
     }
   }

@@ -129,7 +129,7 @@ TEST_F(SceneTest, SaveAtASceneChangeWritesTheDestinationAsAutosave) {
   EXPECT_EQ(sm.SaveData.EffectInQueue.Appeal, 0);
 
   Data saved;
-  ASSERT_TRUE(saved.Load("auto"));
+  ASSERT_TRUE(saved.Load("auto", nullptr));  // read as written
   EXPECT_EQ(saved.Progress.SceneName, "night");
   EXPECT_EQ(saved.Progress.SceneID, "3");
   EXPECT_EQ(saved.Progress.Variant, "3b");
