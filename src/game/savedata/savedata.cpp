@@ -354,8 +354,8 @@ engine::Result<void> Resume(Data& record, std::string_view slot, const std::stri
   // Entered as it is, it would end the run in its scene, and so again at
   // every "yes" to the next start's question.
   if (auto resumable = playable(record); !resumable) {
-    return engine::Fail(engine::Wrapf(resumable.error(), "{} holds a game that cannot be resumed and was left as it is; {}",
-                                      path, SlotRemedy(slot)));
+    return engine::Fail(engine::Errorf("{} holds a game that cannot be resumed ({}) and was left as it is; {}", path,
+                                       resumable.error().Message(), SlotRemedy(slot)));
   }
   return {};
 }

@@ -126,9 +126,13 @@ struct ObjectMapKey {
 using ObjectMap = Map<ObjectMapKey, int>;
 
 struct Data;
-// Whether the game can resume a record: nothing, or why it cannot
-// (savedata::playable::Check).
+// Whether the game can resume a record: nothing, or why it cannot.
 using PlayableCheck = engine::Result<void> (*)(const Data& record);
+namespace playable {
+// The game's own check (playable.hpp), which every load applies unless a
+// test names another.
+engine::Result<void> Check(const Data& record);
+}  // namespace playable
 
 struct Data {
   savedata::Version Version;
@@ -157,10 +161,10 @@ struct Data {
   List<ItemEffect> Gives;
   savedata::DayLetter Letter;
 
-  // Fills the record from the slot file ("1" to "30" or "auto"). With a
-  // check, a record it refuses is an error too (the record keeps what was
-  // read).
-  engine::Result<void> Load(std::string_view slot, PlayableCheck playable = nullptr);
+  // Fills the record from the slot file ("1" to "30" or "auto"). A record
+  // the check refuses is an error too (the record keeps what was read); a
+  // null check takes any record that decodes.
+  engine::Result<void> Load(std::string_view slot, PlayableCheck playable = playable::Check);
   // Writes this record, stamped with the time and the current version, as the
   // slot file; the record itself is not changed.
   engine::Result<void> Save(std::string_view slot) const;
@@ -207,7 +211,7 @@ struct Slot {
 // would refuse (it cannot be read or decoded, or the check refuses it) is
 // logged and listed as not loadable, with what could be read of it; it is
 // not touched.
-engine::Result<std::map<int, Slot>> LoadSlotInfos(PlayableCheck playable = nullptr);
+engine::Result<std::map<int, Slot>> LoadSlotInfos(PlayableCheck playable = playable::Check);
 
 // The label of a progress from the "menu" interface texts.
 std::string GetLocalizedProgress(const Progress& progress);

@@ -18,7 +18,7 @@ namespace game::scene {
 
 inline constexpr int ICON_COUNT = 5;
 
-Game::Game(SceneFactory make, savedata::PlayableCheck playable) : make(std::move(make)), playable(playable) {}
+Game::Game(SceneFactory make) : make(std::move(make)) {}
 Game::~Game() = default;
 
 int MonitorWidthOverride = 0;
@@ -41,7 +41,7 @@ void applyScreenSettings() {
 
 engine::Result<void> Game::update() {
   if (!SceneManager) {
-    SceneManager = std::make_unique<scene::SceneManager>(make, playable);
+    SceneManager = std::make_unique<scene::SceneManager>(make);
     auto start = util::Initial();
     SceneManager->GoTo(start.SceneName, start.ID, start.Variant);
   }

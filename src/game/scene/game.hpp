@@ -17,8 +17,8 @@ inline constexpr const char* VERSION = "V1.0.2";
 
 class Game : public engine::Game {
  public:
-  // The scene manager's scenes and the records its loads may enter.
-  explicit Game(SceneFactory make = MakeScene, savedata::PlayableCheck playable = savedata::playable::Check);
+  // The scene manager's scenes.
+  explicit Game(SceneFactory make = MakeScene);
   ~Game() override;
 
   engine::Result<void> Update() override;
@@ -31,7 +31,6 @@ class Game : public engine::Game {
  private:
   engine::Result<void> update();
   SceneFactory make;
-  savedata::PlayableCheck playable;
 };
 
 // Follows the screen-mode and resolution settings: the window first takes

@@ -34,7 +34,7 @@ std::string objectMapLine(const savedata::ObjectMap& objects) {
 
 }  // namespace
 
-SceneManager::SceneManager(SceneFactory make, savedata::PlayableCheck playable) : make(std::move(make)), playable(playable) {}
+SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
 SceneManager::~SceneManager() = default;
 
 engine::Result<void> SceneManager::Update() {
@@ -147,7 +147,7 @@ engine::Result<void> SceneManager::SaveToSlot(const std::string& slot) {
 
 engine::Result<void> SceneManager::LoadFromSlot(const std::string& slot) {
   SaveData = savedata::Data{};
-  if (auto r = SaveData.Load(slot, playable); !r) {
+  if (auto r = SaveData.Load(slot); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load data from slot {}", slot));
   }
   engine::Logf("loaded data from slot: {}", slot);
@@ -171,7 +171,7 @@ engine::Result<void> SceneManager::runSlotRequests() {
     const std::string slot = std::to_string(req.slot);
     auto r = req.load ? LoadFromSlot(slot) : SaveToSlot(slot);
     if (!r) return r;
-    auto infos = savedata::LoadSlotInfos(playable);
+    auto infos = savedata::LoadSlotInfos();
     if (!infos) return engine::Fail(engine::Wrapf(infos.error(), "failed to load slot infos"));
     req.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
   }

@@ -11,7 +11,6 @@
 #include "engine/error.hpp"
 #include "engine/graphics.hpp"
 #include "game/scene/cursor.hpp"
-#include "game/savedata/playable/playable.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/scene/scene.hpp"
 #include "game/windowstate/confirmstate/confirmstate.hpp"
@@ -26,9 +25,7 @@ using SceneFactory =
 
 class SceneManager {
  public:
-  // playable tells which records a load may enter (savedata::playable::Check
-  // in the game; the tests' own scenes have a check of their own).
-  explicit SceneManager(SceneFactory make = MakeScene, savedata::PlayableCheck playable = savedata::playable::Check);
+  explicit SceneManager(SceneFactory make = MakeScene);
   ~SceneManager();
   SceneManager(const SceneManager&) = delete;
   SceneManager& operator=(const SceneManager&) = delete;
@@ -82,7 +79,6 @@ class SceneManager {
   engine::Result<void> runSlotRequests();
 
   SceneFactory make;
-  savedata::PlayableCheck playable;
   std::unique_ptr<Scene> current;
   class cursor cursor;
   // Scenes replaced during this tick, released when it ends.

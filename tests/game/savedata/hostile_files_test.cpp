@@ -83,7 +83,7 @@ std::vector<Loader> Loaders() {
       // A slot that cannot be read is listed as one that cannot be loaded.
       {"slot list", [] { return savedata::Dir() + "/3.json"; }, R"({"Version":"0.1.0"})",
        [] {
-         auto slots = savedata::LoadSlotInfos();
+         auto slots = savedata::LoadSlotInfos(nullptr);
          if (!slots) return slots.error().Message();
          if (!slots->count(3)) return std::string("slot 3 left out");
          return slots->at(3).CanLoad() ? std::string() : std::string(kShownUnloadable);
@@ -92,7 +92,7 @@ std::vector<Loader> Loaders() {
       {"automatic save", [] { return savedata::Dir() + "/auto.json"; }, R"({"Version":"0.1.0"})",
        [] {
          savedata::Data d;
-         return ErrorOf(d.Load("auto"));
+         return ErrorOf(d.Load("auto", nullptr));
        },
        [] { ASSERT_TRUE(savedata::Data{}.Save("auto")); }},
       {".env", [] { return EnvPath(); }, "DEBUG=0\n",

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game/languages.hpp"
+#include "game/resource/resource.hpp"
 #include "game/tempconfig.hpp"
 #include "game/util/uitext.hpp"
 #include "lib/assets.hpp"
@@ -104,6 +105,39 @@ TEST(Playable, EveryStartRecordResumesInEveryLanguage) {
       auto [record, made] = game::savedata::New(name);
       auto r = game::savedata::playable::Check(record);
       EXPECT_TRUE(r) << r.error().Message();
+    }
+  }
+}
+
+// A day replays its backlog keys as commands of its own script, found by
+// its variant; the other scenes keep theirs unread.
+TEST(Playable, ADaysBacklogKeysAreCommandsOfItsScript) {
+  TempConfig cfg("en");
+  ASSERT_TRUE(game::util::LoadUIText("en"));
+  ASSERT_TRUE(game::resource::Load("en"));
+  struct Case {
+    Progress progress;
+    std::vector<std::string> backlog;
+    std::string refused;
+  };
+  const std::vector<Case> cases = {
+      {{"day", "7", "7g"}, {"main-0", "main-1"}, ""},
+      {{"day", "7", "7g"}, {"main-0", "main-100000"}, "its backlog key \"main-100000\" is none of day script \"7g\""},
+      {{"day", "2", ""}, {"main-0"}, ""},
+      {{"night", "3", ""}, {"zzz-999"}, ""},
+      {{"basic", "prologue", ""}, {"zzz-999"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.progress.SceneName + " " + c.progress.Variant + " " + c.backlog.back());
+    Data record;
+    record.Progress = c.progress;
+    record.Backlog = c.backlog;
+    auto r = game::savedata::playable::Check(record);
+    if (c.refused.empty()) {
+      EXPECT_TRUE(r) << r.error().Message();
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_NE(r.error().Message().find(c.refused), std::string::npos) << r.error().Message();
     }
   }
 }

@@ -129,7 +129,7 @@ TEST(SaveFile, SaveThenLoadRoundTrip) {
   EXPECT_EQ(bytes.back(), '\n');
 
   Data loaded;
-  ASSERT_TRUE(loaded.Load("7"));
+  ASSERT_TRUE(loaded.Load("7", nullptr));
   EXPECT_EQ(loaded.Version, "0.1.0");
   auto age = game::util::Now().Unix - loaded.SavedAt.Unix;
   EXPECT_GE(age, 0);
@@ -182,7 +182,7 @@ TEST(Migrate, Cases) {
   for (const auto& c : cases) {
     WriteFile(cfg.Oriha() + "/SavesDir/en/3.json", c.file);
     Data d;
-    ASSERT_TRUE(d.Load("3")) << c.name;
+    ASSERT_TRUE(d.Load("3", nullptr)) << c.name;
     EXPECT_EQ(d.Version, "0.1.0") << c.name;
     EXPECT_EQ(d.Progress, c.progress) << c.name;
     std::map<std::string, int> got;
@@ -212,7 +212,7 @@ TEST(Migrate, OtherVersionsAreLeftAlone) {
   for (const char* file : {R"({"Version":"0.2.0","Progress":{"SceneName":"day","SceneID":"2"}})", R"({"Progress":{"SceneName":"day","SceneID":"2"}})"}) {
     WriteFile(cfg.Oriha() + "/SavesDir/en/4.json", file);
     Data d;
-    ASSERT_TRUE(d.Load("4")) << file;
+    ASSERT_TRUE(d.Load("4", nullptr)) << file;
     EXPECT_TRUE(d.ObjectMap.empty());
     EXPECT_FALSE(d.ObjectMap.IsNull());
     EXPECT_TRUE(d.Survivors.empty());
@@ -259,7 +259,7 @@ TEST(LoadSlotInfos, GapsCorruptSlotsAndSnapshots) {
             R"({"Survivors":[{"ID":"zad"}],"KnownCharacters":["zad"],"Snapshot":{"Survivors":[{"ID":"moko"},{"ID":"taki"}],"KnownCharacters":[]}})");
   WriteFile(dir + "9.json", "{broken");
   WriteFile(dir + "auto.json", R"({"Version":"0.1.0"})");
-  auto slots = LoadSlotInfos();
+  auto slots = LoadSlotInfos(nullptr);
   ASSERT_TRUE(slots);
   ASSERT_EQ(slots->size(), 3u);
   EXPECT_EQ(slots->at(3).Progress.SceneID, "3");
@@ -293,9 +293,9 @@ TEST(LoadSlotInfos, MarksWhatALoadWouldRefuse) {
   EXPECT_EQ(slots->at(1).SavedAt.Unix, game::util::ParseRFC3339("2026-01-02T03:04:05Z")->Unix);
   EXPECT_TRUE(slots->at(2).CanLoad());  // migrated to the first midnight first
   EXPECT_EQ(slots->at(2).Progress.SceneName, "demoend");
-  EXPECT_EQ(slots->at(3).NotLoadable, Shown("3.json") + " holds a game that cannot be resumed and was left as it is; put back "
-                                            "a copy of it if you have one, or mend it; a save into slot 3 replaces it: "
-                                            "the demo is over");
+  EXPECT_EQ(slots->at(3).NotLoadable, Shown("3.json") + " holds a game that cannot be resumed (the demo is over) and was "
+                                            "left as it is; put back a copy of it if you have one, or mend it; a save "
+                                            "into slot 3 replaces it");
   EXPECT_EQ(slots->at(3).Progress.SceneName, "demoend");
   Data loaded;
   auto refused = loaded.Load("3", noDemoEnd);
@@ -304,7 +304,7 @@ TEST(LoadSlotInfos, MarksWhatALoadWouldRefuse) {
   EXPECT_TRUE(loaded.Load("2", noDemoEnd));
 
   // Without a check only a file that cannot be read or decoded is marked.
-  auto unchecked = LoadSlotInfos();
+  auto unchecked = LoadSlotInfos(nullptr);
   ASSERT_TRUE(unchecked);
   EXPECT_TRUE(unchecked->at(3).CanLoad());
 }

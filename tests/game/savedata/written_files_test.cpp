@@ -98,9 +98,9 @@ TEST(WrittenFiles, ARecordThatCouldNotBeWrittenBackIsRefusedOnLoad) {
                                      "replaces it"),
             std::string::npos)
       << r.error().Message();
-  // One that fits loads.
+  // One that fits loads (the check of what the game can play aside).
   WriteFile(SlotFile("3"), "{\"Version\":\"0.1.0\",\"Survivors\":[{},{}]}\n");
-  ASSERT_TRUE(d.Load("3"));
+  ASSERT_TRUE(d.Load("3", nullptr));
   EXPECT_EQ(d.Survivors.size(), 2u);
 
   // Written back, each '<' takes six bytes: the global record would outgrow
@@ -160,7 +160,7 @@ TEST(WrittenFiles, AWriteCutOffBeforeItsRenameIsTakenUpAtTheNextStart) {
     if (c.name == "global record") { EXPECT_EQ(global::Get().NightDeathCount, 7); }
     if (c.name == "slot" || c.name == "automatic save") {
       Data d;
-      ASSERT_TRUE(d.Load(c.name == "slot" ? "12" : "auto"));
+      ASSERT_TRUE(d.Load(c.name == "slot" ? "12" : "auto", nullptr));
       EXPECT_EQ(d.Chapter, "three");
     }
   }

@@ -45,7 +45,7 @@ class GameTest : public SceneTest {
   }
   TestScene* scene() { return CurrentAs(*g.SceneManager); }
 
-  Game g{MakeGameScene, PlayableOrTestScene};
+  Game g{MakeGameScene};
 };
 
 TEST_F(GameTest, FirstTickMakesTheManagerAndLoadsBeforeTheScene) {
@@ -191,8 +191,8 @@ TEST_F(GameTest, SceneChangeWritesTheDestinationAsAutosaveFile) {
 TEST_F(GameTest, MenuSlotSaveAndLoadRoundTripOnDisk) {
   Menu menu;
   ASSERT_TRUE(engine::StepGame(g));
-  g.SceneManager->SaveData.Progress = {"quick", "3", ""};
-  g.SceneManager->SaveData.Chapter = "chapter2";
+  g.SceneManager->SaveData.Progress = {kResumable, "3", ""};
+  g.SceneManager->SaveData.Chapter = "2";
   scene()->step = [&](SceneManager& game, TestScene&) -> engine::Result<void> {
     game.HandleSaveFromMenu(menu);
     return {};
@@ -201,12 +201,12 @@ TEST_F(GameTest, MenuSlotSaveAndLoadRoundTripOnDisk) {
   ASSERT_TRUE(engine::StepGame(g));
   EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "5.json"));
   ASSERT_TRUE(menu.Slots);
-  EXPECT_EQ(menu.Slots->at(5).Progress.SceneName, "quick");
+  EXPECT_EQ(menu.Slots->at(5).Progress.SceneName, kResumable);
 
   g.SceneManager->SaveData.Chapter = "changed";
   menu.LoadSlot = 5;
   ASSERT_TRUE(engine::StepGame(g));
-  EXPECT_EQ(g.SceneManager->SaveData.Chapter, "chapter2");
+  EXPECT_EQ(g.SceneManager->SaveData.Chapter, "2");
   ASSERT_NE(CurrentAs<QuickScene>(*g.SceneManager), nullptr);
   EXPECT_EQ(scene()->made.id, "3");
   ASSERT_TRUE(engine::StepGame(g));  // the loaded scene runs on the next tick
@@ -216,7 +216,7 @@ TEST_F(GameTest, MenuSlotSaveAndLoadRoundTripOnDisk) {
 TEST_F(GameTest, AutosaveQuestionDeletesTheMarker) {
   ASSERT_TRUE(engine::StepGame(g));
   auto& sm = *g.SceneManager;
-  ASSERT_TRUE(sm.Save(*sm.Current(), "quick", "4", ""));
+  ASSERT_TRUE(sm.Save(*sm.Current(), kResumable, "4", ""));
   const fs::path marker = fs::path(game::savedata::Dir()) / "abnormal_end";
 
   for (const std::string answer : {"no", "yes"}) {
@@ -228,7 +228,7 @@ TEST_F(GameTest, AutosaveQuestionDeletesTheMarker) {
     c.Value = answer;
     ASSERT_TRUE(sm.HandleAutosaveFromConfirm(&c));
     EXPECT_FALSE(fs::exists(marker));
-    EXPECT_EQ(scene()->made.name, answer == "yes" ? "quick" : "plain");
+    EXPECT_EQ(scene()->made.name, answer == "yes" ? kResumable : "plain");
   }
 }
 

@@ -71,7 +71,7 @@ class NightSceneTest : public nighttest::NightTest {
   // A slot file as the game writes it, read back.
   static game::savedata::Data ReadSlot(const std::string& slot) {
     game::savedata::Data d;
-    auto r = d.Load(slot);
+    auto r = d.Load(slot, nullptr);  // read as written
     EXPECT_TRUE(r) << r.error().Message();
     return d;
   }

@@ -16,6 +16,7 @@
 #include "engine/run.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "game/settings/settings.hpp"
+#include "game/util/uitext.hpp"
 #include "support/portable.hpp"
 
 namespace scenetest {
@@ -83,23 +84,20 @@ class QuickScene : public SavableScene, public game::scene::QuickSavable {
   int quickSaves = 0;
 };
 
-// Scene names of the tests: "plain", "savable", "quick"; any other name goes
-// to the game's own table (and so faults).
+// A place the game's check lets a record resume at whatever its ID and
+// variant: the tests' records that are loaded again are saved there, and it
+// is made as a quick-savable test scene.
+inline constexpr const char* kResumable = "endroll";
+
+// Scene names of the tests: "plain", "savable", "quick", kResumable; any other
+// name goes to the game's own table (and so faults).
 inline std::unique_ptr<game::scene::Scene> MakeTestScene(const std::string& name, const std::string& id,
                                                          const std::string& variant) {
   Made m{name, id, variant};
   if (name == "plain") return std::make_unique<TestScene>(m);
   if (name == "savable") return std::make_unique<SavableScene>(m);
-  if (name == "quick") return std::make_unique<QuickScene>(m);
+  if (name == "quick" || name == kResumable) return std::make_unique<QuickScene>(m);
   return game::scene::MakeScene(name, id, variant);
-}
-
-// The game's check of the records a load may enter, with the test scenes
-// as places a record may resume at too.
-inline engine::Result<void> PlayableOrTestScene(const game::savedata::Data& record) {
-  const auto& name = record.Progress.SceneName;
-  if (name == "plain" || name == "savable" || name == "quick") return {};
-  return game::savedata::playable::Check(record);
 }
 
 // Each test gets its own configuration folder (settings, saves, marker).
@@ -111,6 +109,8 @@ class SceneTest : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
     config_.emplace(dir);
     ASSERT_TRUE(game::settings::Load());
+    // The loads' check reads the chapter names.
+    ASSERT_TRUE(game::util::LoadUIText(game::settings::Current().Lang));
     ASSERT_TRUE(engine::InitHeadless());  // the cursor loads its pictures on the first tick
     Events().clear();
   }

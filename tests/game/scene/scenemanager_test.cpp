@@ -133,7 +133,7 @@ TEST_F(SceneTest, SaveAtASceneChangeWritesTheDestinationAsAutosave) {
   EXPECT_EQ(sm.SaveData.EffectInQueue.Appeal, 0);
 
   Data saved;
-  ASSERT_TRUE(saved.Load("auto"));
+  ASSERT_TRUE(saved.Load("auto", nullptr));  // read as written
   EXPECT_EQ(saved.Progress.SceneName, "night");
   EXPECT_EQ(saved.Progress.SceneID, "3");
   EXPECT_EQ(saved.Progress.Variant, "3b");
@@ -278,7 +278,7 @@ TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {
     const std::string slot = std::to_string(&c - cases.data() + 1);
     ASSERT_TRUE(sm.SaveToSlot(slot));
     Data saved;
-    ASSERT_EQ(bool(saved.Load(slot)), c.written);
+    ASSERT_EQ(bool(saved.Load(slot, nullptr)), c.written);  // at a test scene
     if (!c.written) continue;
     EXPECT_EQ(std::vector<std::string>(saved.Backlog), c.backlog);
     // Only the quick save keeps the snapshot.
@@ -287,10 +287,10 @@ TEST_F(SceneTest, SlotSaveUsesTheFullestPartTheSceneOffers) {
 }
 
 TEST_F(SceneTest, SlotRoundTripRestoresTheRecordAndEntersItsScene) {
-  SceneManager sm(MakeTestScene, PlayableOrTestScene);
+  SceneManager sm(MakeTestScene);
   sm.GoTo("quick", "", "");
   ASSERT_TRUE(sm.Update());
-  sm.SaveData.Progress = {"savable", "4", "vuze"};
+  sm.SaveData.Progress = {kResumable, "4", "vuze"};
   ASSERT_TRUE(sm.SaveToSlot("12"));
   sm.SaveData.Progress = {"plain", "", ""};
   sm.SaveData.Inventory.clear();
@@ -316,10 +316,10 @@ TEST_F(SceneTest, FailedSlotLoadEmptiesTheRecordAndTheNextTickRefillsIt) {
 }
 
 TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
-  SceneManager sm(MakeTestScene, PlayableOrTestScene);
+  SceneManager sm(MakeTestScene);
   sm.GoTo("quick", "", "");
   ASSERT_TRUE(sm.Update());
-  sm.SaveData.Progress = {"savable", "5", ""};
+  sm.SaveData.Progress = {kResumable, "5", ""};
 
   // A slot the game cannot resume, listed as such once the task is done.
   Data nowhere;
@@ -366,10 +366,10 @@ TEST_F(SceneTest, FailedMenuLoadEndsTheTickWithTheSlotNumber) {
 
 TEST_F(SceneTest, AutosaveQuestionAnswers) {
   // An automatic save to come back to.
-  SceneManager sm(MakeTestScene, PlayableOrTestScene);
+  SceneManager sm(MakeTestScene);
   sm.GoTo("savable", "", "");
   ASSERT_TRUE(sm.Update());
-  ASSERT_TRUE(sm.Save(*sm.Current(), "quick", "6", ""));
+  ASSERT_TRUE(sm.Save(*sm.Current(), kResumable, "6", ""));
 
   struct Case {
     std::optional<Confirm> confirm;
@@ -380,7 +380,7 @@ TEST_F(SceneTest, AutosaveQuestionAnswers) {
       {Answered("exit", "yes"), "plain"},
       {Answered("loadautosave", ""), "plain"},
       {Answered("loadautosave", "no"), "plain"},
-      {Answered("loadautosave", "yes"), "quick"},
+      {Answered("loadautosave", "yes"), kResumable},
   };
   for (const auto& c : cases) {
     sm.GoTo("plain", "", "");
@@ -451,10 +451,10 @@ TEST_F(SceneTest, ARecordTheGameCannotResumeIsRefusedByTheLoad) {
     auto r = sm.LoadFromSlot("4");
     ASSERT_FALSE(r);
     const std::string path = (fs::path(game::savedata::Dir()) / "4.json").string();
-    EXPECT_EQ(r.error().Message(), "failed to load data from slot 4: " + path +
-                                       " holds a game that cannot be resumed and was left as it is; put back a copy of "
-                                       "it if you have one, or mend it; a save into slot 4 replaces it: " +
-                                       c.why);
+    EXPECT_EQ(r.error().Message(), "failed to load data from slot 4: " + path + " holds a game that cannot be resumed (" +
+                                       c.why +
+                                       ") and was left as it is; put back a copy of it if you have one, or mend it; a "
+                                       "save into slot 4 replaces it");
     EXPECT_EQ(sm.Current(), before);
   }
 }

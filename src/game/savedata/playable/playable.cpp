@@ -1,13 +1,17 @@
 #include "game/savedata/playable/playable.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "game/resource/resource.hpp"
+#include "game/script/game_tables.hpp"
 #include "game/script/loader.hpp"
 #include "game/script/row.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/fileio.hpp"
 #include "game/util/uitext.hpp"
+#include "lib/assets.hpp"
 
 namespace game::savedata::playable {
 
@@ -50,6 +54,74 @@ engine::Result<void> CheckProgress(const Progress& p) {
   return engine::Fail(engine::Errorf("it resumes at the scene {}, where no game is saved", Quoted(p.SceneName)));
 }
 
+// The day scene replays each backlog key as a command of its script (as the
+// day interpreter writes them: "main-" and the command's 0-based index); a
+// key outside it ends the run. Other scenes keep their keys unread.
+engine::Result<void> CheckBacklog(const Data& record) {
+  const Progress& p = record.Progress;
+  if (p.SceneName != "day" || record.Backlog.empty()) return {};
+  const std::string name = ScriptName(p);
+  auto list = script::LoadDayCSV(script::DayCsvLoader(), name, settings::Current().Lang, *script::GameTables());
+  if (!list) return engine::Fail(engine::Wrapf(list.error(), "its day script {} does not load", Quoted(name)));
+  const auto size = static_cast<std::int64_t>((*list)->size());
+  for (const auto& key : record.Backlog) {
+    const std::string_view k = key;
+    const bool main = k.starts_with("main-");
+    auto index = main ? script::ParseDecimal(k.substr(5)) : engine::Result<std::int64_t>(-1);
+    if (main && index && *index >= 0 && *index < size) continue;
+    return engine::Fail(engine::Errorf("its backlog key {} is none of day script {}, whose keys are \"main-0\" to \"main-{}\"",
+                                       Quoted(key), Quoted(name), size - 1));
+  }
+  return {};
+}
+
+// The room draws each present item and each present survivor but the
+// player by their pictures (drawer/day), the header their faces; a record
+// naming one the tree lacks ends the run there. One gone is never drawn,
+// and no script brings back a name the game does not have.
+engine::Result<void> CheckPictures(const Data& record) {
+  for (const auto& item : record.Inventory) {
+    if (!item.IsPresent || resource::AllItems().count(item.ID) != 0) continue;
+    return engine::Fail(engine::Errorf("its inventory item {} is none of the game's", Quoted(item.ID)));
+  }
+  for (const auto& s : record.Survivors) {
+    if (!s.IsPresent) continue;
+    if (resource::AllFaces().count(s.ID) == 0) {
+      return engine::Fail(engine::Errorf("its survivor {} is none of the game's faces", Quoted(s.ID)));
+    }
+    if (s.ID == record.PlayerCharacter) continue;
+    // The tree takes no path part that leaves its folder (a "../").
+    const std::string sprite = s.Variant.empty() ? s.ID : s.ID + "-" + s.Variant;
+    if (!lib::Exists(lib::FsPath("images/room/sd/" + sprite + "_normal.png"))) {
+      return engine::Fail(engine::Errorf("its survivor {} has no sprite {} in the game", Quoted(s.ID), Quoted(sprite)));
+    }
+  }
+  return {};
+}
+
+// The phone shows each owned object by its pictures (drawer/midnight); the
+// objects table names those the tree has. One not owned is never shown.
+engine::Result<void> CheckObjects(const ObjectMap& objects) {
+  for (const auto& [key, count] : objects) {
+    if (count <= 0) continue;
+    const auto object = resource::GetObject(key.ID);
+    const bool known = std::any_of(object.Variants.begin(), object.Variants.end(),
+                                   [&](const resource::ObjectVariant& v) { return v.ID == key.Variant; });
+    if (!known) return engine::Fail(engine::Errorf("its object {} is none of the game's", Quoted(key.String())));
+  }
+  return {};
+}
+
+// The minigame counts at most three lives a day and shows the high score
+// as a length; the game writes no other values.
+engine::Result<void> CheckRovezo(const Rovezo& r) {
+  if (r.Life < 0 || r.Life > 3) {
+    return engine::Fail(engine::Errorf("its minigame lives are {}, and a day has 0 to 3", r.Life));
+  }
+  if (r.HighScore < 0) return engine::Fail(engine::Errorf("its minigame high score is {}, below 0", r.HighScore));
+  return {};
+}
+
 }  // namespace
 
 engine::Result<void> Check(const Data& record) {
@@ -57,7 +129,15 @@ engine::Result<void> Check(const Data& record) {
   if (!record.Chapter.empty() && util::GetLocalizedText("chapter", record.Chapter).empty()) {
     return engine::Fail(engine::Errorf("its chapter {} is none of the story's", Quoted(record.Chapter)));
   }
-  return {};
+  // The tables of the language name the items and faces; the game loads
+  // them before its first scene, a check run before that loads them too.
+  if (!resource::IsLoaded()) {
+    if (auto r = resource::Load(settings::Current().Lang); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load resources"));
+  }
+  if (auto pictures = CheckPictures(record); !pictures) return pictures;
+  if (auto objects = CheckObjects(record.ObjectMap); !objects) return objects;
+  if (auto backlog = CheckBacklog(record); !backlog) return backlog;
+  return CheckRovezo(record.Rovezo);
 }
 
 }  // namespace game::savedata::playable

@@ -4,7 +4,6 @@
 
 #include "game/fx/fx.hpp"
 #include "game/windowstate/sound.hpp"
-#include "game/savedata/playable/playable.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/input/input.hpp"
@@ -98,7 +97,7 @@ engine::Result<void> Menu::Update() {
   modeTick.Advance(1);
   if (Mode != modeTick.GetState()) {
     if (Mode == "save" || Mode == "load") {
-      auto infos = savedata::LoadSlotInfos(savedata::playable::Check);
+      auto infos = savedata::LoadSlotInfos();
       if (!infos) return engine::Fail(infos.error());
       Slots = std::make_shared<const SlotMap>(std::move(*infos));
     }

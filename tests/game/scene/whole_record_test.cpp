@@ -1,0 +1,278 @@
+// A save the game writes, with one value changed, either plays or is refused
+// at its load with a named error: loaded as a slot and as the automatic save
+// the start-up question offers, then played with drawing.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "engine/fault.hpp"
+#include "engine/input.hpp"
+#include "game/resource/resource.hpp"
+#include "game/savedata/global/global.hpp"
+#include "game/scene/scene_fixture.hpp"
+#include "scene_driver.hpp"
+
+namespace scenetest {
+namespace {
+
+using game::savedata::Data;
+
+// The game's scenes, with a stand-in where a load starts from.
+std::unique_ptr<game::scene::Scene> GameOrPlain(const std::string& name, const std::string& id, const std::string& variant) {
+  if (name == "plain") return std::make_unique<Plain>();
+  return game::scene::MakeScene(name, id, variant);
+}
+
+class WholeRecord : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    game::settings::Current().Lang = "en";
+    ASSERT_TRUE(game::util::LoadUIText("en"));
+    ASSERT_TRUE(game::resource::Load("en"));
+    ASSERT_TRUE(game::savedata::global::Load());
+  }
+
+  // A fresh game whose scene is the stand-in, past its first tick.
+  std::unique_ptr<SceneManager> Fresh() {
+    auto sm = std::make_unique<SceneManager>(GameOrPlain);
+    EXPECT_TRUE(sm->InitSaveData());
+    sm->GoTo("plain", "", "");
+    driver.sm = sm.get();
+    EXPECT_TRUE(Tick(false));
+    return sm;
+  }
+
+  // One tick; a fault comes back as an error too.
+  engine::Result<void> Tick(bool draw, const engine::RawInput& in = {}) {
+    engine::SetScriptedInput(in);
+    engine::Result<void> r;
+    if (auto fault = engine::Trap([&] { r = engine::StepGame(driver, draw); })) {
+      return engine::Fail(engine::Errorf("panic: {}", fault->message));
+    }
+    return r;
+  }
+
+  // What the game writes in slot 1 at a point of the story: a start record
+  // entered, played for a while with clicks on the lines, then saved.
+  Data Written(const std::string& data, const game::savedata::Progress& at, int ticks) {
+    auto sm = Fresh();
+    auto [record, made] = game::savedata::New(data);
+    EXPECT_TRUE(made);
+    sm->SaveData = record;
+    sm->SaveData.Progress = at;
+    sm->GoTo(at.SceneName, at.SceneID, at.Variant);
+    for (int i = 0; i < ticks; ++i) {
+      engine::RawInput in;
+      in.cursor_x = 960;
+      in.cursor_y = 700;
+      in.mouse[int(engine::MouseButton::Left)] = i % 20 == 0;
+      auto r = Tick(false, in);
+      EXPECT_TRUE(r) << r.error().Message();
+    }
+    auto saved = sm->SaveToSlot("1");
+    EXPECT_TRUE(saved) << saved.error().Message();
+    Data written;
+    auto loaded = written.Load("1");
+    EXPECT_TRUE(loaded) << loaded.error().Message();
+    return written;
+  }
+
+  // Plays the current scene; the first failure, or "" when it went on.
+  std::string Plays(SceneManager& sm, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      auto r = Tick(true);
+      if (!r) return r.error().Message();
+      if (sm.Current() == nullptr) return "no scene";
+    }
+    return "";
+  }
+
+  Driver driver;
+};
+
+// Where a case's save is written: a day played part-way, or the phone.
+enum class At { Day, Phone };
+
+struct Case {
+  std::string field;
+  At at;
+  std::function<void(Data&)> change;
+  std::string refused;  // the reason the load gives; empty when it plays
+};
+
+game::savedata::Item& Held(Data& d, bool is) {
+  for (auto& item : d.Inventory) {
+    if (item.IsPresent == is) return item;
+  }
+  ADD_FAILURE() << "no such item";
+  return d.Inventory.front();
+}
+
+game::savedata::Survivor& SurvivorOf(Data& d, const std::string& id) {
+  for (auto& s : d.Survivors) {
+    if (s.ID == id) return s;
+  }
+  ADD_FAILURE() << "no survivor " << id;
+  return d.Survivors.front();
+}
+
+// One value changed in each, field by field.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"inventory", At::Day, [](Data& d) { Held(d, true).ID = "no_such_item"; },
+       "its inventory item \"no_such_item\" is none of the game's"},
+      {"inventory, an item not held", At::Day, [](Data& d) { Held(d, false).ID = "no_such_item"; }, ""},
+      {"inventory, at the phone", At::Phone, [](Data& d) { Held(d, true).ID = "no_such_item"; },
+       "its inventory item \"no_such_item\""},
+      {"survivors", At::Day, [](Data& d) { d.Survivors[0].ID = "no_such_face"; },
+       "its survivor \"no_such_face\" is none of the game's faces"},
+      {"survivors, one gone", At::Day,
+       [](Data& d) {
+         auto& s = SurvivorOf(d, "moko");
+         s.IsPresent = false;
+         s.ID = "no_such_face";
+       },
+       ""},
+      {"survivors' sprite", At::Day, [](Data& d) { SurvivorOf(d, "taki").Variant = "no_such_variant"; },
+       "its survivor \"taki\" has no sprite \"taki-no_such_variant\" in the game"},
+      {"survivors' sprite, a path", At::Day, [](Data& d) { SurvivorOf(d, "taki").Variant = "../moko"; },
+       "its survivor \"taki\" has no sprite \"taki-../moko\""},
+      {"survivors' sprite of the tree", At::Day, [](Data& d) { SurvivorOf(d, "moko").Variant = "coat"; }, ""},
+      {"player character", At::Day, [](Data& d) { d.PlayerCharacter = "no_such_face"; },
+       "its survivor \"zad\" has no sprite \"zad\" in the game"},
+      {"known characters", At::Day, [](Data& d) { d.KnownCharacters.push_back("no_such_face"); }, ""},
+      {"backlog", At::Day, [](Data& d) { d.Backlog = std::vector<std::string>{"zzz-999"}; },
+       "its backlog key \"zzz-999\" is none of day script \"2\", whose keys are \"main-0\" to \"main-"},
+      {"backlog, past the script", At::Day, [](Data& d) { d.Backlog.push_back("main-99999"); },
+       "its backlog key \"main-99999\""},
+      {"backlog, below it", At::Day, [](Data& d) { d.Backlog.push_back("main--1"); }, "its backlog key \"main--1\""},
+      {"backlog, no index", At::Day, [](Data& d) { d.Backlog.back() = "main-x"; }, "its backlog key \"main-x\""},
+      {"backlog, no section", At::Day, [](Data& d) { d.Backlog.back() = "12"; }, "its backlog key \"12\""},
+      {"backlog, the night's section", At::Day,
+       [](Data& d) { d.Backlog.back() = "misc-" + d.Backlog.back().substr(d.Backlog.back().find('-') + 1); },
+       "its backlog key \"misc-"},
+      {"backlog, at the phone", At::Phone, [](Data& d) { d.Backlog = std::vector<std::string>{"zzz-999"}; }, ""},
+      {"pending effect", At::Day, [](Data& d) { d.EffectInQueue = {"no_such_face", 2147483647}; }, ""},
+      {"gives", At::Day, [](Data& d) { d.Gives = std::vector<game::savedata::ItemEffect>{{"no_such_face", -5}}; }, ""},
+      {"letter", At::Day, [](Data& d) { d.Letter = {true, "no_such_effect", "no_such_section", -3}; }, ""},
+      {"snapshot", At::Day,
+       [](Data& d) {
+         d.Snapshot.Survivors = std::vector<game::savedata::Survivor>{{"no_such_face", true, false, 0, 0, ""}};
+         d.Snapshot.KnownCharacters = std::vector<std::string>{"no_such_face"};
+       },
+       ""},
+      {"objects", At::Phone, [](Data& d) { d.ObjectMap[{"nosuch", "x"}] = 1; },
+       "its object \"nosuch_x\" is none of the game's"},
+      {"objects, a variant", At::Phone, [](Data& d) { d.ObjectMap[{"omamori", "x"}] = 1; }, "its object \"omamori_x\""},
+      {"objects, carried to the phone", At::Day, [](Data& d) { d.ObjectMap[{"nosuch", ""}] = 2; },
+       "its object \"nosuch_\""},
+      {"objects, not owned", At::Phone,
+       [](Data& d) {
+         d.ObjectMap[{"nosuch", "x"}] = 0;
+         d.ObjectMap[{"omamori", ""}] = -4;
+       },
+       ""},
+      {"objects of the tree", At::Phone, [](Data& d) { d.ObjectMap[{"handmirror", "g"}] = 1; }, ""},
+      {"mails", At::Phone, [](Data& d) { d.ReadMails["no_such_mail"] = true; }, ""},
+      {"news", At::Phone, [](Data& d) { d.ReadNews["no_such_news"] = true; }, ""},
+      {"novel pages", At::Phone, [](Data& d) { d.ReadNovelPages[99999] = true; }, ""},
+      {"read objects", At::Phone, [](Data& d) { d.ReadObjects["no_such_object"] = true; }, ""},
+      {"calls", At::Phone,
+       [](Data& d) {
+         d.ReadSentMail = true;
+         d.ReadIncomingCall = true;
+         d.ReadOutgoingCall = true;
+       },
+       ""},
+      {"minigame day", At::Phone, [](Data& d) { d.Rovezo.ID = "no_such_day"; }, ""},
+      {"minigame lives", At::Phone, [](Data& d) { d.Rovezo = {0, 4, "1", false}; },
+       "its minigame lives are 4, and a day has 0 to 3"},
+      {"minigame lives, below none", At::Phone, [](Data& d) { d.Rovezo = {0, -1, "1", false}; },
+       "its minigame lives are -1"},
+      {"minigame lives, all", At::Phone, [](Data& d) { d.Rovezo = {120, 3, "1", true}; }, ""},
+      {"minigame high score", At::Day, [](Data& d) { d.Rovezo.HighScore = -1; }, "its minigame high score is -1, below 0"},
+  };
+  return cases;
+}
+
+class WholeRecordField : public WholeRecord, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(WholeRecordField, PlaysOrIsRefusedAtTheLoad) {
+  const Case& c = Cases()[GetParam()];
+  SCOPED_TRACE(c.field);
+  Data record;
+  if (c.at == At::Day) {
+    record = Written("day2", {"day", "2", ""}, 200);
+    ASSERT_EQ(record.Progress, (game::savedata::Progress{"day", "2", ""}));
+    ASSERT_FALSE(record.Backlog.empty());
+    ASSERT_TRUE(record.Letter.IsSaved);
+  } else {
+    record = Written("midnight1", {"midnight", "1", ""}, 20);
+    ASSERT_EQ(record.Progress, (game::savedata::Progress{"midnight", "1", ""}));
+  }
+  c.change(record);
+  const std::string path = game::savedata::Dir() + "/4.json";
+  const std::string why = path + " holds a game that cannot be resumed (" + c.refused;
+
+  // As a slot: listed as the load would take it, then loaded.
+  ASSERT_TRUE(record.Save("4"));
+  {
+    auto slots = game::savedata::LoadSlotInfos();
+    ASSERT_TRUE(slots);
+    ASSERT_EQ(slots->count(4), 1u);
+    auto sm = Fresh();
+    auto* before = sm->Current();
+    auto loaded = sm->LoadFromSlot("4");
+    if (c.refused.empty()) {
+      EXPECT_TRUE(slots->at(4).CanLoad()) << slots->at(4).NotLoadable;
+      ASSERT_TRUE(loaded) << loaded.error().Message();
+      EXPECT_EQ(Plays(*sm, 300), "");
+    } else {
+      EXPECT_EQ(slots->at(4).NotLoadable.rfind(why, 0), 0u) << slots->at(4).NotLoadable;
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().Message().rfind("failed to load data from slot 4: " + why, 0), 0u)
+          << loaded.error().Message();
+      EXPECT_EQ(sm->Current(), before);
+    }
+  }
+  std::filesystem::remove(path);
+
+  // As the automatic save, with "yes" to the start-up question.
+  ASSERT_TRUE(record.Save("auto"));
+  auto sm = Fresh();
+  auto* before = sm->Current();
+  auto yes = game::windowstate::confirmstate::New("loadautosave");
+  yes.Value = "yes";
+  testing::internal::CaptureStdout();
+  auto answered = sm->HandleAutosaveFromConfirm(&yes);
+  const std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(answered) << answered.error().Message();
+  if (c.refused.empty()) {
+    EXPECT_NE(sm->Current(), before);
+    EXPECT_EQ(sm->SaveData.Progress, record.Progress);
+    EXPECT_EQ(Plays(*sm, 300), "");
+  } else {
+    EXPECT_EQ(sm->Current(), before);
+    EXPECT_NE(log.find("failed to load autosave: failed to load data from slot auto: " + game::savedata::Dir() +
+                       "/auto.json holds a game that cannot be resumed (" + c.refused),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Plays(*sm, 30), "");  // the asking scene goes on
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, WholeRecordField, testing::Range<std::size_t>(0, Cases().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           std::string name;
+                           for (char ch : Cases()[info.param].field) {
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace scenetest
