@@ -249,7 +249,7 @@ TEST_F(SceneTest, AProgressRecordAnotherCopyHoldsDoesNotStopTheAutomaticSave) {
   EXPECT_NE(log.find(" failed to merge object map: failed to write global data: lock "), std::string::npos) << log;
   EXPECT_EQ(CurrentAs(sm)->made.id, "2");
   Data saved;
-  ASSERT_TRUE(saved.Load("auto"));
+  ASSERT_TRUE(saved.Load("auto", nullptr));  // at a test scene
   EXPECT_EQ(saved.Progress.SceneID, "2");
   EXPECT_FALSE(recorded());
 
