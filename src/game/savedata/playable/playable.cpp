@@ -105,8 +105,9 @@ engine::Result<void> CheckObjects(const ObjectMap& objects) {
   for (const auto& [key, count] : objects) {
     if (count <= 0) continue;
     const auto object = resource::GetObject(key.ID);
+    const std::string& variant = key.Variant;  // a lambda takes no structured binding (clang)
     const bool known = std::any_of(object.Variants.begin(), object.Variants.end(),
-                                   [&](const resource::ObjectVariant& v) { return v.ID == key.Variant; });
+                                   [&](const resource::ObjectVariant& v) { return v.ID == variant; });
     if (!known) return engine::Fail(engine::Errorf("its object {} is none of the game's", Quoted(key.String())));
   }
   return {};
