@@ -215,7 +215,8 @@ TEST_P(WholeRecordField, PlaysOrIsRefusedAtTheLoad) {
     ASSERT_EQ(record.Progress, (game::savedata::Progress{"midnight", "1", ""}));
   }
   c.change(record);
-  const std::string path = game::savedata::Dir() + "/4.json";
+  // Named as the game names its files (a "\\" between folders on Windows).
+  const std::string path = (std::filesystem::path(game::savedata::Dir()) / "4.json").string();
   const std::string why = path + " holds a game that cannot be resumed (" + c.refused;
 
   // As a slot: listed as the load would take it, then loaded.
@@ -257,8 +258,9 @@ TEST_P(WholeRecordField, PlaysOrIsRefusedAtTheLoad) {
     EXPECT_EQ(Plays(*sm, 300), "");
   } else {
     EXPECT_EQ(sm->Current(), before);
-    EXPECT_NE(log.find("failed to load autosave: failed to load data from slot auto: " + game::savedata::Dir() +
-                       "/auto.json holds a game that cannot be resumed (" + c.refused),
+    EXPECT_NE(log.find("failed to load autosave: failed to load data from slot auto: " +
+                           (std::filesystem::path(game::savedata::Dir()) / "auto.json").string() +
+                           " holds a game that cannot be resumed (" + c.refused),
               std::string::npos)
         << log;
     EXPECT_EQ(Plays(*sm, 30), "");  // the asking scene goes on
