@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "engine/fault.hpp"
@@ -311,6 +313,15 @@ namespace {
 
 std::string SlotPath(std::string_view slot) { return (fs::path(Dir()) / (std::string(slot) + ".json")).string(); }
 
+// The files whose record passed the check but whose scene failed as it was
+// resumed, with the time the record was saved at and why: the file is
+// refused at every load of this run while it holds that record (a save
+// into the slot stamps another time).
+std::map<std::string, std::pair<util::Time, std::string>> failedResumptions;
+
+// The automatic save this run loaded, while it has written none since.
+std::string autosaveResumed;
+
 // What the player can do about a slot's file that the game left as it is.
 std::string SlotRemedy(std::string_view slot) {
   if (slot == AutoSlot) return "the next scene change writes it anew";
@@ -328,13 +339,21 @@ engine::Result<void> Data::Save(std::string_view slot) const {
   copy.SavedAt = util::Now();
   copy.Version = std::string(CurrentVersion);
   std::string bytes = Encode(copy);
-  if (auto written = util::WriteWholeFile(SlotPath(slot), bytes); !written) {
+  const std::string path = SlotPath(slot);
+  if (auto written = util::WriteWholeFile(path, bytes); !written) {
     return engine::Fail(engine::Wrapf(written.error(), "failed to write file"));
   }
+  if (slot == AutoSlot) autosaveResumed.clear();
   return {};
 }
 
 namespace {
+
+engine::Result<void> FailedAtResumption(const std::string& path, const util::Time& savedAt) {
+  auto it = failedResumptions.find(path);
+  if (it == failedResumptions.end() || it->second.first != savedAt) return {};
+  return engine::Fail(engine::Errorf("its scene failed as it was resumed: {}", it->second.second));
+}
 
 engine::Error Undecoded(const std::string& path, std::string_view bytes, const engine::Error& cause, std::string_view slot) {
   return engine::Wrapf(util::DamagedFileError(path, bytes, cause, SlotRemedy(slot)), "failed to decode json");
@@ -353,7 +372,13 @@ engine::Result<void> Resume(Data& record, std::string_view slot, const std::stri
   if (playable == nullptr) return {};
   // Entered as it is, it would end the run in its scene, and so again at
   // every "yes" to the next start's question.
-  if (auto resumable = playable(record); !resumable) {
+  // The game stamps every file it saves; a slot without its time would
+  // list with no date, and as nothing to load.
+  auto resumable = record.SavedAt.IsZero() ? engine::Fail(engine::Errorf("it holds no time it was saved at")) : playable(record);
+  // One that passed but whose scene failed as this run resumed it would
+  // fail the same way again.
+  if (resumable) resumable = FailedAtResumption(path, record.SavedAt);
+  if (!resumable) {
     return engine::Fail(engine::Errorf("{} holds a game that cannot be resumed ({}) and was left as it is; {}", path,
                                        resumable.error().Message(), SlotRemedy(slot)));
   }
@@ -370,6 +395,22 @@ engine::Result<void> Data::Load(std::string_view slot, PlayableCheck playable) {
   if (!text) return engine::Fail(engine::Wrapf(text.error(), "failed to open file"));
   if (auto decoded = savedata::Decode(*text, *this); !decoded) return engine::Fail(Undecoded(path, *text, decoded.error(), slot));
   return Resume(*this, slot, path, playable);
+}
+
+engine::Error NoteFailedResumption(std::string_view slot, const util::Time& savedAt, const std::string& why) {
+  const std::string path = SlotPath(slot);
+  failedResumptions[path] = {savedAt, why};
+  return engine::Errorf("{} holds a game that cannot be resumed (its scene failed as it was resumed: {}) and was left "
+                        "as it is; {}",
+                        path, why, SlotRemedy(slot));
+}
+
+void NoteAutosaveResumed() { autosaveResumed = SlotPath(AutoSlot); }
+
+std::optional<std::string> AutosaveResumedAndUnwritten() {
+  // Of this save folder only: another language's play resumed nothing here.
+  if (autosaveResumed.empty() || autosaveResumed != SlotPath(AutoSlot)) return std::nullopt;
+  return autosaveResumed;
 }
 
 engine::Result<void> Data::Migrate() {

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -206,6 +207,18 @@ struct Slot {
 
   bool CanLoad() const { return NotLoadable.empty(); }
 };
+
+// Notes that the record saved at `savedAt` in the slot passed the check but
+// its scene failed as it was resumed (`why`): while the slot's file holds
+// the record saved at that time, every later load and slot list of this
+// run refuses it as the check refuses. Returns the refusal.
+engine::Error NoteFailedResumption(std::string_view slot, const util::Time& savedAt, const std::string& why);
+
+// The automatic save loaded by this run (to resume it): until the run
+// writes a new one, AutosaveResumedAndUnwritten names its file, so that an
+// end in a fault does not offer it again at the next start.
+void NoteAutosaveResumed();
+std::optional<std::string> AutosaveResumedAndUnwritten();
 
 // The summaries of the numbered slots that hold a file. A file that Load
 // would refuse (it cannot be read or decoded, or the check refuses it) is

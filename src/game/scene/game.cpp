@@ -72,6 +72,15 @@ void noteAbnormalEnd() {
   // A start that ended before the settings named a language has no save
   // folder and no play for the next start to take up: nothing to note.
   if (!settings::IsKnownLang(settings::Current().Lang)) return;
+  // Offering again the automatic save this run resumed, unchanged since,
+  // would end the next run the same way, and the next.
+  if (auto resumed = savedata::AutosaveResumedAndUnwritten()) {
+    engine::Logf("the automatic save {} was resumed at this start and the run ended before it wrote a new one: it is "
+                 "not offered at the next start, and stays as it is",
+                 *resumed);
+    savedata::EndRun();
+    return;
+  }
   if (auto r = savedata::WriteAbnormalEnd(); !r) {
     // The run's mark stays: the next start takes it for an end unseen.
     engine::Logf("failed to note error: {}", r.error().Message());

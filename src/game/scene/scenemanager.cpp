@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/fault.hpp"
 #include "engine/log.hpp"
 #include "game/fx/fx.hpp"
 #include "game/platform/platform.hpp"
@@ -64,7 +65,20 @@ engine::Result<void> SceneManager::Update() {
   } release{retired};
 
   if (!current) engine::Fault("no current scene");
-  if (auto r = current->Update(*this); !r) {
+  if (onTrial && !onTrial->updated) {
+    // A resumed scene's first update: a fault or an error refuses the load.
+    engine::Result<void> r;
+    if (auto fault = engine::Trap([&] { r = current->Update(*this); })) {
+      engine::LogLine(fault->Text());
+      refuseTrial("panic: " + fault->message);
+    } else if (!r && engine::IsTermination(r.error())) {
+      return r;
+    } else if (!r) {
+      refuseTrial(engine::Wrapf(r.error(), "failed to update current scene").Message());
+    } else if (onTrial) {
+      onTrial->updated = true;
+    }
+  } else if (auto r = current->Update(*this); !r) {
     if (engine::IsTermination(r.error())) return r;
     return engine::Fail(engine::Wrapf(r.error(), "failed to update current scene"));
   }
@@ -78,13 +92,29 @@ engine::Result<void> SceneManager::Update() {
 }
 
 void SceneManager::Draw(engine::Image& screen) {
-  if (current) current->Draw(screen);
+  if (onTrial && current) {
+    if (auto fault = engine::Trap([&] { current->Draw(screen); })) {
+      engine::LogLine(fault->Text());
+      refuseTrial("panic: " + fault->message);
+      current->Draw(screen);
+    } else if (onTrial->updated) {
+      // Made, updated and drawn: the load is taken.
+      onTrial.reset();
+    }
+  } else if (current) {
+    current->Draw(screen);
+  }
   cursor.draw(screen);
   util::debugprint::Draw(screen);
 }
 
 void SceneManager::GoTo(const std::string& name, const std::string& id, const std::string& variant) {
   auto next = make(name, id, variant);
+  if (current) retired.push_back(std::move(current));
+  enter(std::move(next), name, id);
+}
+
+void SceneManager::enter(std::unique_ptr<Scene> next, const std::string& name, const std::string& id) {
   // Past the language menu the run's save folder is known: from here an end
   // the game cannot see still leaves a sign there.
   if (name != "launch") savedata::MarkRun();
@@ -92,7 +122,6 @@ void SceneManager::GoTo(const std::string& name, const std::string& id, const st
   resource::CurrentMusicPlayer.SceneChanged();
   showUniqueCursorPosition = false;
   isAllCursorHidden = false;
-  if (current) retired.push_back(std::move(current));
   current = std::move(next);
 }
 
@@ -145,15 +174,57 @@ engine::Result<void> SceneManager::SaveToSlot(const std::string& slot) {
   return {};
 }
 
-engine::Result<void> SceneManager::LoadFromSlot(const std::string& slot) {
-  SaveData = savedata::Data{};
-  if (auto r = SaveData.Load(slot); !r) {
+engine::Result<void> SceneManager::LoadFromSlot(const std::string& slot, windowstate::menustate::Menu* menu) {
+  savedata::Data record;
+  if (auto r = record.Load(slot); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load data from slot {}", slot));
   }
   engine::Logf("loaded data from slot: {}", slot);
-  const auto p = SaveData.Progress;
-  GoTo(p.SceneName, p.SceneID, p.Variant);
+  // Whatever becomes of it, this run does not offer it again after a fault.
+  if (slot == savedata::AutoSlot) savedata::NoteAutosaveResumed();
+  const auto p = record.Progress;
+  std::unique_ptr<Scene> next;
+  if (auto fault = engine::Trap([&] { next = make(p.SceneName, p.SceneID, p.Variant); })) {
+    engine::LogLine(fault->Text());
+    const auto refused = savedata::NoteFailedResumption(slot, record.SavedAt, "panic: " + fault->message);
+    return engine::Fail(engine::Wrapf(refused, "failed to load data from slot {}", slot));
+  }
+  if (!onTrial) {
+    // What the load replaces stays until its scene has run once.
+    onTrial = trial{slot, record.SavedAt, std::move(SaveData), std::move(current), menu, false};
+  } else {
+    // A load while another is on trial: the first one's own fallback holds.
+    onTrial->slot = slot;
+    onTrial->savedAt = record.SavedAt;
+    onTrial->updated = false;
+    if (current) retired.push_back(std::move(current));
+  }
+  SaveData = std::move(record);
+  enter(std::move(next), p.SceneName, p.SceneID);
   return {};
+}
+
+void SceneManager::refuseTrial(const std::string& why) {
+  trial t = std::move(*onTrial);
+  onTrial.reset();
+  const auto refused = savedata::NoteFailedResumption(t.slot, t.savedAt, why);
+  if (t.slot == savedata::AutoSlot) {
+    engine::Logf("failed to load autosave: failed to load data from slot auto: {}", refused.Message());
+  } else {
+    engine::Logf("failed to load data from slot {}: {}", t.slot, refused.Message());
+  }
+  // Back where the player was, with the record they had.
+  if (current) retired.push_back(std::move(current));
+  current = std::move(t.scene);
+  SaveData = std::move(t.record);
+  resource::CurrentMusicPlayer.SceneChanged();
+  if (t.menu != nullptr) {
+    if (auto infos = savedata::LoadSlotInfos()) {
+      t.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
+    } else {
+      engine::Logf("failed to load slot infos: {}", infos.error().Message());
+    }
+  }
 }
 
 void SceneManager::HandleSaveFromMenu(windowstate::menustate::Menu& menu) {
@@ -169,8 +240,13 @@ engine::Result<void> SceneManager::runSlotRequests() {
   auto requests = std::exchange(slotRequests, {});
   for (const auto& req : requests) {
     const std::string slot = std::to_string(req.slot);
-    auto r = req.load ? LoadFromSlot(slot) : SaveToSlot(slot);
-    if (!r) return r;
+    if (req.load) {
+      // One that cannot be loaded now (changed since the list was read)
+      // is named, and lists as it is.
+      if (auto r = LoadFromSlot(slot, req.menu); !r) engine::LogLine(r.error().Message());
+    } else if (auto r = SaveToSlot(slot); !r) {
+      return r;
+    }
     auto infos = savedata::LoadSlotInfos();
     if (!infos) return engine::Fail(engine::Wrapf(infos.error(), "failed to load slot infos"));
     req.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
@@ -187,13 +263,12 @@ engine::Result<void> SceneManager::HandleAutosaveFromConfirm(const windowstate::
   if (confirm->Value == "yes") {
     if (auto r = savedata::DeleteAbnormalEnd(); !r) engine::LogLine(r.error().Message());
     // No automatic save yet (the run ended before its first scene change),
-    // one that cannot be read, or one the game cannot resume: ending the run
-    // again would only ask the same question at the next start. The record
-    // stays and the preface goes on.
-    auto before = SaveData;
-    if (auto r = LoadFromSlot("auto"); !r) {
+    // one that cannot be read, or one the game cannot resume, now or once
+    // its scene has run (see LoadFromSlot): ending the run again would only
+    // ask the same question at the next start. The record stays and the
+    // preface goes on.
+    if (auto r = LoadFromSlot(std::string(savedata::AutoSlot)); !r) {
       engine::Logf("failed to load autosave: {}", r.error().Message());
-      SaveData = std::move(before);
     }
     return {};
   }

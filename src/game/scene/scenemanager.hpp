@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,17 @@ class SceneManager {
   // Writes the live record as slot "auto" when the current scene is Savable.
   engine::Result<void> Autosave();
   engine::Result<void> SaveToSlot(const std::string& slot);
-  engine::Result<void> LoadFromSlot(const std::string& slot);
+  // Loads the slot and resumes it on trial: the scene it resumes is taken
+  // once it has been made, updated and drawn without a fault or an error.
+  // One that fails meanwhile is refused as the check refuses (the slot then
+  // lists as not loadable, see savedata::NoteFailedResumption) and play goes
+  // back to the scene and record the load replaced. `menu`, when the load
+  // came from one, gets the slots anew at a refusal.
+  engine::Result<void> LoadFromSlot(const std::string& slot, windowstate::menustate::Menu* menu = nullptr);
 
   // Takes the slot load or save chosen in the scene's system menu; it runs
-  // on the loop right after the scene's update, and a failure ends the run
+  // on the loop right after the scene's update. A load that fails is logged
+  // and leaves the player where they were; a failed save ends the run
   // through this tick's result.
   void HandleSaveFromMenu(windowstate::menustate::Menu& menu);
   // The answer to "loadautosave" (nothing when there is no confirmation). A
@@ -78,7 +86,20 @@ class SceneManager {
   };
   engine::Result<void> runSlotRequests();
 
+  // A loaded record on trial, with what it replaced.
+  struct trial {
+    std::string slot;
+    util::Time savedAt;  // of the record loaded
+    savedata::Data record;
+    std::unique_ptr<Scene> scene;
+    windowstate::menustate::Menu* menu = nullptr;  // of `scene`'s state
+    bool updated = false;                          // its first update went well
+  };
+  void enter(std::unique_ptr<Scene> next, const std::string& name, const std::string& id);
+  void refuseTrial(const std::string& why);
+
   SceneFactory make;
+  std::optional<trial> onTrial;
   std::unique_ptr<Scene> current;
   class cursor cursor;
   // Scenes replaced during this tick, released when it ends.

@@ -16,10 +16,11 @@ using game::savedata::Data;
 using game::savedata::Progress;
 using testing_support::TempConfig;
 
-// What the check says of a record at the progress and chapter: "" for one
-// it lets through.
+// What the check says of the new game's record at the progress and
+// chapter: "" for one it lets through.
 std::string Refusal(const Progress& progress, const std::string& chapter = "") {
-  Data record;
+  auto [record, made] = game::savedata::New("initial");
+  EXPECT_TRUE(made);
   record.Progress = progress;
   record.Chapter = chapter;
   auto r = game::savedata::playable::Check(record);
@@ -129,7 +130,8 @@ TEST(Playable, ADaysBacklogKeysAreCommandsOfItsScript) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.progress.SceneName + " " + c.progress.Variant + " " + c.backlog.back());
-    Data record;
+    auto [record, made] = game::savedata::New("initial");
+    ASSERT_TRUE(made);
     record.Progress = c.progress;
     record.Backlog = c.backlog;
     auto r = game::savedata::playable::Check(record);

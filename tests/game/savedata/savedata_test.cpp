@@ -280,15 +280,17 @@ TEST(LoadSlotInfos, MarksWhatALoadWouldRefuse) {
   TempConfig cfg("en");
   const std::string dir = cfg.Oriha() + "/SavesDir/en/";
   WriteFile(dir + "1.json", R"({"Version":"0.1.0","Progress":{"SceneName":"day","SceneID":"99"},"SavedAt":"2026-01-02T03:04:05Z"})");
-  WriteFile(dir + "2.json", R"({"Version":"0.0.1","Progress":{"SceneName":"demoend"}})");
-  WriteFile(dir + "3.json", R"({"Version":"0.1.0","Progress":{"SceneName":"demoend"}})");
+  WriteFile(dir + "2.json", R"({"Version":"0.0.1","Progress":{"SceneName":"demoend"},"SavedAt":"2025-01-02T03:04:05Z"})");
+  WriteFile(dir + "3.json", R"({"Version":"0.1.0","Progress":{"SceneName":"demoend"},"SavedAt":"2026-01-02T03:04:05Z"})");
+  // No game is saved without its time: such a slot would list with no date.
+  WriteFile(dir + "4.json", R"({"Version":"0.1.0","Progress":{"SceneName":"day","SceneID":"2"},"SavedAt":"0001-01-01T00:00:00Z"})");
   const PlayableCheck noDemoEnd = [](const Data& d) -> engine::Result<void> {
     if (d.Progress.SceneName == "demoend") return engine::Fail(engine::Errorf("the demo is over"));
     return {};
   };
   auto slots = LoadSlotInfos(noDemoEnd);
   ASSERT_TRUE(slots);
-  ASSERT_EQ(slots->size(), 3u);
+  ASSERT_EQ(slots->size(), 4u);
   EXPECT_TRUE(slots->at(1).CanLoad());  // the check sees no fault in it
   EXPECT_EQ(slots->at(1).SavedAt.Unix, game::util::ParseRFC3339("2026-01-02T03:04:05Z")->Unix);
   EXPECT_TRUE(slots->at(2).CanLoad());  // migrated to the first midnight first
@@ -297,6 +299,9 @@ TEST(LoadSlotInfos, MarksWhatALoadWouldRefuse) {
                                             "left as it is; put back a copy of it if you have one, or mend it; a save "
                                             "into slot 3 replaces it");
   EXPECT_EQ(slots->at(3).Progress.SceneName, "demoend");
+  EXPECT_EQ(slots->at(4).NotLoadable, Shown("4.json") + " holds a game that cannot be resumed (it holds no time it was "
+                                            "saved at) and was left as it is; put back a copy of it if you have one, or "
+                                            "mend it; a save into slot 4 replaces it");
   Data loaded;
   auto refused = loaded.Load("3", noDemoEnd);
   ASSERT_FALSE(refused);

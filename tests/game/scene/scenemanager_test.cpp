@@ -303,16 +303,22 @@ TEST_F(SceneTest, SlotRoundTripRestoresTheRecordAndEntersItsScene) {
   EXPECT_EQ(CurrentAs(sm)->made.variant, "vuze");
 }
 
-TEST_F(SceneTest, FailedSlotLoadEmptiesTheRecordAndTheNextTickRefillsIt) {
+// A load that fails leaves the record and the scene as they were: the next
+// tick plays on with them, never with the start data in their place.
+TEST_F(SceneTest, AFailedSlotLoadKeepsTheRecordAndTheScene) {
   SceneManager sm(MakeTestScene);
   sm.GoTo("plain", "", "");
   ASSERT_TRUE(sm.Update());
+  sm.SaveData.Chapter = "kept";
+  const Data before = sm.SaveData;
+  auto* scene = sm.Current();
   auto r = sm.LoadFromSlot("9");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("failed to load data from slot 9: ", 0), 0u) << r.error().Message();
-  EXPECT_TRUE(sm.SaveData.Inventory.empty());
+  EXPECT_EQ(sm.SaveData, before);
+  EXPECT_EQ(sm.Current(), scene);
   ASSERT_TRUE(sm.Update());
-  EXPECT_FALSE(sm.SaveData.Inventory.empty());
+  EXPECT_EQ(sm.SaveData, before);
 }
 
 TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
@@ -350,7 +356,10 @@ TEST_F(SceneTest, MenuRequestsRunAfterTheSceneAndRefreshTheSlotList) {
   EXPECT_TRUE(HasSlot(menu, 4));
 }
 
-TEST_F(SceneTest, FailedMenuLoadEndsTheTickWithTheSlotNumber) {
+// A slot that cannot be loaded when its load runs (changed since the list
+// was read) is named in the log; the run goes on in the scene that asked,
+// whose list is read anew.
+TEST_F(SceneTest, AFailedMenuLoadIsNamedAndThePlayerStaysWhereTheyWere) {
   SceneManager sm(MakeTestScene);
   sm.GoTo("plain", "", "");
   Menu menu;
@@ -359,9 +368,15 @@ TEST_F(SceneTest, FailedMenuLoadEndsTheTickWithTheSlotNumber) {
     game.HandleSaveFromMenu(menu);
     return {};
   };
+  testing::internal::CaptureStdout();
   auto r = sm.Update();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Message().rfind("failed to load data from slot 7: ", 0), 0u) << r.error().Message();
+  const std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_NE(log.find("failed to load data from slot 7: "), std::string::npos) << log;
+  EXPECT_EQ(CurrentAs(sm)->made.name, "plain");
+  ASSERT_TRUE(menu.Slots);
+  EXPECT_EQ(menu.Slots->count(7), 0u);
+  EXPECT_TRUE(sm.Update());
 }
 
 TEST_F(SceneTest, AutosaveQuestionAnswers) {

@@ -12,6 +12,9 @@
 #include "engine/input.hpp"
 #include "game/resource/resource.hpp"
 #include "game/savedata/global/global.hpp"
+#include "game/savedata/runs.hpp"
+#include "game/scene/game.hpp"
+#include "game/util/fileio.hpp"
 #include "game/scene/scene_fixture.hpp"
 #include "scene_driver.hpp"
 
@@ -37,8 +40,8 @@ class WholeRecord : public SceneTest {
   }
 
   // A fresh game whose scene is the stand-in, past its first tick.
-  std::unique_ptr<SceneManager> Fresh() {
-    auto sm = std::make_unique<SceneManager>(GameOrPlain);
+  std::unique_ptr<SceneManager> Fresh(game::scene::SceneFactory make = GameOrPlain) {
+    auto sm = std::make_unique<SceneManager>(std::move(make));
     EXPECT_TRUE(sm->InitSaveData());
     sm->GoTo("plain", "", "");
     driver.sm = sm.get();
@@ -128,6 +131,11 @@ const std::vector<Case>& Cases() {
       {"inventory, an item not held", At::Day, [](Data& d) { Held(d, false).ID = "no_such_item"; }, ""},
       {"inventory, at the phone", At::Phone, [](Data& d) { Held(d, true).ID = "no_such_item"; },
        "its inventory item \"no_such_item\""},
+      // Taken before for no game yet, and the start data put in its place.
+      {"inventory, empty", At::Day, [](Data& d) { d.Inventory.SetEmpty(); },
+       "its inventory is empty, and every game has its items"},
+      {"inventory, none", At::Day, [](Data& d) { d.Inventory.SetNull(); }, "its inventory is empty"},
+      {"inventory, none at the phone", At::Phone, [](Data& d) { d.Inventory.SetNull(); }, "its inventory is empty"},
       {"survivors", At::Day, [](Data& d) { d.Survivors[0].ID = "no_such_face"; },
        "its survivor \"no_such_face\" is none of the game's faces"},
       {"survivors, one gone", At::Day,
@@ -142,6 +150,15 @@ const std::vector<Case>& Cases() {
       {"survivors' sprite, a path", At::Day, [](Data& d) { SurvivorOf(d, "taki").Variant = "../moko"; },
        "its survivor \"taki\" has no sprite \"taki-../moko\""},
       {"survivors' sprite of the tree", At::Day, [](Data& d) { SurvivorOf(d, "moko").Variant = "coat"; }, ""},
+      // Gone, but a day's script can bring her back, drawn by her variant.
+      {"survivors' sprite, one gone", At::Day,
+       [](Data& d) {
+         auto& s = SurvivorOf(d, "yui");
+         s.IsPresent = false;
+         s.Variant = "no_such_variant";
+       },
+       "its survivor \"yui\" has no sprite \"yui-no_such_variant\" in the game"},
+      {"saved at", At::Day, [](Data& d) { d.SavedAt = game::util::Time{}; }, "it holds no time it was saved at"},
       {"player character", At::Day, [](Data& d) { d.PlayerCharacter = "no_such_face"; },
        "its survivor \"zad\" has no sprite \"zad\" in the game"},
       {"known characters", At::Day, [](Data& d) { d.KnownCharacters.push_back("no_such_face"); }, ""},
@@ -219,8 +236,9 @@ TEST_P(WholeRecordField, PlaysOrIsRefusedAtTheLoad) {
   const std::string path = (std::filesystem::path(game::savedata::Dir()) / "4.json").string();
   const std::string why = path + " holds a game that cannot be resumed (" + c.refused;
 
-  // As a slot: listed as the load would take it, then loaded.
-  ASSERT_TRUE(record.Save("4"));
+  // As a slot: listed as the load would take it, then loaded. Written as
+  // it is, with its own time.
+  ASSERT_TRUE(game::util::WriteWholeFile(path, game::savedata::Encode(record)));
   {
     auto slots = game::savedata::LoadSlotInfos();
     ASSERT_TRUE(slots);
@@ -243,7 +261,8 @@ TEST_P(WholeRecordField, PlaysOrIsRefusedAtTheLoad) {
   std::filesystem::remove(path);
 
   // As the automatic save, with "yes" to the start-up question.
-  ASSERT_TRUE(record.Save("auto"));
+  ASSERT_TRUE(game::util::WriteWholeFile((std::filesystem::path(game::savedata::Dir()) / "auto.json").string(),
+                                         game::savedata::Encode(record)));
   auto sm = Fresh();
   auto* before = sm->Current();
   auto yes = game::windowstate::confirmstate::New("loadautosave");
@@ -275,6 +294,196 @@ INSTANTIATE_TEST_SUITE_P(Fields, WholeRecordField, testing::Range<std::size_t>(0
                            }
                            return name;
                          });
+
+// ---------------------------------------------------------------- resumption
+
+// Where the resumed scene fails: as it is made, at its first update (a fault
+// or an error), at its first drawing after that, or well after.
+enum class FailAt { Made, Updated, UpdateFails, Drawn, Later };
+
+struct Arming {
+  FailAt at = FailAt::Made;
+  bool armed = false;  // off while the save is written
+};
+Arming& Armed() {
+  static Arming a;
+  return a;
+}
+
+// The game's scene, failing at the armed point; it saves as that scene does.
+class Failing : public game::scene::Scene, public game::scene::Savable {
+ public:
+  explicit Failing(std::unique_ptr<game::scene::Scene> inner) : inner_(std::move(inner)) {}
+  engine::Result<void> Update(SceneManager& game) override {
+    auto r = inner_->Update(game);
+    ++updates_;
+    const FailAt at = Armed().at;
+    if ((at == FailAt::Updated && updates_ == 1) || (at == FailAt::Later && updates_ == 50)) engine::Fault("made to fail");
+    if (at == FailAt::UpdateFails && updates_ == 1) return engine::Fail(engine::Errorf("made to fail"));
+    return r;
+  }
+  void Draw(engine::Image& screen) override {
+    inner_->Draw(screen);
+    if (Armed().at == FailAt::Drawn && updates_ == 1) engine::Fault("made to fail");
+  }
+  void Save(Data& record) override {
+    if (auto* s = dynamic_cast<game::scene::Savable*>(inner_.get())) s->Save(record);
+  }
+
+ private:
+  std::unique_ptr<game::scene::Scene> inner_;
+  int updates_ = 0;
+};
+
+// The scene the player is in when they load: its menu asks for the load.
+class Asker : public Plain {
+ public:
+  engine::Result<void> Update(SceneManager& game) override {
+    game.HandleSaveFromMenu(menu);
+    return {};
+  }
+  game::windowstate::menustate::Menu menu;
+};
+
+std::unique_ptr<game::scene::Scene> FailingOrAsker(const std::string& name, const std::string& id,
+                                                   const std::string& variant) {
+  if (name == "plain") return std::make_unique<Asker>();
+  if (name == "day" && Armed().armed) {
+    if (Armed().at == FailAt::Made) engine::Fault("made to fail");
+    return std::make_unique<Failing>(game::scene::MakeScene(name, id, variant));
+  }
+  return GameOrPlain(name, id, variant);
+}
+
+int RunMarks() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(game::savedata::Dir())) {
+    n += e.path().filename().string().starts_with(".run-");
+  }
+  return n;
+}
+
+class Resumption : public WholeRecord, public testing::WithParamInterface<FailAt> {};
+
+// The game's own save of day 2, whose scene fails as it resumes: loaded as a
+// slot from the menu and as the automatic save at "yes", both refused as the
+// check refuses, the player left where they were; one that fails only once
+// it was taken ends the run as any fault does.
+TEST_P(Resumption, ASceneThatFailsAsItResumesRefusesItsLoad) {
+  Armed() = {GetParam(), false};
+  const Data record = Written("day2", {"day", "2", ""}, 200);
+  Armed().armed = true;
+  const bool taken = GetParam() == FailAt::Later;
+  const std::string why = GetParam() == FailAt::UpdateFails ? "failed to update current scene: made to fail" : "panic: made to fail";
+  const std::filesystem::path dir = game::savedata::Dir();
+  auto refusal = [&](const std::string& file) {
+    return (dir / file).string() + " holds a game that cannot be resumed (its scene failed as it was resumed: " + why + ")";
+  };
+
+  ASSERT_TRUE(record.Save("4"));
+  {
+    auto sm = Fresh(FailingOrAsker);
+    auto* asker = dynamic_cast<Asker*>(sm->Current());
+    ASSERT_NE(asker, nullptr);
+    sm->SaveData.Chapter = "prologue";
+    const Data before = sm->SaveData;
+    asker->menu.LoadSlot = 4;
+    const std::string failure = Plays(*sm, 60);
+    if (taken) {
+      EXPECT_EQ(failure, "panic: made to fail");
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(sm->Current(), asker);
+      EXPECT_EQ(sm->SaveData, before);
+      ASSERT_TRUE(asker->menu.Slots);
+      ASSERT_EQ(asker->menu.Slots->count(4), 1u);
+      EXPECT_EQ(asker->menu.Slots->at(4).NotLoadable.rfind(refusal("4.json"), 0), 0u) << asker->menu.Slots->at(4).NotLoadable;
+      // Refused at once by every later load while the file holds that
+      // record, put back as it was or not; a save into the slot is another.
+      const std::string file = ReadAll(dir / "4.json");
+      ASSERT_TRUE(game::util::WriteWholeFile((dir / "4.json").string(), file));
+      auto again = sm->LoadFromSlot("4");
+      ASSERT_FALSE(again);
+      EXPECT_NE(again.error().Message().find(refusal("4.json")), std::string::npos) << again.error().Message();
+      EXPECT_EQ(sm->Current(), asker);
+      ASSERT_TRUE(record.Save("4"));
+      auto slots = game::savedata::LoadSlotInfos();
+      ASSERT_TRUE(slots);
+      EXPECT_TRUE(slots->at(4).CanLoad()) << slots->at(4).NotLoadable;
+    }
+  }
+
+  ASSERT_TRUE(record.Save("auto"));
+  auto sm = Fresh(FailingOrAsker);
+  auto* before = sm->Current();
+  auto yes = game::windowstate::confirmstate::New("loadautosave");
+  yes.Value = "yes";
+  testing::internal::CaptureStdout();
+  auto answered = sm->HandleAutosaveFromConfirm(&yes);
+  const std::string failure = Plays(*sm, 60);
+  const std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(answered) << answered.error().Message();
+  if (taken) {
+    EXPECT_EQ(failure, "panic: made to fail");
+  } else {
+    EXPECT_EQ(failure, "");  // the asking scene goes on
+    EXPECT_EQ(sm->Current(), before);
+    EXPECT_NE(log.find("failed to load autosave: failed to load data from slot auto: " + refusal("auto.json")),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "abnormal_end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failing, Resumption,
+                         testing::Values(FailAt::Made, FailAt::Updated, FailAt::UpdateFails, FailAt::Drawn, FailAt::Later));
+
+// A run that resumed the automatic save and ends in a fault before it wrote
+// another does not bring that save back to the next start's question: the
+// file stays, named in the log, and the run's mark goes. One that wrote
+// another is asked about as any fault.
+TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
+  const std::filesystem::path dir = game::savedata::Dir();
+  for (bool writesAnother : {false, true}) {
+    SCOPED_TRACE(writesAnother);
+    Armed() = {FailAt::Later, false};
+    const Data record = Written("day2", {"day", "2", ""}, 200);
+    ASSERT_TRUE(record.Save("auto"));
+    const std::string saved = ReadAll(dir / "auto.json");
+    game::savedata::BeginRun();
+    Armed().armed = true;
+    auto sm = Fresh(FailingOrAsker);
+    ASSERT_EQ(RunMarks(), 1);
+    auto yes = game::windowstate::confirmstate::New("loadautosave");
+    yes.Value = "yes";
+    ASSERT_TRUE(sm->HandleAutosaveFromConfirm(&yes));
+    if (writesAnother) {
+      ASSERT_EQ(Plays(*sm, 5), "");
+      ASSERT_TRUE(sm->Autosave());
+    }
+    EXPECT_EQ(Plays(*sm, 60), "panic: made to fail");
+    testing::internal::CaptureStdout();
+    game::scene::noteAbnormalEnd();  // as the tick's trap does
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::filesystem::exists(dir / "abnormal_end"), writesAnother);
+    EXPECT_EQ(RunMarks(), 0);
+    if (!writesAnother) {
+      EXPECT_NE(log.find("the automatic save " + (dir / "auto.json").string() +
+                         " was resumed at this start and the run ended before it wrote a new one: it is not offered at "
+                         "the next start, and stays as it is"),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(ReadAll(dir / "auto.json"), saved);
+    }
+    // The next start.
+    game::savedata::BeginRun();
+    auto marker = game::savedata::CheckAbnormalEnd();
+    ASSERT_TRUE(marker) << marker.error().Message();
+    EXPECT_EQ(*marker, writesAnother);
+    game::savedata::EndRun();
+    std::filesystem::remove(dir / "abnormal_end");
+  }
+}
 
 }  // namespace
 }  // namespace scenetest

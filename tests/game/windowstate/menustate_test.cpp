@@ -41,8 +41,10 @@ class MenuState : public windows_test::WindowTest {
   }
 
   void WriteSlot(int n, const std::string& scene = "day") {
-    game::savedata::Data d;
+    auto [d, made] = game::savedata::New("initial");
+    ASSERT_TRUE(made) << made.error().Message();
     d.Progress = {scene, "2", ""};
+    d.Chapter.clear();  // no interface texts here to name it
     auto r = d.Save(std::to_string(n));
     ASSERT_TRUE(r) << r.error().Message();
   }

@@ -77,19 +77,24 @@ engine::Result<void> CheckBacklog(const Data& record) {
 
 // The room draws each present item and each present survivor but the
 // player by their pictures (drawer/day), the header their faces; a record
-// naming one the tree lacks ends the run there. One gone is never drawn,
-// and no script brings back a name the game does not have.
+// naming one the tree lacks ends the run there. An item not held is never
+// drawn, and no script brings back a name the game does not have.
 engine::Result<void> CheckPictures(const Data& record) {
+  // Every game holds its items, held or not; the scene manager takes a
+  // record without them for no game yet.
+  if (record.Inventory.empty()) return engine::Fail(engine::Errorf("its inventory is empty, and every game has its items"));
   for (const auto& item : record.Inventory) {
     if (!item.IsPresent || resource::AllItems().count(item.ID) != 0) continue;
     return engine::Fail(engine::Errorf("its inventory item {} is none of the game's", Quoted(item.ID)));
   }
   for (const auto& s : record.Survivors) {
-    if (!s.IsPresent) continue;
-    if (resource::AllFaces().count(s.ID) == 0) {
+    const bool known = resource::AllFaces().count(s.ID) != 0;
+    if (s.IsPresent && !known) {
       return engine::Fail(engine::Errorf("its survivor {} is none of the game's faces", Quoted(s.ID)));
     }
-    if (s.ID == record.PlayerCharacter) continue;
+    // One gone with a name the game has can come back (a day's "survivor,
+    // add"), and is drawn then by the variant the record gives her.
+    if (!known || s.ID == record.PlayerCharacter) continue;
     // The tree takes no path part that leaves its folder (a "../").
     const std::string sprite = s.Variant.empty() ? s.ID : s.ID + "-" + s.Variant;
     if (!lib::Exists(lib::FsPath("images/room/sd/" + sprite + "_normal.png"))) {
