@@ -312,8 +312,8 @@ Result<void> RunMark::Remove() {
 
 Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result<void>()>& noted) {
   namespace fs = std::filesystem;
+  // A folder that does not exist lists nothing, and nothing is made there.
   std::error_code ec;
-  if (!fs::is_directory(NativePath(folder), ec)) return false;
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(NativePath(folder), ec)) {
     std::string name = NameOf(e.path());
