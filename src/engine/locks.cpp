@@ -149,7 +149,8 @@ Result<void> FileLock::Remove() {
     OVERLAPPED at{};
     UnlockFileEx(handle_, 0, 1, 0, &at);
   }
-  CloseHandle(handle_);
+  // A mark whose file could not even be opened is removed too (RunMark::Make).
+  if (handle_ != nullptr) CloseHandle(handle_);
   handle_ = nullptr;
   state_ = State::None;
   if (!removed) return Fail(Errorf("remove {}: {}", path_, why));

@@ -327,10 +327,11 @@ TEST_F(Frontend, PrefaceAsksOnceAfterAnUnseenEndWhoseMarkerCannotBeWritten) {
     testing::internal::CaptureStdout();
     Open("preface");
     Step();
-    ASSERT_NE(current<game::scene::Preface>(), nullptr);
-    ASSERT_TRUE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
-    Answer(c.answer);
+    const auto* preface = current<game::scene::Preface>();
+    const bool asked = preface != nullptr && preface->State().ConfirmLoadAutosave;
+    if (asked) Answer(c.answer);
     const std::string logged = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(asked);
     if (c.full_disk) {
       EXPECT_FALSE(fs::exists(marker));
     } else {
