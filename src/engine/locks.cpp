@@ -268,6 +268,19 @@ std::string NewRunId() {
   return fmt::format("{}-{:06x}", pid, rd() & 0xffffffu);
 }
 
+// Takes a held mark, or one in the making, away. Windows (and Wine) may keep
+// a removed name until every handle on the file is closed, and a look that
+// opened it meanwhile would find it still there once let go: it first gets
+// a name a look only ever clears.
+Result<void> RemoveMark(FileLock& lock) {
+#ifdef _WIN32
+  const std::string name = NameOf(NativePath(lock.Path()));
+  const std::size_t prefix = name.starts_with(kRunMarkPrefix) ? kRunMarkPrefix.size() : kNewMarkPrefix.size();
+  (void)lock.Rename(FolderOf(lock.Path()) + "/" + std::string(kNewMarkPrefix) + name.substr(prefix) + "~");
+#endif
+  return lock.Remove();
+}
+
 }  // namespace
 
 RunMark::RunMark() = default;
@@ -287,7 +300,7 @@ Result<RunMark> RunMark::Make(const std::string& folder) {
   if (!lock->Held()) {
     // Busy: a look holds it, and removes it. Else a file system without
     // locks: no look could ever hold it to take it away.
-    if (!lock->Busy()) (void)lock->Remove();
+    if (!lock->Busy()) (void)RemoveMark(*lock);
     return Fail(lock->Failure());
   }
   RunStep("held", lock->Path());
@@ -296,7 +309,7 @@ Result<RunMark> RunMark::Make(const std::string& folder) {
   auto made = lock->Rename(folder + "/" + std::string(kRunMarkPrefix) + id);
   if (made) made = lock->Sync();
   if (!made) {
-    (void)lock->Remove();
+    (void)RemoveMark(*lock);
     return Fail(made.error());
   }
   RunMark mark;
@@ -306,7 +319,7 @@ Result<RunMark> RunMark::Make(const std::string& folder) {
 
 Result<void> RunMark::Remove() {
   if (!lock_) return {};
-  auto removed = lock_->Remove();
+  auto removed = RemoveMark(*lock_);
   lock_.reset();
   return removed;
 }
@@ -331,7 +344,7 @@ Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result
     if (!lock->Held() || !lock->StillNamed()) continue;
     if (name.starts_with(kNewMarkPrefix)) {
       // A copy killed while it made its mark: it had no mark to leave.
-      (void)lock->Remove();
+      (void)RemoveMark(*lock);
       continue;
     }
     ended.push_back(std::move(lock));
@@ -340,7 +353,7 @@ Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result
   if (auto r = noted(); !r) return Fail(r.error());
   // One that cannot be removed is found again by a later start, and noted
   // again: no end is lost.
-  for (auto& lock : ended) (void)lock->Remove();
+  for (auto& lock : ended) (void)RemoveMark(*lock);
   return true;
 }
 

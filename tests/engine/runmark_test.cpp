@@ -265,7 +265,9 @@ TEST(RunMarks, ALookHeldUpNeverTakesACleanEnd) {
     Look look;
     engine::Result<bool> found = false;
     {
-      AtStep at(c.step, f.path + "/.run-", [&](const std::string&) {
+      // Any of its names: Windows takes a mark out of a look's way before
+      // it removes it.
+      AtStep at(c.step, f.path + "/.", [&](const std::string&) {
         if (c.in_removal) {
           found = look.At(f.path);
         } else {

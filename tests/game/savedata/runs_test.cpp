@@ -214,7 +214,7 @@ TEST(Runs, AMarkThatCannotBeMadeIsTriedAgainUntilItIs) {
   game::savedata::MarkRun();
   game::savedata::MarkRun();
   const std::string logged = testing::internal::GetCapturedStdout();
-  const std::string failed = "failed to mark the run in progress: lock " + SaveFolder("en") + "/.newrun-";
+  const std::string failed = "failed to mark the run in progress: lock " + game::savedata::Dir() + "/.newrun-";
   const auto at = logged.find(failed);
   EXPECT_NE(at, std::string::npos) << logged;
   EXPECT_EQ(logged.find(failed, at + 1), std::string::npos) << logged;
