@@ -145,8 +145,8 @@ class RunMark {
   ~RunMark();
   // Its file; empty once removed.
   const std::string& Path() const;
-  // Its name goes, and the folder is put on the disk, before its lock is let
-  // go: no look ever takes a clean end for an unseen one.
+  // Its name goes before its lock is let go, and then the folder is put on
+  // the disk: no look ever takes a clean end for an unseen one.
   Result<void> Remove();
 
  private:
