@@ -51,8 +51,8 @@ std::string FolderOf(const std::string& path) {
 std::filesystem::path NativePath(const std::string& path) { return std::filesystem::path(Widen(path)); }
 std::string NameOf(const std::filesystem::path& p) { return Narrow(p.filename().wstring()); }
 
-tl::expected<HANDLE, std::string> OpenOwnFile(const std::wstring& wpath, DWORD access, DWORD share) {
-  HANDLE h = CreateFileW(wpath.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_ALWAYS,
+tl::expected<HANDLE, std::string> OpenOwnFile(const std::wstring& wpath, DWORD access, DWORD share, bool create) {
+  HANDLE h = CreateFileW(wpath.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
@@ -97,8 +97,8 @@ std::string OpenFailureText(int err) {
 
 }  // namespace
 
-tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode) {
-  const int fd = open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode, bool create) {
+  const int fd = open(path.c_str(), flags | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return tl::unexpected(OpenFailureText(errno));
   struct stat st{};
   std::string why;

@@ -131,17 +131,22 @@ class FileLock;
 // (killed, or cut off by a power loss), so a mark nobody holds is a run that
 // ended without a clean end (TakeEndedRuns). Each running copy holds its
 // own. Remove takes it away at a clean end; without it, its going only lets
-// the lock go and the mark stays.
+// the lock go and the mark stays. No lock is shared between copies: a copy
+// stopped anywhere (a debugger, Ctrl-Z) keeps no other from marking or
+// looking.
 class RunMark {
  public:
-  // Fails when the mark cannot be made, held or put on the disk; nothing is
-  // left then.
+  // Made and held under a name no look takes for a mark (".newrun-..."),
+  // then renamed: no look ever finds a new mark unheld. Fails when the mark
+  // cannot be made, held or put on the disk; nothing is left then.
   static Result<RunMark> Make(const std::string& folder);
   RunMark(RunMark&&) noexcept;
   RunMark& operator=(RunMark&&) noexcept;
   ~RunMark();
   // Its file; empty once removed.
   const std::string& Path() const;
+  // Its name goes before its lock is let go, and then the folder is put on
+  // the disk: no look ever takes a clean end for an unseen one.
   Result<void> Remove();
 
  private:
@@ -149,15 +154,13 @@ class RunMark {
   std::unique_ptr<ownfiles::FileLock> lock_;
 };
 
-// The lock file held alone while a run mark is made, removed or looked at in
-// its folder; it stays there.
-inline constexpr std::string_view kRunsLockName = ".runs.lock";
-
-// Finds the run marks in the folder whose runs ended without a clean end.
-// When there are any, noted is called, while no copy of the game makes or
-// removes a mark there; when it succeeds they are removed, when it fails
-// they stay for a later look and its error is returned. Gives whether there
-// were any; a folder that does not exist has none.
+// Finds the run marks in the folder whose runs ended without a clean end:
+// the ones nobody holds that are still there once held (a mark removed
+// after the listing is neither made again nor taken). When there are any,
+// noted is called while this look holds them; when it succeeds they are
+// removed, when it fails they stay for a later look and its error is
+// returned. Gives whether there were any; a folder that does not exist has
+// none. What a copy killed while making its mark left is removed unnoted.
 Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result<void>()>& noted);
 
 namespace detail {
@@ -182,6 +185,14 @@ LockRetryFn SetLockRetryForTest(LockRetryFn fn);
 // that moves only when they move it). Returns the previous one.
 using LockClockFn = std::chrono::steady_clock::time_point (*)();
 LockClockFn SetLockClockForTest(LockClockFn fn);
+// Runs between the steps of a run mark's making, removal and a look at the
+// marks, where another copy may step in (tests: a look, or a clean end,
+// then): "listed" (a look, before it opens a name it listed), "opened" (a
+// lock file open, before it is locked), "held" (a new mark held, before its
+// rename), "unlinked" (a held file's name gone, before its lock is let go).
+// Returns the previous one; nullptr for none.
+using RunStepFn = void (*)(std::string_view step, const std::string& path);
+RunStepFn SetRunStepForTest(RunStepFn fn);
 }  // namespace detail
 
 }  // namespace engine

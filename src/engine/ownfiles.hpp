@@ -38,16 +38,18 @@ std::string Narrow(const std::wstring& w);
 // The text of GetLastError's code.
 std::string LastErrorText();
 
-// Opens a file of the game's own where it lies, created when missing, as the
-// POSIX form does with O_NOFOLLOW: FILE_FLAG_OPEN_REPARSE_POINT opens a link
-// (a reparse point) itself, which is then refused, as are a folder, a device
-// and a pipe. The error is why.
-tl::expected<HANDLE, std::string> OpenOwnFile(const std::wstring& wpath, DWORD access, DWORD share);
+// Opens a file of the game's own where it lies, created when missing unless
+// create is false, as the POSIX form does with O_NOFOLLOW:
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link (a reparse point) itself, which
+// is then refused, as are a folder, a device and a pipe. The error is why.
+tl::expected<HANDLE, std::string> OpenOwnFile(const std::wstring& wpath, DWORD access, DWORD share,
+                                              bool create = true);
 #else
 // Opens a file of the game's own where it lies, created when missing (mode
-// before the umask): never through a link, and never waiting on a pipe or
-// device in its place, which is refused once open. The error is why.
-tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode);
+// before the umask) unless create is false: never through a link, and never
+// waiting on a pipe or device in its place, which is refused once open. The
+// error is why.
+tl::expected<int, std::string> OpenOwnFile(const std::string& path, int flags, mode_t mode, bool create = true);
 // fsync of a file's data, through the hook tests swap (SetFileSyncForTest).
 int SyncFileData(int fd);
 #endif
@@ -60,8 +62,11 @@ class FileLock {
   // Shared and Alone wait a while (kLockWait) for another holder to let go;
   // AloneIfFree gives up at once.
   enum class Mode { Shared, Alone, AloneIfFree };
+  // Existing opens only a file already there: a look at another copy's file
+  // must never make it again once that copy removed it.
+  enum class Open { OrCreate, Existing };
   // what: what the lock stands for, as the busy message names it.
-  FileLock(const std::string& lock_path, Mode mode, std::string_view what);
+  FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open = Open::OrCreate);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -72,10 +77,16 @@ class FileLock {
   // Why it is not held.
   Error Failure() const;
   const std::string& Path() const { return path_; }
+  // Whether its path still names the very file held: not once another copy
+  // removed or renamed it after this one opened it.
+  bool StillNamed() const;
+  // Gives the held file another name in its folder, still holding it.
+  Result<void> Rename(const std::string& new_path);
   // Puts the held file on the disk: its data, and its name in its folder.
   Result<void> Sync() const;
-  // Removes the held file's name, still holding it, then lets it go: no
-  // other copy ever finds the name there unheld.
+  // Removes the held file's name, still holding it, then lets it go, and
+  // puts the folder on the disk: no other copy ever finds the name there
+  // unheld.
   Result<void> Remove();
 
  private:

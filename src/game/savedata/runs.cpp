@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/log.hpp"
 #include "engine/os.hpp"
@@ -17,25 +19,37 @@ namespace {
 namespace fs = std::filesystem;
 
 bool begun = false;
-bool marked = false;  // tried this run, made or not
 std::optional<engine::RunMark> mark;
+bool mark_failed = false;  // logged once a run; the mark is tried again
+// The save folders (by language) where this start found a run that ended
+// unseen beside an automatic save: offered at this start whether or not
+// their marker could be written.
+std::set<std::string> offers;
 
-// The marks of runs that ended unseen in one language's save folder.
-void TakeEndedRunsIn(const std::string& folder) {
+// The marks of runs that ended unseen in one language's save folder. Each
+// is taken once: its automatic save is offered (by the marker, and by this
+// start), or the failure is named in the log, and its mark goes.
+void TakeEndedRunsIn(const fs::path& folder) {
   bool offered = false;
-  auto found = engine::TakeEndedRuns(folder, [&]() -> engine::Result<void> {
+  auto found = engine::TakeEndedRuns(folder.string(), [&]() -> engine::Result<void> {
     std::error_code ec;
     // Nothing to offer yet (that run ended before its first scene change).
-    if (!fs::is_regular_file(fs::path(folder) / (std::string(AutoSlot) + ".json"), ec)) return {};
+    if (!fs::is_regular_file(folder / (std::string(AutoSlot) + ".json"), ec)) return {};
     offered = true;
-    return WriteAbnormalEndIn(folder);
+    offers.insert(folder.filename().string());
+    // A later start would ask again for the same end if the mark stayed:
+    // the marker is only for a later start in that language.
+    if (auto r = WriteAbnormalEndIn(folder.string()); !r) engine::LogLine(r.error().Message());
+    return {};
   });
   if (!found) {
     engine::Logf("failed to look for runs that ended unseen: {}", found.error().Message());
   } else if (*found && offered) {
-    engine::Logf("a run ended unseen (killed, or the power was cut): the automatic save in {} is offered", folder);
+    engine::Logf("a run ended unseen (killed, or the power was cut): the automatic save in {} is offered",
+                 folder.string());
   } else if (*found) {
-    engine::Logf("a run ended unseen (killed, or the power was cut), with no automatic save in {} to offer", folder);
+    engine::Logf("a run ended unseen (killed, or the power was cut), with no automatic save in {} to offer",
+                 folder.string());
   }
 }
 
@@ -43,23 +57,27 @@ void TakeEndedRunsIn(const std::string& folder) {
 
 void BeginRun() {
   begun = true;
-  marked = mark.has_value();
+  offers.clear();
   const fs::path saves = fs::path(settings::UserConfigDir()) / "SavesDir";
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(saves, ec)) {
     std::error_code ignored;
-    if (e.is_directory(ignored) && !e.is_symlink(ignored)) TakeEndedRunsIn(e.path().string());
+    if (e.is_directory(ignored) && !e.is_symlink(ignored)) TakeEndedRunsIn(e.path());
   }
 }
+
+bool TakeUnseenEndOffer() { return offers.erase(settings::Current().Lang) != 0; }
 
 void MarkRun() {
   // The language menu's pick is not yet known there; no save folder
   // without a language.
-  if (!begun || marked || !settings::IsKnownLang(settings::Current().Lang)) return;
-  marked = true;
+  if (!begun || mark || !settings::IsKnownLang(settings::Current().Lang)) return;
   auto made = engine::RunMark::Make(Dir());
   if (!made) {
-    engine::Logf("failed to mark the run in progress: {}", made.error().Message());
+    // Tried again at the next scene change.
+    if (!std::exchange(mark_failed, true)) {
+      engine::Logf("failed to mark the run in progress: {}", made.error().Message());
+    }
     return;
   }
   mark = std::move(*made);
@@ -67,6 +85,7 @@ void MarkRun() {
 
 void EndRun() {
   begun = false;
+  mark_failed = false;
   if (!mark) return;
   if (auto r = mark->Remove(); !r) engine::Logf("failed to remove the run's mark: {}", r.error().Message());
   mark.reset();

@@ -6,14 +6,20 @@
 namespace game::savedata {
 
 // Begins the run, at start-up, before any scene: in the save folder of every
-// language, the marks of runs that ended unseen become the abnormal-end
-// marker there when an automatic save is there to offer; what is found is
-// logged. From then on MarkRun marks this run.
+// language, the marks of runs that ended unseen are taken, and where an
+// automatic save is there to offer, it is offered at this start
+// (TakeUnseenEndOffer) and the abnormal-end marker is written for a later
+// one; what is found, and a marker that cannot be written, is logged. From
+// then on MarkRun marks this run.
 void BeginRun();
 
-// Marks this run in the current language's save folder, once a run, from
-// the first scene past the language menu; a failure is logged, and the run
-// goes on. Nothing outside a begun run.
+// Whether this start found a run that ended unseen beside an automatic save
+// in the current language's save folder; true once a start.
+bool TakeUnseenEndOffer();
+
+// Marks this run in the current language's save folder, from the first
+// scene past the language menu, at each call until it is made; the first
+// failure is logged, and the run goes on. Nothing outside a begun run.
 void MarkRun();
 
 // A clean end (the title's quit, the window closed): the run's mark goes,

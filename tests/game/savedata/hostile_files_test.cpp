@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -438,16 +436,11 @@ TEST(HostileFiles, AMarkerWriteThatFailsOrIsCutShortIsReported) {
     TempConfig cfg("en");
     ASSERT_TRUE(savedata::MakeDir());
     const std::string marker = savedata::Dir() + "/abnormal_end";
-    // Past the limit a write fails with EFBIG instead of ending the process.
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit limited = before;
-    limited.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    auto r = savedata::WriteAbnormalEnd();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, handler);
+    auto r = [&] {
+      // Past the limit a write fails with EFBIG instead of ending the process.
+      testing_support::FileSizeLimit full(limit);
+      return savedata::WriteAbnormalEnd();
+    }();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message(), "failed to write abnormal end file: write " + marker + ": File too large");
     EXPECT_EQ(fs::file_size(marker), limit);

@@ -2,6 +2,10 @@
 // input: language menu, preface, opening narration, title screen, credits.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "game/layout/day/day.hpp"
 #include "game/layout/title/title.hpp"
 #include "engine/os.hpp"
@@ -293,6 +297,61 @@ TEST_F(Frontend, PrefaceAsksAfterARunThatEndedUnseen) {
   EXPECT_FALSE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
   game::savedata::EndRun();
   EXPECT_EQ(marks(), 0);
+}
+
+// A run that ended unseen where its marker cannot be written (something
+// else in its place, a full disk) is asked about at the next start all the
+// same, once: the answer is handled as ever, and the start after asks
+// nothing.
+TEST_F(Frontend, PrefaceAsksOnceAfterAnUnseenEndWhoseMarkerCannotBeWritten) {
+  struct Case {
+    std::string name;
+    bool full_disk;  // else a folder in the marker's place
+    std::string answer;
+  };
+  std::vector<Case> cases = {{"a folder in its place", false, "no"}, {"a folder in its place", false, "yes"}};
+  if (!testing_support::kWindows) cases.push_back({"a full disk", true, "no"});
+  const std::string marker = (fs::path(game::savedata::Dir()) / "abnormal_end").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + ", " + c.answer);
+    WriteSlot("auto", "basic", "chapter2");
+    for (int kill = 0; kill < 2; ++kill) ASSERT_TRUE(engine::RunMark::Make(game::savedata::Dir()));
+    if (!c.full_disk) testing_support::WriteFile(marker + "/kept.txt", "kept");
+    {
+#ifndef _WIN32
+      std::optional<testing_support::FileSizeLimit> full;
+      if (c.full_disk) full.emplace(0);
+#endif
+      game::savedata::BeginRun();
+    }
+    testing::internal::CaptureStdout();
+    Open("preface");
+    Step();
+    const auto* preface = current<game::scene::Preface>();
+    const bool asked = preface != nullptr && preface->State().ConfirmLoadAutosave;
+    if (asked) Answer(c.answer);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(asked);
+    if (c.full_disk) {
+      EXPECT_FALSE(fs::exists(marker));
+    } else {
+      // The folder stays, named where the answer would remove it.
+      EXPECT_NE(logged.find("failed to remove abnormal end file: remove " + marker + ": "), std::string::npos)
+          << logged;
+      EXPECT_EQ(testing_support::ReadFile(marker + "/kept.txt"), "kept");
+    }
+    if (c.answer == "yes") {
+      ASSERT_NE(current<TestScene>(), nullptr);
+      EXPECT_EQ(current<TestScene>()->made.id, "chapter2");
+    }
+    game::savedata::EndRun();
+    game::savedata::BeginRun();
+    Open("preface");
+    Step();
+    EXPECT_FALSE(current<game::scene::Preface>()->State().ConfirmLoadAutosave);
+    game::savedata::EndRun();
+    fs::remove_all(marker);
+  }
 }
 
 // Something other than a file in the marker's place (here a folder with a

@@ -1,6 +1,7 @@
 #include "game/state/preface/preface.hpp"
 
 #include "engine/log.hpp"
+#include "game/savedata/runs.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/util/input/input.hpp"
 
@@ -9,12 +10,11 @@ namespace game::state::preface {
 bool Preface::Update() {
   if (!isLoaded) {
     auto marker = savedata::CheckAbnormalEnd();
-    if (!marker) {
-      // A check that fails counts as no marker.
-      engine::LogLine(marker.error().Message());
-    } else if (*marker) {
-      ConfirmLoadAutosave = windowstate::confirmstate::New("loadautosave");
-    }
+    // This start's own find asks even where its marker could not be written.
+    const bool unseen = savedata::TakeUnseenEndOffer();
+    // A check that fails counts as no marker.
+    if (!marker) engine::LogLine(marker.error().Message());
+    if (unseen || (marker && *marker)) ConfirmLoadAutosave = windowstate::confirmstate::New("loadautosave");
     isLoaded = true;
   }
   if (ConfirmLoadAutosave) {

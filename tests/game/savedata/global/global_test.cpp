@@ -125,6 +125,38 @@ TEST(Global, ADeathWrittenButNotMadeDurableCountsOnce) {
 #endif
 }
 
+// The same with another copy's deaths already in the file: what this copy
+// keeps in memory is the merge that reached the file, so the count it shows
+// is exact and its next write adds nothing twice.
+TEST(Global, ADeathNotMadeDurableBesideAnotherCopysCountsOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folder sync: the rename itself is written through (MOVEFILE_WRITE_THROUGH)";
+#else
+  TempConfig cfg("en");
+  const std::string path = GlobalFile(cfg, "en");
+  ASSERT_TRUE(global::Load());
+  auto other = global::Decode(ReadFile(path));
+  ASSERT_TRUE(other);
+  other->NightDeathCount = 10;
+  WriteFile(path, global::Encode(*other));
+  auto old = engine::detail::SetFolderSyncForTest([](int) {
+    errno = EIO;
+    return -1;
+  });
+  auto r = global::AddDeath();
+  engine::detail::SetFolderSyncForTest(old);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(global::Get().NightDeathCount, 11);
+  EXPECT_EQ(global::Decode(ReadFile(path))->NightDeathCount, 11);
+  ASSERT_TRUE(global::AddReadMail("m1"));
+  EXPECT_EQ(global::Get().NightDeathCount, 11);
+  EXPECT_EQ(global::Decode(ReadFile(path))->NightDeathCount, 11);
+  ASSERT_TRUE(global::AddDeath());
+  EXPECT_EQ(global::Get().NightDeathCount, 12);
+  EXPECT_EQ(global::Decode(ReadFile(path))->NightDeathCount, 12);
+#endif
+}
+
 TEST(Global, MailsAndNovelPagesThresholds) {
   TempConfig cfg("en");
   FakeStore::Start();
