@@ -614,7 +614,9 @@ TEST(Os, WindowsLinksInAFilesPlaceAreRefused) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().Message(), "lock " + lock + ": a link is in its place (not followed)");
     EXPECT_EQ(fs::exists(outside), !dangling);
-    if (!dangling) EXPECT_EQ(Slurp(outside), "keep");
+    if (!dangling) {
+      EXPECT_EQ(Slurp(outside), "keep");
+    }
   }
 }
 #endif
