@@ -339,8 +339,7 @@ engine::Result<void> Data::Save(std::string_view slot) const {
   copy.SavedAt = util::Now();
   copy.Version = std::string(CurrentVersion);
   std::string bytes = Encode(copy);
-  const std::string path = SlotPath(slot);
-  if (auto written = util::WriteWholeFile(path, bytes); !written) {
+  if (auto written = util::WriteWholeFile(SlotPath(slot), bytes); !written) {
     return engine::Fail(engine::Wrapf(written.error(), "failed to write file"));
   }
   if (slot == AutoSlot) autosaveResumed.clear();
@@ -348,6 +347,11 @@ engine::Result<void> Data::Save(std::string_view slot) const {
 }
 
 namespace {
+
+// Why the file is left as it is, in the one form every refusal of a load takes.
+engine::Error Unresumable(const std::string& path, std::string_view why, std::string_view slot) {
+  return engine::Errorf("{} holds a game that cannot be resumed ({}) and was left as it is; {}", path, why, SlotRemedy(slot));
+}
 
 engine::Result<void> FailedAtResumption(const std::string& path, const util::Time& savedAt) {
   auto it = failedResumptions.find(path);
@@ -378,10 +382,7 @@ engine::Result<void> Resume(Data& record, std::string_view slot, const std::stri
   // One that passed but whose scene failed as this run resumed it would
   // fail the same way again.
   if (resumable) resumable = FailedAtResumption(path, record.SavedAt);
-  if (!resumable) {
-    return engine::Fail(engine::Errorf("{} holds a game that cannot be resumed ({}) and was left as it is; {}", path,
-                                       resumable.error().Message(), SlotRemedy(slot)));
-  }
+  if (!resumable) return engine::Fail(Unresumable(path, resumable.error().Message(), slot));
   return {};
 }
 
@@ -400,16 +401,14 @@ engine::Result<void> Data::Load(std::string_view slot, PlayableCheck playable) {
 engine::Error NoteFailedResumption(std::string_view slot, const util::Time& savedAt, const std::string& why) {
   const std::string path = SlotPath(slot);
   failedResumptions[path] = {savedAt, why};
-  return engine::Errorf("{} holds a game that cannot be resumed (its scene failed as it was resumed: {}) and was left "
-                        "as it is; {}",
-                        path, why, SlotRemedy(slot));
+  return Unresumable(path, "its scene failed as it was resumed: " + why, slot);
 }
 
 void NoteAutosaveResumed() { autosaveResumed = SlotPath(AutoSlot); }
 
 std::optional<std::string> AutosaveResumedAndUnwritten() {
   // Of this save folder only: another language's play resumed nothing here.
-  if (autosaveResumed.empty() || autosaveResumed != SlotPath(AutoSlot)) return std::nullopt;
+  if (autosaveResumed != SlotPath(AutoSlot)) return std::nullopt;
   return autosaveResumed;
 }
 
