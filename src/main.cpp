@@ -2,6 +2,7 @@
 // run loop. Any failure ends the process through one fatal path.
 #include <fmt/format.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/log.hpp"
@@ -21,7 +22,7 @@ namespace {
 using game::scene::TITLE;
 using game::scene::VERSION;
 
-engine::Result<void> exec() {
+engine::Result<void> exec(std::unique_ptr<game::scene::Game>& running) {
   if (engine::LoadEnvFile(".env", game::util::kEnvSwitches)) engine::LogLine(".env file loaded");
   if (auto r = game::settings::Load(); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to load settings"));
   if (auto r = game::savedata::global::Load(); !r) {
@@ -38,8 +39,8 @@ engine::Result<void> exec() {
   if (auto r = game::util::LoadUIText(game::settings::Current().Lang); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "cannot open localization file"));
   }
-  game::scene::Game game;
-  return engine::RunGame(game);
+  running = std::make_unique<game::scene::Game>();
+  return engine::RunGame(*running);
 }
 
 }  // namespace
@@ -52,13 +53,17 @@ int main() {
     engine::LogLineToStderr(text);
     return 1;
   }
-  if (auto r = exec(); !r) {
-    game::scene::noteAbnormalEnd();
+  // Outlives the run: a failed end asks its scene manager what to note.
+  std::unique_ptr<game::scene::Game> running;
+  if (auto r = exec(running); !r) {
+    game::scene::noteAbnormalEnd(running ? running->SceneManager.get() : nullptr);
     engine::LogLine(r.error().Message());
     engine::ShowErrorBox(TITLE, r.error().Message());
+    running.reset();  // its pictures go before the engine does
     engine::Shutdown();
     return 1;
   }
+  running.reset();
   engine::Shutdown();
   game::savedata::EndRun();
   engine::CloseLogFile();

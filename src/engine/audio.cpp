@@ -9,6 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "engine/fault.hpp"
@@ -188,6 +191,14 @@ struct Voice {
   std::atomic<bool> closed{false};
   std::atomic<float> volume{1.0f};
   bool in_mix = false;  // guarded by the mixer's list lock
+
+  // Loop thread only: what a hold keeps back (HoldChanges).
+  struct Intent {
+    bool playing = false;
+    bool closed = false;
+  };
+  std::optional<Intent> held;
+  bool made_in_hold = false;
 };
 }  // namespace detail
 
@@ -341,10 +352,63 @@ void OpenDevice() {
 
 }  // namespace
 
+// ---------------------------------------------------------------- holds
+
+namespace {
+
+// Loop thread only.
+struct ChangeHold {
+  bool on = false;
+  std::vector<std::shared_ptr<detail::Voice>> touched;  // with what is held back
+};
+ChangeHold& TheHold() {
+  static ChangeHold h;
+  return h;
+}
+
+// While a hold is on, the voice's intent, from its state when first touched.
+detail::Voice::Intent* Held(const std::shared_ptr<detail::Voice>& v) {
+  ChangeHold& h = TheHold();
+  if (!h.on || !v) return nullptr;
+  if (!v->held) {
+    v->held = detail::Voice::Intent{v->playing.load(), v->closed.load()};
+    h.touched.push_back(v);
+  }
+  return &*v->held;
+}
+
+}  // namespace
+
+void HoldChanges() { TheHold().on = true; }
+
+void ReleaseChanges(bool keep) {
+  ChangeHold& h = TheHold();
+  h.on = false;
+  for (auto& v : std::exchange(h.touched, {})) {
+    const detail::Voice::Intent intent = *v->held;
+    v->held.reset();
+    Player p(v);
+    if (!keep) {
+      if (v->made_in_hold) (void)p.Close();
+    } else if (intent.closed) {
+      (void)p.Close();
+    } else if (intent.playing) {
+      p.Play();
+    } else {
+      p.Pause();
+    }
+    v->made_in_hold = false;
+  }
+}
+
 // ---------------------------------------------------------------- players
 
 void Player::Play() {
   if (!v_ || v_->closed.load() || v_->finished.load()) return;
+  if (auto* held = Held(v_)) {
+    if (!held->closed) held->playing = true;
+    return;
+  }
   v_->playing = true;
   Mixer& m = M();
   std::lock_guard lock(m.list_mu);
@@ -355,10 +419,19 @@ void Player::Play() {
 }
 
 void Player::Pause() {
+  if (auto* held = Held(v_)) {
+    held->playing = false;
+    return;
+  }
   if (v_) v_->playing = false;
 }
 
-bool Player::IsPlaying() const { return v_ && v_->Sounding(); }
+bool Player::IsSounding() const { return v_ && v_->Sounding(); }
+
+bool Player::IsPlaying() const {
+  if (v_ && v_->held) return v_->held->playing && !v_->held->closed && !v_->finished.load();
+  return v_ && v_->Sounding();
+}
 
 void Player::SetVolume(double volume) {
   if (v_) v_->volume = static_cast<float>(std::clamp(volume, 0.0, 1.0));
@@ -368,6 +441,12 @@ double Player::Volume() const { return v_ ? v_->volume.load() : 0.0; }
 
 Result<void> Player::Close() {
   if (!v_) return {};
+  if (auto* held = Held(v_)) {
+    held->closed = true;
+    held->playing = false;
+    // One made in the hold never sounded: it goes at once.
+    if (!v_->made_in_hold) return {};
+  }
   v_->closed = true;
   v_->playing = false;
   std::shared_ptr<Stream> gone;
@@ -378,20 +457,30 @@ Result<void> Player::Close() {
   return {};
 }
 
-bool Player::IsClosed() const { return !v_ || v_->closed.load(); }
+bool Player::IsClosed() const { return !v_ || v_->closed.load() || (v_->held && v_->held->closed); }
+
+namespace {
+
+Player Made(std::shared_ptr<Stream> stream) {
+  auto v = std::make_shared<detail::Voice>();
+  v->stream = std::move(stream);
+  if (TheHold().on) {
+    v->made_in_hold = true;
+    Held(v);
+  }
+  return Player(std::move(v));
+}
+
+}  // namespace
 
 Result<Player> NewPlayer(std::shared_ptr<Stream> stream) {
   if (!stream) return Fail(Error("audio: no stream to play", ErrorKind::Invalid));
-  auto v = std::make_shared<detail::Voice>();
-  v->stream = std::move(stream);
-  return Player(std::move(v));
+  return Made(std::move(stream));
 }
 
 Player NewPlayerFromBytes(Pcm pcm) {
   if (!pcm) pcm = std::make_shared<const std::vector<std::uint8_t>>();
-  auto v = std::make_shared<detail::Voice>();
-  v->stream = NewBytesStream(std::move(pcm));
-  return Player(std::move(v));
+  return Made(NewBytesStream(std::move(pcm)));
 }
 
 void EnsureOutput() {

@@ -73,8 +73,11 @@ class Player {
 
   void Play();
   void Pause();
-  // Playing and not yet at the end of its sound.
+  // Playing and not yet at the end of its sound (as a hold's changes will
+  // leave it, see HoldChanges).
   bool IsPlaying() const;
+  // Whether the mixer plays it now, whatever a hold keeps back.
+  bool IsSounding() const;
   // 0 to 1 (clamped).
   void SetVolume(double volume);
   double Volume() const;
@@ -85,6 +88,15 @@ class Player {
  private:
   std::shared_ptr<detail::Voice> v_;
 };
+
+// Holds back what the loop thread does to the players until ReleaseChanges:
+// a player made meanwhile stays silent, and one made before sounds on as it
+// was (its pause, play or close waits). Queries answer as if done. A volume
+// is set at once (the music player sets its own every tick). Loop thread only.
+void HoldChanges();
+// Ends the hold: keep does what was held back, in effect at once; otherwise
+// none of it was done: the players made meanwhile are closed.
+void ReleaseChanges(bool keep);
 
 // A paused player of the stream, volume 1.
 Result<Player> NewPlayer(std::shared_ptr<Stream> stream);

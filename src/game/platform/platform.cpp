@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/log.hpp"
 #include "engine/os.hpp"
@@ -17,6 +20,8 @@ struct PlatformData {
   bool ready = false;
   tick::Tick tick;
   bool needToStoreStats = false;
+  bool holding = false;
+  std::vector<std::string> held;  // in the order set, each once
 };
 
 PlatformData& Data() {
@@ -99,12 +104,26 @@ engine::Result<void> UpdateAtRate(int ticks_per_second) {
 void SetAchievement(std::string_view name) {
   PlatformData& d = Data();
   const std::string n(name);
+  if (d.holding) {
+    if (std::find(d.held.begin(), d.held.end(), n) == d.held.end()) d.held.push_back(n);
+    return;
+  }
   void* stats = d.ready && d.client.UserStats ? d.client.UserStats() : nullptr;
   if (stats != nullptr && d.client.SetAchievement && d.client.SetAchievement(stats, n.c_str())) {
     d.needToStoreStats = true;
     engine::Logf("achievement set: {}", n);
   } else {
     engine::Logf("failed to set achievement: {}", n);
+  }
+}
+
+void HoldAchievements() { Data().holding = true; }
+
+void ReleaseAchievements(bool set) {
+  PlatformData& d = Data();
+  d.holding = false;
+  for (const auto& name : std::exchange(d.held, {})) {
+    if (set) SetAchievement(name);
   }
 }
 

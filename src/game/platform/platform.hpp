@@ -43,6 +43,11 @@ engine::Result<void> UpdateAtRate(int ticks_per_second);
 
 void SetAchievement(std::string_view name);
 
+// Holds back the achievements set from now on (a loaded game on trial):
+// released with set, each is set once then; without, none is.
+void HoldAchievements();
+void ReleaseAchievements(bool set);
+
 // False on the store's handheld device.
 bool IsWindowModeSupported();
 

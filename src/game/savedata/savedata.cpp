@@ -309,18 +309,15 @@ engine::Result<void> CheckWritesBack(const std::string& path, std::size_t encode
                                      path, encoded_size, util::kMaxFileBytes, remedy));
 }
 
-namespace {
-
 std::string SlotPath(std::string_view slot) { return (fs::path(Dir()) / (std::string(slot) + ".json")).string(); }
 
-// The files whose record passed the check but whose scene failed as it was
-// resumed, with the time the record was saved at and why: the file is
-// refused at every load of this run while it holds that record (a save
-// into the slot stamps another time).
-std::map<std::string, std::pair<util::Time, std::string>> failedResumptions;
+namespace {
 
-// The automatic save this run loaded, while it has written none since.
-std::string autosaveResumed;
+// The files whose record passed the check but whose scene failed as it was
+// resumed, with their bytes then and why: the file is refused at every load
+// of this run while it holds those bytes (mended, or saved into, it is
+// another).
+std::map<std::string, std::pair<std::string, std::string>> failedResumptions;
 
 // What the player can do about a slot's file that the game left as it is.
 std::string SlotRemedy(std::string_view slot) {
@@ -342,7 +339,6 @@ engine::Result<void> Data::Save(std::string_view slot) const {
   if (auto written = util::WriteWholeFile(SlotPath(slot), bytes); !written) {
     return engine::Fail(engine::Wrapf(written.error(), "failed to write file"));
   }
-  if (slot == AutoSlot) autosaveResumed.clear();
   return {};
 }
 
@@ -353,9 +349,9 @@ engine::Error Unresumable(const std::string& path, std::string_view why, std::st
   return engine::Errorf("{} holds a game that cannot be resumed ({}) and was left as it is; {}", path, why, SlotRemedy(slot));
 }
 
-engine::Result<void> FailedAtResumption(const std::string& path, const util::Time& savedAt) {
+engine::Result<void> FailedAtResumption(const std::string& path, std::string_view bytes) {
   auto it = failedResumptions.find(path);
-  if (it == failedResumptions.end() || it->second.first != savedAt) return {};
+  if (it == failedResumptions.end() || it->second.first != bytes) return {};
   return engine::Fail(engine::Errorf("its scene failed as it was resumed: {}", it->second.second));
 }
 
@@ -365,7 +361,8 @@ engine::Error Undecoded(const std::string& path, std::string_view bytes, const e
 
 // A load's steps once the file decoded into the record: what the game needs
 // of it, its form brought up to date, and where it resumes.
-engine::Result<void> Resume(Data& record, std::string_view slot, const std::string& path, PlayableCheck playable) {
+engine::Result<void> Resume(Data& record, std::string_view bytes, std::string_view slot, const std::string& path,
+                            PlayableCheck playable) {
   if (record.ObjectMap.IsNull()) record.ObjectMap.SetEmpty();
   // A record that could not be saved again would end the run at its first
   // automatic save ("[{}]" takes three bytes here, far more written back).
@@ -381,35 +378,28 @@ engine::Result<void> Resume(Data& record, std::string_view slot, const std::stri
   auto resumable = record.SavedAt.IsZero() ? engine::Fail(engine::Errorf("it holds no time it was saved at")) : playable(record);
   // One that passed but whose scene failed as this run resumed it would
   // fail the same way again.
-  if (resumable) resumable = FailedAtResumption(path, record.SavedAt);
+  if (resumable) resumable = FailedAtResumption(path, bytes);
   if (!resumable) return engine::Fail(Unresumable(path, resumable.error().Message(), slot));
   return {};
 }
 
 }  // namespace
 
-engine::Result<void> Data::Load(std::string_view slot, PlayableCheck playable) {
+engine::Result<void> Data::Load(std::string_view slot, PlayableCheck playable, std::string* bytes) {
   if (!IsValidSlotName(slot)) return engine::Fail(InvalidSlot(slot));
   if (auto made = MakeDir(); !made) return made;
   const std::string path = SlotPath(slot);
   auto text = util::ReadWholeFile(path);
   if (!text) return engine::Fail(engine::Wrapf(text.error(), "failed to open file"));
+  if (bytes != nullptr) *bytes = *text;
   if (auto decoded = savedata::Decode(*text, *this); !decoded) return engine::Fail(Undecoded(path, *text, decoded.error(), slot));
-  return Resume(*this, slot, path, playable);
+  return Resume(*this, *text, slot, path, playable);
 }
 
-engine::Error NoteFailedResumption(std::string_view slot, const util::Time& savedAt, const std::string& why) {
+engine::Error NoteFailedResumption(std::string_view slot, const std::string& bytes, const std::string& why) {
   const std::string path = SlotPath(slot);
-  failedResumptions[path] = {savedAt, why};
+  failedResumptions[path] = {bytes, why};
   return Unresumable(path, "its scene failed as it was resumed: " + why, slot);
-}
-
-void NoteAutosaveResumed() { autosaveResumed = SlotPath(AutoSlot); }
-
-std::optional<std::string> AutosaveResumedAndUnwritten() {
-  // Of this save folder only: another language's play resumed nothing here.
-  if (autosaveResumed != SlotPath(AutoSlot)) return std::nullopt;
-  return autosaveResumed;
 }
 
 engine::Result<void> Data::Migrate() {
@@ -467,7 +457,7 @@ engine::Result<std::map<int, Slot>> LoadSlotInfos(PlayableCheck playable) {
       if (!data.Snapshot.Survivors.empty()) s.Survivors = data.Snapshot.Survivors;
       if (!data.Snapshot.KnownCharacters.empty()) s.KnownCharacters = data.Snapshot.KnownCharacters;
       // Shown as it is in the file; checked as a load would take it.
-      if (auto resumed = Resume(data, slot, path, playable); !resumed) s.NotLoadable = resumed.error().Message();
+      if (auto resumed = Resume(data, *text, slot, path, playable); !resumed) s.NotLoadable = resumed.error().Message();
     }
     if (!s.CanLoad()) engine::Logf("slot {} cannot be loaded: {}", i, s.NotLoadable);
     slots.emplace(i, std::move(s));

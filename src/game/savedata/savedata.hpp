@@ -164,8 +164,9 @@ struct Data {
 
   // Fills the record from the slot file ("1" to "30" or "auto"). A record
   // the check refuses is an error too (the record keeps what was read); a
-  // null check takes any record that decodes.
-  engine::Result<void> Load(std::string_view slot, PlayableCheck playable = playable::Check);
+  // null check takes any record that decodes. bytes, when given, gets the
+  // file's content as read.
+  engine::Result<void> Load(std::string_view slot, PlayableCheck playable = playable::Check, std::string* bytes = nullptr);
   // Writes this record, stamped with the time and the current version, as the
   // slot file; the record itself is not changed.
   engine::Result<void> Save(std::string_view slot) const;
@@ -195,6 +196,9 @@ engine::Result<void> MakeDir();
 // Whether the text names a slot: "auto" or 1 to 30.
 bool IsValidSlotName(std::string_view slot);
 
+// The slot's file in the save folder.
+std::string SlotPath(std::string_view slot);
+
 // Summary of one slot file.
 struct Slot {
   savedata::Version Version;
@@ -208,17 +212,11 @@ struct Slot {
   bool CanLoad() const { return NotLoadable.empty(); }
 };
 
-// Notes that the record saved at `savedAt` in the slot passed the check but
-// its scene failed as it was resumed (`why`): while the slot's file holds
-// the record saved at that time, every later load and slot list of this
-// run refuses it as the check refuses. Returns the refusal.
-engine::Error NoteFailedResumption(std::string_view slot, const util::Time& savedAt, const std::string& why);
-
-// The automatic save loaded by this run (to resume it): until the run
-// writes a new one, AutosaveResumedAndUnwritten names its file, so that an
-// end in a fault does not offer it again at the next start.
-void NoteAutosaveResumed();
-std::optional<std::string> AutosaveResumedAndUnwritten();
+// Notes that the slot's file, holding these bytes, passed the check but its
+// scene failed as it was resumed (`why`): while the file holds the same
+// bytes, every later load and slot list of this run refuses it as the check
+// refuses. Returns the refusal.
+engine::Error NoteFailedResumption(std::string_view slot, const std::string& bytes, const std::string& why);
 
 // The summaries of the numbered slots that hold a file. A file that Load
 // would refuse (it cannot be read or decoded, or the check refuses it) is

@@ -53,13 +53,13 @@ engine::Result<void> Game::update() {
 
 engine::Result<void> Game::Update() {
   engine::Result<void> result;
-  if (auto report = engine::Trap([&] { result = update(); })) recovery(*report);
+  if (auto report = engine::Trap([&] { result = update(); })) recovery(*report, SceneManager.get());
   return result;
 }
 
 void Game::Draw(engine::Image& screen) {
   if (!SceneManager) return;
-  if (auto report = engine::Trap([&] { SceneManager->Draw(screen); })) recovery(*report);
+  if (auto report = engine::Trap([&] { SceneManager->Draw(screen); })) recovery(*report, SceneManager.get());
 }
 
 void Game::Layout(int, int, int* screen_width, int* screen_height) {
@@ -68,13 +68,13 @@ void Game::Layout(int, int, int* screen_width, int* screen_height) {
   *screen_height = settings::Height(r);
 }
 
-void noteAbnormalEnd() {
+void noteAbnormalEnd(const SceneManager* manager) {
   // A start that ended before the settings named a language has no save
   // folder and no play for the next start to take up: nothing to note.
   if (!settings::IsKnownLang(settings::Current().Lang)) return;
   // Offering again the automatic save this run resumed, unchanged since,
   // would end the next run the same way, and the next.
-  if (auto resumed = savedata::AutosaveResumedAndUnwritten()) {
+  if (auto resumed = manager != nullptr ? manager->AutosaveToHoldBack() : std::nullopt) {
     engine::Logf("the automatic save {} was resumed at this start and the run ended before it wrote a new one: it is "
                  "not offered at the next start, and stays as it is",
                  *resumed);
@@ -101,8 +101,8 @@ std::string panicReport(const engine::FaultReport& report) {
   return out;
 }
 
-void recovery(const engine::FaultReport& report) {
-  noteAbnormalEnd();
+void recovery(const engine::FaultReport& report, const SceneManager* manager) {
+  noteAbnormalEnd(manager);
   const std::string text = panicReport(report);
   // Logged before the box: a player who ends the game at the box still
   // leaves the report behind.

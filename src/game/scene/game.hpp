@@ -42,14 +42,16 @@ void applyScreenSettings();
 // above 0 (tests stand in monitors the headless driver cannot have).
 extern int MonitorWidthOverride;
 
-// Writes the abnormal-end marker; a failure is only logged.
-void noteAbnormalEnd();
+// Writes the abnormal-end marker, unless the end would only bring back the
+// automatic save the manager's live record was resumed from
+// (SceneManager::AutosaveToHoldBack); a failure is only logged.
+void noteAbnormalEnd(const SceneManager* manager = nullptr);
 
 // "panic: <fault>" and one "======> depth: file:line" line per active call.
 std::string panicReport(const engine::FaultReport& report);
 
 // The trap's end: marker, report in the error box and the log, exit code 1.
-[[noreturn]] void recovery(const engine::FaultReport& report);
+[[noreturn]] void recovery(const engine::FaultReport& report, const SceneManager* manager);
 
 // Reads the five window icons (pattern with one {} for 0 to 4) and hands
 // them to the window; on the first failure none is set.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/audio.hpp"
 #include "engine/fault.hpp"
 #include "engine/log.hpp"
 #include "game/fx/fx.hpp"
@@ -15,6 +16,7 @@
 #include "game/settings/settings.hpp"
 #include "game/util/debug.hpp"
 #include "game/util/debugprint/debugprint.hpp"
+#include "game/util/fileio.hpp"
 #include "game/util/input/input.hpp"
 
 namespace game::scene {
@@ -36,9 +38,16 @@ std::string objectMapLine(const savedata::ObjectMap& objects) {
 }  // namespace
 
 SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
-SceneManager::~SceneManager() = default;
+SceneManager::~SceneManager() {
+  // A run that ends with a load on trial (a quit at its first tick) never
+  // took it.
+  if (onTrial) releaseTrial(false);
+}
 
 engine::Result<void> SceneManager::Update() {
+  if (onTrial && onTrial->drawn) {
+    if (auto r = takeTrial(); !r) return r;
+  }
   util::debugprint::Update();
   util::input::Update();
   if (auto r = resource::CurrentMusicPlayer.Update(); !r) {
@@ -67,6 +76,7 @@ engine::Result<void> SceneManager::Update() {
   if (!current) engine::Fault("no current scene");
   if (onTrial && !onTrial->updated) {
     // A resumed scene's first update: a fault or an error refuses the load.
+    const Scene* tried = current.get();
     engine::Result<void> r;
     if (auto fault = engine::Trap([&] { r = current->Update(*this); })) {
       engine::LogLine(fault->Text());
@@ -75,9 +85,10 @@ engine::Result<void> SceneManager::Update() {
       return r;
     } else if (!r) {
       refuseTrial(engine::Wrapf(r.error(), "failed to update current scene").Message());
-    } else if (onTrial) {
+    } else if (current.get() == tried) {
       onTrial->updated = true;
     }
+    // Else it changed scene at once: the next one is tried in its turn.
   } else if (auto r = current->Update(*this); !r) {
     if (engine::IsTermination(r.error())) return r;
     return engine::Fail(engine::Wrapf(r.error(), "failed to update current scene"));
@@ -98,8 +109,8 @@ void SceneManager::Draw(engine::Image& screen) {
       refuseTrial("panic: " + fault->message);
       current->Draw(screen);
     } else if (onTrial->updated) {
-      // Made, updated and drawn: the load is taken.
-      onTrial.reset();
+      // Made, updated and drawn: the load is taken at the next tick.
+      onTrial->drawn = true;
     }
   } else if (current) {
     current->Draw(screen);
@@ -152,7 +163,16 @@ engine::Result<void> SceneManager::Autosave() {
   }
   SaveData.Snapshot = savedata::Snapshot{};
   s->Save(SaveData);
-  if (auto r = SaveData.Save("auto"); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to autosave data"));
+  // Written once the load on trial is taken; never if it is refused.
+  if (onTrial) {
+    onTrial->autosave = SaveData;
+    return {};
+  }
+  return writeAutosave(SaveData);
+}
+
+engine::Result<void> SceneManager::writeAutosave(const savedata::Data& record) {
+  if (auto r = record.Save("auto"); !r) return engine::Fail(engine::Wrapf(r.error(), "failed to autosave data"));
   engine::Logf("autosaved data to slot: {}", "auto");
   return {};
 }
@@ -175,39 +195,68 @@ engine::Result<void> SceneManager::SaveToSlot(const std::string& slot) {
 }
 
 engine::Result<void> SceneManager::LoadFromSlot(const std::string& slot, windowstate::menustate::Menu* menu) {
+  // Loads come from a scene's update or its menu, and a trial ends by the
+  // tick after its scene's first update: none can start while one runs.
+  if (onTrial) engine::Fault("a slot load while another load is on trial");
   savedata::Data record;
-  if (auto r = record.Load(slot); !r) {
+  std::string bytes;
+  if (auto r = record.Load(slot, savedata::playable::Check, &bytes); !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to load data from slot {}", slot));
   }
   engine::Logf("loaded data from slot: {}", slot);
-  // Whatever becomes of it, this run does not offer it again after a fault.
-  if (slot == savedata::AutoSlot) savedata::NoteAutosaveResumed();
   const auto p = record.Progress;
   std::unique_ptr<Scene> next;
   if (auto fault = engine::Trap([&] { next = make(p.SceneName, p.SceneID, p.Variant); })) {
     engine::LogLine(fault->Text());
-    const auto refused = savedata::NoteFailedResumption(slot, record.SavedAt, "panic: " + fault->message);
+    const auto refused = savedata::NoteFailedResumption(slot, bytes, "panic: " + fault->message);
     return engine::Fail(engine::Wrapf(refused, "failed to load data from slot {}", slot));
   }
-  if (!onTrial) {
-    // What the load replaces stays until its scene has run once.
-    onTrial = trial{slot, record.SavedAt, std::move(SaveData), std::move(current), menu, false};
-  } else {
-    // A load while another is on trial: the first one's own fallback holds.
-    onTrial->slot = slot;
-    onTrial->savedAt = record.SavedAt;
-    onTrial->updated = false;
-    if (current) retired.push_back(std::move(current));
-  }
+  // What the load replaces stays until its scene has run once, and what
+  // the trial does stays held until then.
+  onTrial.emplace();
+  onTrial->slot = slot;
+  onTrial->bytes = bytes;
+  onTrial->record = std::move(SaveData);
+  onTrial->resumedAutosave = std::move(resumedAutosave);
+  onTrial->scene = std::move(current);
+  onTrial->menu = menu;
+  onTrial->music = resource::CurrentMusicPlayer;
+  engine::audio::HoldChanges();
+  platform::HoldAchievements();
+  savedata::global::HoldWrites();
+  resumedAutosave.reset();
+  if (slot == savedata::AutoSlot) resumedAutosave = std::move(bytes);
   SaveData = std::move(record);
   enter(std::move(next), p.SceneName, p.SceneID);
+  return {};
+}
+
+void SceneManager::releaseTrial(bool taken) {
+  engine::audio::ReleaseChanges(taken);
+  platform::ReleaseAchievements(taken);
+  // A failed write of the progress record during play is only logged.
+  if (auto r = savedata::global::ReleaseWrites(taken); !r) engine::LogLine(r.error().Message());
+}
+
+engine::Result<void> SceneManager::takeTrial() {
+  trial t = std::move(*onTrial);
+  onTrial.reset();
+  releaseTrial(true);
+  if (t.autosave) {
+    if (auto r = writeAutosave(*t.autosave); !r) {
+      engine::Logf("failed to autosave: {}", r.error().Message());
+      return r;
+    }
+  }
   return {};
 }
 
 void SceneManager::refuseTrial(const std::string& why) {
   trial t = std::move(*onTrial);
   onTrial.reset();
-  const auto refused = savedata::NoteFailedResumption(t.slot, t.savedAt, why);
+  releaseTrial(false);
+  resource::CurrentMusicPlayer = std::move(t.music);
+  const auto refused = savedata::NoteFailedResumption(t.slot, t.bytes, why);
   if (t.slot == savedata::AutoSlot) {
     engine::Logf("failed to load autosave: failed to load data from slot auto: {}", refused.Message());
   } else {
@@ -217,7 +266,7 @@ void SceneManager::refuseTrial(const std::string& why) {
   if (current) retired.push_back(std::move(current));
   current = std::move(t.scene);
   SaveData = std::move(t.record);
-  resource::CurrentMusicPlayer.SceneChanged();
+  resumedAutosave = std::move(t.resumedAutosave);
   if (t.menu != nullptr) {
     if (auto infos = savedata::LoadSlotInfos()) {
       t.menu->Slots = std::make_shared<const windowstate::menustate::SlotMap>(std::move(*infos));
@@ -225,6 +274,16 @@ void SceneManager::refuseTrial(const std::string& why) {
       engine::Logf("failed to load slot infos: {}", infos.error().Message());
     }
   }
+}
+
+std::optional<std::string> SceneManager::AutosaveToHoldBack() const {
+  if (!resumedAutosave) return std::nullopt;
+  const std::string path = savedata::SlotPath(savedata::AutoSlot);
+  // Of this save folder only (the language it was resumed in), and only
+  // while no newer one is in place.
+  auto now = util::ReadWholeFile(path);
+  if (!now || *now != *resumedAutosave) return std::nullopt;
+  return path;
 }
 
 void SceneManager::HandleSaveFromMenu(windowstate::menustate::Menu& menu) {
@@ -278,6 +337,7 @@ engine::Result<void> SceneManager::HandleAutosaveFromConfirm(const windowstate::
 engine::Result<void> SceneManager::InitSaveData() {
   auto [data, made] = savedata::New("initial");
   SaveData = std::move(data);
+  resumedAutosave.reset();
   if (auto r = made; !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to create new save data"));
   }
@@ -294,6 +354,7 @@ engine::Result<void> SceneManager::InitSaveData() {
 engine::Result<void> SceneManager::LaunchSaveData() {
   auto [data, made] = savedata::New(util::Initial().InitialData);
   SaveData = std::move(data);
+  resumedAutosave.reset();
   if (auto r = made; !r) {
     return engine::Fail(engine::Wrapf(r.error(), "failed to create new save data"));
   }

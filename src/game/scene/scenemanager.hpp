@@ -11,6 +11,7 @@
 
 #include "engine/error.hpp"
 #include "engine/graphics.hpp"
+#include "game/resource/music.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/scene/scene.hpp"
@@ -51,12 +52,21 @@ class SceneManager {
   engine::Result<void> Autosave();
   engine::Result<void> SaveToSlot(const std::string& slot);
   // Loads the slot and resumes it on trial: the scene it resumes is taken
-  // once it has been made, updated and drawn without a fault or an error.
-  // One that fails meanwhile is refused as the check refuses (the slot then
-  // lists as not loadable, see savedata::NoteFailedResumption) and play goes
-  // back to the scene and record the load replaced. `menu`, when the load
-  // came from one, gets the slots anew at a refusal.
+  // once it has been made, updated and drawn without a fault or an error
+  // (a scene it changes to on that first update is tried in turn). One that
+  // fails meanwhile is refused as the check refuses (the slot then lists as
+  // not loadable, see savedata::NoteFailedResumption) and play goes back to
+  // the scene and record the load replaced. Nothing of a trial reaches the
+  // player, the platform or a file before it is taken (at the next tick):
+  // music and sounds stay as they were, achievements, the progress record's
+  // writes and an automatic save wait. `menu`, when the load came from one,
+  // gets the slots anew at a refusal.
   engine::Result<void> LoadFromSlot(const std::string& slot, windowstate::menustate::Menu* menu = nullptr);
+
+  // The automatic save's file an end in a fault must not offer again: the
+  // live record is the one this run resumed from it, and the file still
+  // holds what was read then (no newer one is in place). Else nothing.
+  std::optional<std::string> AutosaveToHoldBack() const;
 
   // Takes the slot load or save chosen in the scene's system menu; it runs
   // on the loop right after the scene's update. A load that fails is logged
@@ -89,17 +99,30 @@ class SceneManager {
   // A loaded record on trial, with what it replaced.
   struct trial {
     std::string slot;
-    util::Time savedAt;  // of the record loaded
+    std::string bytes;  // the slot's file as it was read
+    // As they were before the load.
     savedata::Data record;
+    std::optional<std::string> resumedAutosave;
     std::unique_ptr<Scene> scene;
     windowstate::menustate::Menu* menu = nullptr;  // of `scene`'s state
-    bool updated = false;                          // its first update went well
+    resource::MusicPlayer music;
+    // The automatic save made meanwhile, written once the load is taken.
+    std::optional<savedata::Data> autosave;
+    bool updated = false;  // the scene now current had its first update
+    bool drawn = false;    // and was drawn after it: taken at the next tick
   };
   void enter(std::unique_ptr<Scene> next, const std::string& name, const std::string& id);
+  // Ends the holds of a trial's traces: done when taken, else dropped.
+  void releaseTrial(bool taken);
+  engine::Result<void> takeTrial();
+  engine::Result<void> writeAutosave(const savedata::Data& record);
   void refuseTrial(const std::string& why);
 
   SceneFactory make;
   std::optional<trial> onTrial;
+  // What the live record was resumed from when it was the automatic save:
+  // the file's bytes as read (see AutosaveToHoldBack).
+  std::optional<std::string> resumedAutosave;
   std::unique_ptr<Scene> current;
   class cursor cursor;
   // Scenes replaced during this tick, released when it ends.

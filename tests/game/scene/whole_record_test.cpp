@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "engine/fault.hpp"
+#include "engine/os.hpp"
 #include "engine/input.hpp"
+#include "game/resource/music.hpp"
 #include "game/resource/resource.hpp"
 #include "game/savedata/global/global.hpp"
 #include "game/savedata/runs.hpp"
@@ -387,6 +390,10 @@ TEST_P(Resumption, ASceneThatFailsAsItResumesRefusesItsLoad) {
     ASSERT_NE(asker, nullptr);
     sm->SaveData.Chapter = "prologue";
     const Data before = sm->SaveData;
+    // The title's music plays where the player loads from; the day's own
+    // comes with the day.
+    auto& music = game::resource::CurrentMusicPlayer;
+    ASSERT_TRUE(music.SetMusic("title", "title"));
     asker->menu.LoadSlot = 4;
     const std::string failure = Plays(*sm, 60);
     if (taken) {
@@ -395,19 +402,31 @@ TEST_P(Resumption, ASceneThatFailsAsItResumesRefusesItsLoad) {
       EXPECT_EQ(failure, "");
       EXPECT_EQ(sm->Current(), asker);
       EXPECT_EQ(sm->SaveData, before);
+      EXPECT_EQ(music.CurrentKey(), "title.title");
+      EXPECT_TRUE(music.IsPlaying());
       ASSERT_TRUE(asker->menu.Slots);
       ASSERT_EQ(asker->menu.Slots->count(4), 1u);
       EXPECT_EQ(asker->menu.Slots->at(4).NotLoadable.rfind(refusal("4.json"), 0), 0u) << asker->menu.Slots->at(4).NotLoadable;
-      // Refused at once by every later load while the file holds that
-      // record, put back as it was or not; a save into the slot is another.
+      // Refused at once by every later load while the file holds those
+      // bytes, put back as it was or not; a save into the slot is another.
       const std::string file = ReadAll(dir / "4.json");
       ASSERT_TRUE(game::util::WriteWholeFile((dir / "4.json").string(), file));
       auto again = sm->LoadFromSlot("4");
       ASSERT_FALSE(again);
       EXPECT_NE(again.error().Message().find(refusal("4.json")), std::string::npos) << again.error().Message();
       EXPECT_EQ(sm->Current(), asker);
-      ASSERT_TRUE(record.Save("4"));
+      // Mended, even with the time it was saved at kept, it is another file.
+      Data mended;
+      ASSERT_TRUE(mended.Load("4", nullptr));
+      mended.ReadSentMail = !mended.ReadSentMail;
+      ASSERT_TRUE(game::util::WriteWholeFile((dir / "4.json").string(), game::savedata::Encode(mended)));
       auto slots = game::savedata::LoadSlotInfos();
+      ASSERT_TRUE(slots);
+      EXPECT_TRUE(slots->at(4).CanLoad()) << slots->at(4).NotLoadable;
+      ASSERT_TRUE(game::util::WriteWholeFile((dir / "4.json").string(), file));
+      ASSERT_FALSE(sm->LoadFromSlot("4"));
+      ASSERT_TRUE(record.Save("4"));
+      slots = game::savedata::LoadSlotInfos();
       ASSERT_TRUE(slots);
       EXPECT_TRUE(slots->at(4).CanLoad()) << slots->at(4).NotLoadable;
     }
@@ -438,18 +457,53 @@ TEST_P(Resumption, ASceneThatFailsAsItResumesRefusesItsLoad) {
 INSTANTIATE_TEST_SUITE_P(Failing, Resumption,
                          testing::Values(FailAt::Made, FailAt::Updated, FailAt::UpdateFails, FailAt::Drawn, FailAt::Later));
 
-// A run that resumed the automatic save and ends in a fault before it wrote
-// another does not bring that save back to the next start's question: the
-// file stays, named in the log, and the run's mark goes. One that wrote
-// another is asked about as any fault.
+// A run that resumed the automatic save and ends in a fault while its live
+// record is still the one resumed, and the file still holds it, does not
+// bring that save back to the next start's question: the file stays, named
+// in the log, and the run's mark goes. Once another automatic save is in
+// place, or the live record is another game's, the end is asked about as
+// any fault.
 TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
   const std::filesystem::path dir = game::savedata::Dir();
-  for (bool writesAnother : {false, true}) {
-    SCOPED_TRACE(writesAnother);
+  struct Case {
+    std::string name;
+    std::function<void(SceneManager&)> then;  // after the resumption, before the fault
+    bool offered;                             // the next start asks
+  };
+  auto fail = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  std::vector<Case> cases = {
+      {"nothing more", [](SceneManager&) {}, false},
+      {"a new automatic save", [](SceneManager& sm) { ASSERT_TRUE(sm.Autosave()); }, true},
+      {"a slot loaded", [](SceneManager& sm) { ASSERT_TRUE(sm.LoadFromSlot("5")); }, true},
+      {"a new game", [](SceneManager& sm) { ASSERT_TRUE(sm.InitSaveData()); }, true},
+      {"another copy's automatic save", [](SceneManager& sm) { ASSERT_TRUE(sm.SaveData.Save("auto")); }, true},
+  };
+#ifndef _WIN32
+  // The syncs are failed through the POSIX form's hooks.
+  cases.push_back({"a write that failed before its rename",
+                   [&](SceneManager& sm) {
+                     auto old = engine::detail::SetFileSyncForTest(fail);
+                     EXPECT_FALSE(sm.Autosave());
+                     engine::detail::SetFileSyncForTest(old);
+                   },
+                   false});
+  cases.push_back({"a write in place whose folder did not sync",
+                   [&](SceneManager& sm) {
+                     auto old = engine::detail::SetFolderSyncForTest(fail);
+                     EXPECT_FALSE(sm.Autosave());
+                     engine::detail::SetFolderSyncForTest(old);
+                   },
+                   true});
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Armed() = {FailAt::Later, false};
     const Data record = Written("day2", {"day", "2", ""}, 200);
     ASSERT_TRUE(record.Save("auto"));
-    const std::string saved = ReadAll(dir / "auto.json");
+    ASSERT_TRUE(record.Save("5"));
     game::savedata::BeginRun();
     Armed().armed = true;
     auto sm = Fresh(FailingOrAsker);
@@ -457,29 +511,25 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
     auto yes = game::windowstate::confirmstate::New("loadautosave");
     yes.Value = "yes";
     ASSERT_TRUE(sm->HandleAutosaveFromConfirm(&yes));
-    if (writesAnother) {
-      ASSERT_EQ(Plays(*sm, 5), "");
-      ASSERT_TRUE(sm->Autosave());
-    }
+    ASSERT_EQ(Plays(*sm, 5), "");
+    c.then(*sm);
+    const std::string saved = ReadAll(dir / "auto.json");
     EXPECT_EQ(Plays(*sm, 60), "panic: made to fail");
     testing::internal::CaptureStdout();
-    game::scene::noteAbnormalEnd();  // as the tick's trap does
+    game::scene::noteAbnormalEnd(sm.get());  // as the tick's trap does
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::filesystem::exists(dir / "abnormal_end"), writesAnother);
+    EXPECT_EQ(std::filesystem::exists(dir / "abnormal_end"), c.offered);
     EXPECT_EQ(RunMarks(), 0);
-    if (!writesAnother) {
-      EXPECT_NE(log.find("the automatic save " + (dir / "auto.json").string() +
-                         " was resumed at this start and the run ended before it wrote a new one: it is not offered at "
-                         "the next start, and stays as it is"),
-                std::string::npos)
-          << log;
-      EXPECT_EQ(ReadAll(dir / "auto.json"), saved);
-    }
+    const std::string blamed = "the automatic save " + (dir / "auto.json").string() +
+                               " was resumed at this start and the run ended before it wrote a new one: it is not "
+                               "offered at the next start, and stays as it is";
+    EXPECT_EQ(log.find(blamed) != std::string::npos, !c.offered) << log;
+    EXPECT_EQ(ReadAll(dir / "auto.json"), saved);
     // The next start.
     game::savedata::BeginRun();
     auto marker = game::savedata::CheckAbnormalEnd();
     ASSERT_TRUE(marker) << marker.error().Message();
-    EXPECT_EQ(*marker, writesAnother);
+    EXPECT_EQ(*marker, c.offered);
     game::savedata::EndRun();
     std::filesystem::remove(dir / "abnormal_end");
   }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "engine/log.hpp"
 #include "engine/os.hpp"
@@ -29,6 +30,16 @@ Global& GlobalData() {
 Global& Base() {
   static Global base;
   return base;
+}
+
+// A hold of the writes: the records as they were, and whether a write waits.
+struct WriteHold {
+  Global data, base;
+  bool pending = false;
+};
+std::optional<WriteHold>& Hold() {
+  static std::optional<WriteHold> hold;
+  return hold;
 }
 
 std::string GlobalPath() { return (std::filesystem::path(Dir()) / RecordFile).string(); }
@@ -59,6 +70,10 @@ Global Merged(Global disk, const Global& mine, const Global& base) {
 }
 
 engine::Result<void> save() {
+  if (auto& hold = Hold()) {
+    hold->pending = true;
+    return {};
+  }
   try {
     if (auto made = MakeDir(); !made) return made;
     Global merged;
@@ -245,6 +260,21 @@ engine::Result<void> SaveAttempt(const resource::FaceID& face) {
 engine::Result<void> SetLastClearedRoute(const Route& route) {
   GlobalData().LastClearedRoute = route;
   return save();
+}
+
+void HoldWrites() {
+  if (!Hold()) Hold() = WriteHold{GlobalData(), Base(), false};
+}
+
+engine::Result<void> ReleaseWrites(bool keep) {
+  auto hold = std::exchange(Hold(), std::nullopt);
+  if (!hold) return {};
+  if (!keep) {
+    GlobalData() = std::move(hold->data);
+    Base() = std::move(hold->base);
+    return {};
+  }
+  return hold->pending ? save() : engine::Result<void>{};
 }
 
 Route GetLastClearedRoute() { return GlobalData().LastClearedRoute; }

@@ -48,6 +48,13 @@ engine::Result<void> AddReadMail(const std::string& mail);
 engine::Result<void> SaveAttempt(const resource::FaceID& face);
 engine::Result<void> SetLastClearedRoute(const Route& route);
 
+// Holds back the record's writes from now on (a loaded game on trial): the
+// changes stay in memory. Released with keep, they are written at once
+// (together, as one change); without, the record goes back to what it was
+// at the hold.
+void HoldWrites();
+engine::Result<void> ReleaseWrites(bool keep);
+
 Route GetLastClearedRoute();
 const Map<std::string, bool>& ObjectMap();
 
