@@ -266,6 +266,16 @@ TEST_F(Trial, AQuitAtTheFirstTickIsPassedOn) {
   auto r = sm->Update();
   ASSERT_FALSE(r);
   EXPECT_TRUE(engine::IsTermination(r.error()));
+  // Never taken: what it did goes with the run, and nothing stays held.
+  EXPECT_FALSE(Sound().IsSounding());
+  sm.reset();
+  EXPECT_TRUE(Sound().IsClosed());
+  auto after = engine::audio::NewPlayerFromBytes(std::make_shared<const std::vector<std::uint8_t>>(64, std::uint8_t{1}));
+  after.Play();
+  EXPECT_TRUE(after.IsSounding());
+  (void)after.Close();
+  game::platform::SetAchievement("ENDLESS");
+  EXPECT_EQ(FakeStore::achievements, std::vector<std::string>{"ENDLESS"});
 }
 
 }  // namespace

@@ -88,9 +88,9 @@ class WholeRecord : public SceneTest {
   }
 
   // Plays the current scene; the first failure, or "" when it went on.
-  std::string Plays(SceneManager& sm, int ticks) {
+  std::string Plays(SceneManager& sm, int ticks, bool draw = true) {
     for (int i = 0; i < ticks; ++i) {
-      auto r = Tick(true);
+      auto r = Tick(draw);
       if (!r) return r.error().Message();
       if (sm.Current() == nullptr) return "no scene";
     }
@@ -477,7 +477,20 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
   std::vector<Case> cases = {
       {"nothing more", [](SceneManager&) {}, false},
       {"a new automatic save", [](SceneManager& sm) { ASSERT_TRUE(sm.Autosave()); }, true},
-      {"a slot loaded", [](SceneManager& sm) { ASSERT_TRUE(sm.LoadFromSlot("5")); }, true},
+      {"a slot loaded",
+       [this](SceneManager& sm) {
+         ASSERT_TRUE(sm.LoadFromSlot("5"));
+         ASSERT_EQ(Plays(sm, 3), "");
+       },
+       true},
+      {"a slot whose load was refused",
+       [this](SceneManager& sm) {
+         Armed().at = FailAt::Updated;
+         ASSERT_TRUE(sm.LoadFromSlot("5"));
+         ASSERT_EQ(Plays(sm, 3, false), "");
+         Armed().at = FailAt::Later;
+       },
+       false},
       {"a new game", [](SceneManager& sm) { ASSERT_TRUE(sm.InitSaveData()); }, true},
       {"another copy's automatic save", [](SceneManager& sm) { ASSERT_TRUE(sm.SaveData.Save("auto")); }, true},
   };
@@ -498,10 +511,11 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
                    },
                    true});
 #endif
+  Armed() = {FailAt::Later, false};
+  const Data record = Written("day2", {"day", "2", ""}, 200);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Armed() = {FailAt::Later, false};
-    const Data record = Written("day2", {"day", "2", ""}, 200);
     ASSERT_TRUE(record.Save("auto"));
     ASSERT_TRUE(record.Save("5"));
     game::savedata::BeginRun();
@@ -511,10 +525,11 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
     auto yes = game::windowstate::confirmstate::New("loadautosave");
     yes.Value = "yes";
     ASSERT_TRUE(sm->HandleAutosaveFromConfirm(&yes));
+    // Drawn once at least: a load is taken once its scene was drawn.
     ASSERT_EQ(Plays(*sm, 5), "");
     c.then(*sm);
     const std::string saved = ReadAll(dir / "auto.json");
-    EXPECT_EQ(Plays(*sm, 60), "panic: made to fail");
+    EXPECT_EQ(Plays(*sm, 60, false), "panic: made to fail");
     testing::internal::CaptureStdout();
     game::scene::noteAbnormalEnd(sm.get());  // as the tick's trap does
     const std::string log = testing::internal::GetCapturedStdout();
