@@ -27,10 +27,11 @@ class AssetgenTest : public ::testing::Test {
     std::filesystem::create_directories(dir);
   }
 
-  // The generator's exit status for the manifest text.
-  int Run(const std::string& manifest) {
+  // The generator's exit status for the manifest text, with further
+  // arguments before the manifest.
+  int Run(const std::string& manifest, const std::string& args = "") {
     std::ofstream(dir / "m.txt") << manifest;
-    std::string cmd = std::string(ORIHA_BINARY_DIR) + "/assetgen --out " + (dir / "out").string() + " " +
+    std::string cmd = std::string(ORIHA_BINARY_DIR) + "/assetgen --out " + (dir / "out").string() + " " + args + " " +
                       (dir / "m.txt").string() + " 2>" + (dir / "err.txt").string();
     return std::system(cmd.c_str());
   }

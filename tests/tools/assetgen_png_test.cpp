@@ -194,6 +194,61 @@ TEST_F(AssetgenPng, ChosenFillHoldsInEveryFrame) {
   EXPECT_EQ(tabs.At(3, 21), (engine::Color{0xff, 0, 0, 255}));
 }
 
+// A room picture is cut where the box of an earlier entry of its list (and
+// a unit around it) lies, but not where one named apart lies; the cut
+// follows the tree's tables when they move a box.
+TEST_F(AssetgenPng, RoomPicturesAreCutWhereEarlierEntriesTakeThePoint) {
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "scripts/prod/en");
+  fs::create_directories(tree / "data");
+  auto items = [&](const std::string& a) {
+    std::ofstream(tree / "scripts/prod/en/items.csv") << "id,name,left,top,right,bottom,quote\n"
+                                                      << a << "\nb,B,30,20,70,60,\"Mine, all mine\"\nc,C,60,50,80,70,\n"
+                                                      << "a,,,,,,Later records add quotes only\n";
+  };
+  items("a,A,10,10,50,40,");
+  std::ofstream(tree / "scripts/prod/en/faces.csv")
+      << "ID,Name,Left,Top,Right,Bottom\nzad,Zad,-1,-1,-1,-1\np,P,0,0,20,20\n";
+  std::ofstream(tree / "data/initial.json")
+      << R"({"Inventory": [{"ID": "a"}, {"ID": "b"}, {"ID": "c"}], "Survivors": [{"ID": "zad"}, {"ID": "p"}]})";
+  const std::string manifest =
+      "png r/a.png 40 30 alpha room=items:a\n"
+      "png r/b.png 40 40 alpha room=items:b\n"
+      "png r/c.png 20 20 alpha room=items:c apart=b\n"
+      "png r/p.png 20 20 alpha room=faces:p\n";
+  const std::string withTree = "--tree " + tree.string();
+  ASSERT_EQ(Run(manifest, withTree), 0);
+  EXPECT_EQ(Load("r/a.png").At(20, 15).a, 255);  // first in its list: whole
+  const auto b = Load("r/b.png");
+  // a's box, 10..50 x 10..40, and a unit around it: b's 0..21 x 0..21.
+  EXPECT_EQ(b.At(20, 20).a, 0);
+  EXPECT_EQ(b.At(21, 21).a, 0);
+  EXPECT_EQ(b.At(22, 21).a, 255);
+  EXPECT_EQ(b.At(21, 22).a, 255);
+  EXPECT_EQ(Load("r/c.png").At(5, 5).a, 255);  // under b, which is apart
+  EXPECT_EQ(Load("r/p.png").At(10, 10).a, 255);  // the other list takes nothing
+
+  items("a,A,0,10,40,40,");  // a moved 10 left: b's cut ends at 11
+  ASSERT_EQ(Run(manifest, withTree), 0);
+  EXPECT_EQ(Load("r/b.png").At(11, 20).a, 0);
+  EXPECT_EQ(Load("r/b.png").At(12, 20).a, 255);
+
+  for (const char* line : {
+           "png r/x.png 41 40 alpha room=items:b",  // not its box's size
+           "png r/x.png 40 40 alpha room=items:nobody",
+           "png r/x.png 40 40 alpha room=items:b apart=nobody",
+           "png r/x.png 40 40 alpha room=things:b",
+           "png r/x.png 40 40 alpha room=items:",
+           "png r/x.png 40 40 alpha apart=a",
+           "png r/x.png 40 40 alpha room=items:b apart=a,",
+           "png r/x.png 40 40 alpha room=items:b at 0 0 4 4",
+       }) {
+    EXPECT_NE(Run(std::string(line) + "\n", withTree), 0) << line;
+  }
+  EXPECT_NE(Run("png r/x.png 40 40 alpha room=items:b\n"), 0) << "no tree";
+  EXPECT_FALSE(fs::exists(root / "r/x.png"));
+}
+
 TEST_F(AssetgenPng, RefusesBadLines) {
   for (const char* line : {
            "png ../x.png 8 8",

@@ -20,6 +20,7 @@ struct Line {
   std::string path;      // relative to full_cmp/
   std::vector<std::string> args;
   std::string text;      // the whole line, used to skip unchanged outputs
+  std::filesystem::path tree;  // the hand-written tree (--tree), for lines that read its tables
 };
 
 // Writes the file(s) of one line under root (the OUT/full_cmp folder).

@@ -14,18 +14,20 @@ std::map<std::string, Generator>& Registry() {
 }  // namespace assetgen
 
 int main(int argc, char** argv) {
-  fs::path out;
+  fs::path out, tree;
   std::vector<fs::path> manifests;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) {
       out = argv[++i];
+    } else if (a == "--tree" && i + 1 < argc) {
+      tree = argv[++i];
     } else {
       manifests.emplace_back(a);
     }
   }
   if (out.empty()) {
-    std::cerr << "usage: assetgen --out DIR MANIFEST...\n";
+    std::cerr << "usage: assetgen --out DIR [--tree DIR] MANIFEST...\n";
     return 2;
   }
   fs::path root = out / "full_cmp";
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
       line.manifest = m.filename().string();
       line.number = number;
       line.text = text;
+      line.tree = tree;
       if (!(words >> line.kind) || line.kind[0] == '#') continue;
       words >> line.path;
       for (std::string w; words >> w;) line.args.push_back(w);

@@ -10,7 +10,9 @@
 // layer; "label LX LY" then writes the file name unmagnified at (LX, LY) of
 // the layer instead of on the drawn part (for layers whose every spot the
 // game uses). "hint=TEXT" writes what the player must do in the middle of a
-// picture the game draws nothing over.
+// picture the game draws nothing over. "room=items:ID" or "room=faces:ID"
+// makes a picture of the day room transparent where an earlier entry of its
+// list takes the point (see RoomCuts).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "assetgen.hpp"
@@ -34,7 +37,7 @@ namespace {
 constexpr const char* kStampVersion = "png 6";
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 9999;
-const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [small] [fill=RRGGBB] [rect=X,Y,W,H,RRGGBB]... [hint=TEXT] [at X Y W H [label X Y]]";
+const std::string kUsage = "usage: png PATH WIDTH HEIGHT [COUNT] [alpha] [band=ROWS] [tl|tr|bl|br|corner] [small] [fill=RRGGBB] [rect=X,Y,W,H,RRGGBB]... [hint=TEXT] [room=items:ID|room=faces:ID [apart=ID,...]] [at X Y W H [label X Y]]";
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -231,6 +234,15 @@ struct Spec {
   std::vector<Rect> rects;
   // Lines of a hint telling the player what to do, written in the middle.
   std::vector<std::string> hint;
+  // A picture of the day room: its list ("items" or "faces"), its entry,
+  // the entries never in the room together with it, and the parts of the
+  // picture that earlier entries take (left transparent).
+  std::string room, roomID;
+  std::vector<std::string> apart;
+  struct Cut {
+    int x, y, w, h;
+  };
+  std::vector<Cut> cuts;
 };
 
 bool ParseHex(const std::string& s, Rgba* out) {
@@ -293,6 +305,19 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
         return "bad rect " + a + "; " + kUsage;
       }
       sp->rects.push_back(r);
+    } else if (a.rfind("room=", 0) == 0 && sp->room.empty()) {
+      const std::size_t colon = a.find(':');
+      if (colon == std::string::npos || colon + 1 == a.size()) return "bad room " + a + "; " + kUsage;
+      sp->room = a.substr(5, colon - 5);
+      sp->roomID = a.substr(colon + 1);
+      if (sp->room != "items" && sp->room != "faces") return "bad room " + a + "; " + kUsage;
+    } else if (a.rfind("apart=", 0) == 0 && sp->apart.empty()) {
+      const std::string ids = a.substr(6);
+      for (std::size_t i = 0, j; i <= ids.size(); i = j + 1) {
+        j = std::min(ids.find(',', i), ids.size());
+        if (j == i) return "bad apart " + a + "; " + kUsage;
+        sp->apart.push_back(ids.substr(i, j - i));
+      }
     } else if (args[i] == "at" && !sp->at) {
       if (i + 4 >= args.size()) return kUsage;
       if (!ParseInt(args[i + 1], 0, kMaxSide, &sp->ax) || !ParseInt(args[i + 2], 0, kMaxSide, &sp->ay) ||
@@ -316,6 +341,8 @@ std::string Parse(const std::string& path, const std::vector<std::string>& args,
     const int w = sp->at ? sp->aw : sp->w, h = sp->at ? sp->ah : sp->h;
     if (r.x + r.w > w || r.y + r.h > h) return "a rect lies outside the picture; " + kUsage;
   }
+  if (!sp->apart.empty() && sp->room.empty()) return "apart= needs room=; " + kUsage;
+  if (!sp->room.empty() && sp->at) return "room= cannot go with at; " + kUsage;
   bool ends_png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
   if (sp->count == 0 && !ends_png) return "a single picture's path must end in .png: " + path;
   if (sp->count > 0 && ends_png) return "a frame folder's path must not end in .png: " + path;
@@ -404,6 +431,9 @@ void Paint(FT_Face font, const Spec& sp, int frame, Canvas& cv, bool stamp = tru
   if (sp.band > 0 && !sp.cornerSet) corner = Corner::BottomRight;
   if (stamp) Stamp(cv, Write(font, {label}), text_colour, corner, sp.small);
   if (!sp.hint.empty()) StampHint(font, cv, sp.hint);
+  for (const auto& c : sp.cuts)
+    for (int y = c.y; y < c.y + c.h; ++y)
+      for (int x = c.x; x < c.x + c.w; ++x) cv.Set(x, y, Rgba{0, 0, 0, 0});
 }
 
 // The label at its own place, one face pixel per picture pixel, on a dark
@@ -455,9 +485,167 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
+// ---------------------------------------------------------------- room
+
+// A box of the day room in day units; the game's hit test holds the right
+// and bottom edges too.
+struct RoomBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where each list of the room takes its boxes and its order: the table of
+// the tree and the list of the start record.
+struct RoomList {
+  const char* name;
+  const char* table;
+  const char* list;
+};
+constexpr RoomList kRoomLists[] = {
+    {"items", "scripts/prod/en/items.csv", "Inventory"},
+    {"faces", "scripts/prod/en/faces.csv", "Survivors"},
+};
+constexpr const char* kStartRecord = "data/initial.json";
+
+// The fields of one CSV line; a quoted field may hold commas and doubled
+// quotes.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      out.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+bool ParseSigned(const std::string& s, int* out) {
+  const bool minus = !s.empty() && s[0] == '-';
+  if (!ParseInt(minus ? s.substr(1) : s, 0, kMaxSide, out)) return false;
+  if (minus) *out = -*out;
+  return true;
+}
+
+// The boxes of a table by ID, from the first record of each ID (later ones
+// only add quotes). Read once per run.
+std::string ReadBoxes(const fs::path& file, const std::map<std::string, RoomBox>** out) {
+  static std::map<fs::path, std::pair<std::string, std::map<std::string, RoomBox>>> cache;
+  auto [it, fresh] = cache.try_emplace(file);
+  auto& [err, boxes] = it->second;
+  *out = &boxes;
+  if (!fresh) return err;
+  std::ifstream in(file);
+  std::string text;
+  if (!in || !std::getline(in, text)) return err = "cannot read " + file.string();
+  auto lower = [](std::string v) {
+    for (char& c : v) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return v;
+  };
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  const auto head = CsvFields(text);
+  std::size_t col[5];
+  const char* names[5] = {"id", "left", "top", "right", "bottom"};
+  for (int k = 0; k < 5; ++k) {
+    const auto named = [&](const std::string& h) { return lower(h) == names[k]; };
+    col[k] = std::size_t(std::find_if(head.begin(), head.end(), named) - head.begin());
+    if (col[k] == head.size()) return err = std::string("no ") + names[k] + " column in " + file.string();
+  }
+  for (int number = 2; std::getline(in, text); ++number) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) continue;
+    const auto f = CsvFields(text);
+    if (f.size() < head.size() || boxes.count(f[col[0]]) != 0) continue;
+    RoomBox b;
+    if (!ParseSigned(f[col[1]], &b.left) || !ParseSigned(f[col[2]], &b.top) || !ParseSigned(f[col[3]], &b.right) ||
+        !ParseSigned(f[col[4]], &b.bottom)) {
+      return err = file.string() + ":" + std::to_string(number) + ": bad box";
+    }
+    boxes[f[col[0]]] = b;
+  }
+  return err;
+}
+
+// The IDs of a list of the start record, in its order. Read once per run.
+std::string ReadOrder(const fs::path& file, const std::string& list, const std::vector<std::string>** out) {
+  static std::map<std::pair<fs::path, std::string>, std::pair<std::string, std::vector<std::string>>> cache;
+  auto [it, fresh] = cache.try_emplace({file, list});
+  auto& [err, ids] = it->second;
+  *out = &ids;
+  if (!fresh) return err;
+  const auto j = nlohmann::json::parse(ReadAll(file), nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains(list) || !j[list].is_array()) {
+    return err = "no list " + list + " in " + file.string();
+  }
+  for (const auto& e : j[list]) {
+    if (!e.is_object() || !e.contains("ID") || !e["ID"].is_string()) {
+      return err = "an entry of " + list + " in " + file.string() + " has no ID";
+    }
+    ids.push_back(e["ID"].get<std::string>());
+  }
+  return err;
+}
+
+// The room's hit test gives a point to the first present entry of a list
+// whose box holds it, while the later entries are drawn over the earlier
+// ones: so a room picture is left transparent wherever the box of an
+// earlier entry of its list reaches, and what shows is what a press there
+// takes. Entries named apart are never in the room together with it and
+// take nothing from it. The cut reaches a unit past the earlier box on
+// every side: the game draws a picture from its box's rounded corner and
+// scales it, so at a screen width that is no multiple of 960 its pixels
+// and the earlier box's rounded edges can miss each other by a pixel.
+std::string RoomCuts(const fs::path& tree, Spec* sp) {
+  if (tree.empty()) return "room= needs the tree (--tree DIR)";
+  const RoomList* list = nullptr;
+  for (const auto& l : kRoomLists) {
+    if (sp->room == l.name) list = &l;
+  }
+  const std::map<std::string, RoomBox>* boxes = nullptr;
+  const std::vector<std::string>* order = nullptr;
+  if (std::string err = ReadBoxes(tree / list->table, &boxes); !err.empty()) return err;
+  if (std::string err = ReadOrder(tree / kStartRecord, list->list, &order); !err.empty()) return err;
+  auto box = [&](const std::string& id, RoomBox* b) {
+    const auto it = boxes->find(id);
+    if (it == boxes->end()) return "no box for " + id + " in " + list->table;
+    *b = it->second;
+    return std::string();
+  };
+  RoomBox own;
+  if (std::string err = box(sp->roomID, &own); !err.empty()) return err;
+  if (own.right - own.left != sp->w || own.bottom - own.top != sp->h) {
+    return "the picture is " + std::to_string(sp->w) + "x" + std::to_string(sp->h) + " but the box of " + sp->roomID +
+           " is " + std::to_string(own.right - own.left) + "x" + std::to_string(own.bottom - own.top);
+  }
+  const auto at = std::find(order->begin(), order->end(), sp->roomID);
+  for (const auto& id : sp->apart) {
+    if (std::find(order->begin(), order->end(), id) == order->end()) return id + " is not in the list " + list->list;
+  }
+  if (at == order->end()) return sp->roomID + " is not in the list " + list->list;
+  for (auto it = order->begin(); it != at; ++it) {
+    if (std::find(sp->apart.begin(), sp->apart.end(), *it) != sp->apart.end()) continue;
+    RoomBox q;
+    if (std::string err = box(*it, &q); !err.empty()) return err;
+    const int x0 = std::max(q.left - 1 - own.left, 0), x1 = std::min(q.right + 1 - own.left, sp->w - 1);
+    const int y0 = std::max(q.top - 1 - own.top, 0), y1 = std::min(q.bottom + 1 - own.top, sp->h - 1);
+    if (x0 <= x1 && y0 <= y1) sp->cuts.push_back({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  }
+  return "";
+}
+
 std::string Generate(const Line& line, const fs::path& root) {
   Spec sp;
   if (std::string err = Parse(line.path, line.args, &sp); !err.empty()) return err;
+  if (!sp.room.empty()) {
+    if (std::string err = RoomCuts(line.tree, &sp); !err.empty()) return err;
+  }
   fs::path target = root / sp.path;
   std::error_code ec;
   fs::create_directories(sp.count > 0 ? target : target.parent_path(), ec);
@@ -465,6 +653,11 @@ std::string Generate(const Line& line, const fs::path& root) {
   // The stamp beside the output: a dotfile, so it is never packed.
   fs::path stamp = sp.count > 0 ? target / ".frames.line" : target.parent_path() / ("." + target.filename().string() + ".line");
   std::string want = std::string(kStampVersion) + "\n" + line.text + "\n";
+  // A room picture is made again when the tables move a box over it.
+  for (const auto& c : sp.cuts) {
+    want += "cut " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + " " +
+            std::to_string(c.h) + "\n";
+  }
   std::vector<fs::path> outputs;
   if (sp.count == 0) {
     outputs.push_back(target);

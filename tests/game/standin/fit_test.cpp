@@ -22,6 +22,7 @@
 #include "game/layout/night/night.hpp"
 #include "game/resource/resource.hpp"
 #include "game/settings/settings.hpp"
+#include "game/standin/standin_days.hpp"
 #include "game/standin/standin_pictures.hpp"
 #include "game/util/fontutil/fontutil.hpp"
 #include "game/util/uitext.hpp"
@@ -181,29 +182,18 @@ TEST(StandinFit, DictionaryNamesFitTheirRowInEveryLanguage) {
 // shows, drawn at 1280x720 and at 1920x1080, leave the chapter, the date
 // and the buttons as they are with no survivor shown.
 using daytest::Day;
-using daytest::DayTest;
 using storytest::MouseAt;
+using standin::kDayStarts;
 namespace dd = game::drawer::day;
 
-// The developer start records of the stand-in days.
-const char* const kDayStarts[] = {"initial",   "day2",      "day3",     "day4_vuze", "day4_yui", "day5_shimon",
-                                  "day5_vuze", "day5_yui",  "day6",     "day7_g",    "day7_p"};
-
-class StandinHeader : public DayTest {
+class StandinHeader : public standin::DayPlay {
  protected:
   void TearDown() override {
     game::settings::Current().Resolution = "1920x1080";
     game::settings::Current().Lang = "en";
     EXPECT_TRUE(game::resource::Load("en"));
     EXPECT_TRUE(game::util::LoadUIText("en"));
-    DayTest::TearDown();
-  }
-
-  static game::savedata::Data StartRecord(const std::string& data) {
-    auto [r, made] = game::savedata::New(data);
-    EXPECT_TRUE(made) << made.error().Message();
-    if (r.Progress.SceneName != "day") r.Progress = {"day", "1", ""};
-    return r;
+    DayPlay::TearDown();
   }
 
   // The survivors the header shows: present, and named to the player.
@@ -215,11 +205,9 @@ class StandinHeader : public DayTest {
     return out;
   }
 
-  // Plays the record's day to its night as a player would (every line
-  // clicked, whoever can be talked to talked to, the best food given to the
-  // survivor with the most Appeal, a death restarted at the cue) and gives
-  // the most survivors shown at once, watched on every tick, with the
-  // chapter the day shows.
+  // Plays the record's day to its night as a player would and gives the
+  // most survivors shown at once, watched on every tick, with the chapter
+  // the day shows.
   struct Seen {
     std::vector<std::string> most;
     std::string chapter;
@@ -228,74 +216,15 @@ class StandinHeader : public DayTest {
   Seen MostShown(game::savedata::Data r) {
     std::vector<std::string> most;
     int low = 0, high = 0;
-    auto d = std::make_unique<Day>();
-    EXPECT_TRUE(d->Load(r, false));
-    auto step = [&](const engine::RawInput& in) {
-      Tick(*d, in);
-      const auto now = Shown(*d);
+    const auto d = PlayDay(std::move(r), [&](const Day& d) {
+      const auto now = Shown(d);
       if (now.size() > most.size()) most = now;
       for (const auto& id : now) {
-        const auto& s = d->GetSurvivor(id).first;
+        const auto& s = d.GetSurvivor(id).first;
         low = std::min({low, s.Appeal, s.Health});
         high = std::max({high, s.Appeal, s.Health});
       }
-    };
-    // Ticks until the day waits for the player: a line typed out, or a
-    // branch whose prompt is typed out (or the day is over).
-    auto settle = [&] {
-      for (int i = 0; i < 2000 && !d->Destination() && !d->IsDead; ++i) {
-        const auto* cur = d->Scripter.Current();
-        if (d->ShouldMessageFullyShown &&
-            (d->Scripter.BranchState != 0 || (cur != nullptr && std::holds_alternative<game::script::Say>(*cur))))
-          return;
-        step(MouseAt(1, 1));
-      }
-    };
-    auto press = [&](std::pair<double, double> p) {
-      step(MouseAt(p.first, p.second, true));
-      step(MouseAt(p.first, p.second, false));
-    };
-    for (int round = 0; round < 400 && !d->Destination(); ++round) {
-      if (d->IsDead) {
-        d->QuickSave(r);
-        d = std::make_unique<Day>();
-        EXPECT_TRUE(d->Load(r, true));
-      }
-      const auto branch = d->Scripter.BranchState;
-      bool acted = false;
-      if (branch == 1 && d->ShouldMessageFullyShown) {
-        for (const auto& s : d->Survivors) {
-          if (s.IsPresent && d->Scripter.IsTalkable(s.ID)) {
-            press(daytest::FaceCentre(s.ID));
-            acted = true;
-            break;
-          }
-        }
-      } else if (branch == 2 && d->ShouldMessageFullyShown) {
-        std::string face, item;
-        int best = -1, appeal = -1;
-        for (const auto& s : d->Survivors) {
-          if (s.IsPresent && s.ID != d->PlayerCharacter && s.Appeal > best) best = s.Appeal, face = s.ID;
-        }
-        for (const auto& it : d->Inventory) {
-          const int a = game::resource::GetItem(it.ID).Effect.Appeal;
-          if (it.IsPresent && a > appeal) appeal = a, item = it.ID;
-        }
-        const bool faceFirst = d->Scripter.PickOption == "face-first";
-        const auto from = faceFirst ? daytest::FaceCentre(face) : daytest::ItemCentre(item);
-        const auto to = faceFirst ? daytest::ItemCentre(item) : daytest::FaceCentre(face);
-        step(MouseAt(from.first, from.second));
-        step(MouseAt(from.first, from.second, true));
-        step(MouseAt((from.first + to.first) / 2, (from.second + to.second) / 2, true));
-        step(MouseAt(to.first, to.second, true));
-        step(MouseAt(to.first, to.second, false));
-        if (d->PickStatus() == 3) press(daytest::Centre(game::layout::day::ConfirmOptions().at("yes")));
-        acted = true;
-      }
-      if (!acted) press({1, 1});
-      settle();
-    }
-    EXPECT_TRUE(d->Destination()) << "the day never ends, at " << daytest::CurrentLine(*d);
+    });
     return {most, d->Chapter, low, high};
   }
 
