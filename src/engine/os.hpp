@@ -31,7 +31,8 @@ std::optional<std::string> UserConfigBaseDir();
 // the folder itself is synced afterwards. On a failure before the rename the
 // temporary file is removed and the previous file is untouched; a failed sync
 // of the folder after it is reported too, as an error of kind NotDurable (the
-// new file is in place, but may not survive a power loss). While it writes it
+// new file is in place, but may not survive a power loss), unless the folder
+// cannot be synced there at all (see SyncFolder). While it writes it
 // holds the folder's lock file (kFolderLockName) shared, so that no other
 // running copy of the game takes its temporary file for a leftover. Without
 // that lock there is no write: when another copy's cleanup keeps the folder
@@ -91,8 +92,12 @@ Result<std::FILE*> OpenForRewrite(const std::string& path);
 Result<std::FILE*> OpenForAppend(const std::string& path);
 
 // Makes the entries of the folder durable: a file or folder just made or
-// renamed in it survives a power loss. Windows has no sync of a folder: there
-// it does nothing (its writes here rename with MOVEFILE_WRITE_THROUGH).
+// renamed in it survives a power loss. A file system that cannot sync a
+// folder at all (a CIFS share answers EINVAL, some others EBADF) leaves them
+// as they are: that is no failure, and is said once a run in the log, naming
+// the folder and the cause; any other failed sync is one. Windows has no
+// sync of a folder: there it does nothing (its writes here rename with
+// MOVEFILE_WRITE_THROUGH).
 Result<void> SyncFolder(const std::string& folder);
 
 // The folder holding the running executable.
@@ -167,8 +172,10 @@ namespace detail {
 // A sync (fsync) of an open file or folder. The one for folders is
 // SyncFolder's, which WriteFileAtomic ends with; the one for a file's data
 // syncs a temporary file before its rename and a leftover before it is put
-// in place. Tests swap in one that fails, as a full or failing disk would.
-// Each returns the previous one.
+// in place. Tests swap in one that fails, as a full or failing disk would, or
+// a file system that cannot sync folders. Each returns the previous one; a
+// new one for folders also forgets that a folder was found unsyncable, so
+// that it is said again. POSIX form only.
 using SyncFn = int (*)(int fd);
 SyncFn SetFolderSyncForTest(SyncFn fn);
 SyncFn SetFileSyncForTest(SyncFn fn);
