@@ -15,6 +15,7 @@
 #include <string>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/error.hpp"
 
@@ -142,8 +143,10 @@ class FileLock;
 class RunMark {
  public:
   // Made and held under a name no look takes for a mark (".newrun-..."),
-  // then renamed: no look ever finds a new mark unheld. Fails when the mark
-  // cannot be made, held or put on the disk; nothing is left then.
+  // then renamed: no look ever finds a new mark unheld. A look that opened
+  // the new name before it was held removes it as what a killed copy left;
+  // it is then made again under another. Fails when the mark cannot be
+  // made, held or put on the disk; nothing is left then.
   static Result<RunMark> Make(const std::string& folder);
   RunMark(RunMark&&) noexcept;
   RunMark& operator=(RunMark&&) noexcept;
@@ -161,12 +164,66 @@ class RunMark {
 
 // Finds the run marks in the folder whose runs ended without a clean end:
 // the ones nobody holds that are still there once held (a mark removed
-// after the listing is neither made again nor taken). When there are any,
-// noted is called while this look holds them; when it succeeds they are
-// removed, when it fails they stay for a later look and its error is
-// returned. Gives whether there were any; a folder that does not exist has
-// none. What a copy killed while making its mark left is removed unnoted.
+// after the listing is neither made again nor taken). A mark is held open
+// while it is looked at; on Linux another user's that may be read is held
+// so too; one that cannot be held at all is named once a run in the log.
+// When there are any, noted is called once while this look holds the first
+// few dozen; when it succeeds they all go, those past the first held a few
+// dozen at a time, so that no limit on open files stops the look. When it
+// fails one of them stays for a later look (each says the same: a run
+// ended here unseen), the rest go, and its error is returned. Gives whether
+// there were any; a folder that does not exist has none. What a copy killed
+// while making its mark left is removed unnoted.
 Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result<void>()>& noted);
+
+// The marks of runs that ended without a clean end in a folder, found as
+// TakeEndedRuns finds them (the first few dozen of them), held by this look
+// for as long as it lasts: to every other look they are runs going on. Let
+// go untaken (this goes, or its process ends), they stay for a later look.
+class EndedRuns {
+ public:
+  EndedRuns();
+  static EndedRuns Hold(const std::string& folder);
+  EndedRuns(EndedRuns&&) noexcept;
+  EndedRuns& operator=(EndedRuns&&) noexcept;
+  ~EndedRuns();
+  bool Empty() const { return held_.empty(); }
+  // Removes them: their ends are seen. One that cannot be removed stays,
+  // for a later look.
+  void Take();
+
+ private:
+  std::string folder_;
+  std::vector<std::unique_ptr<ownfiles::FileLock>> held_;
+};
+
+// A file of the game's own that one copy of the game at a time holds (a lock
+// on the file itself, never waited for) for as long as this lasts; the
+// system lets it go however its process ends. The abnormal-end marker is
+// held so while a start writes it and while a preface asks about it.
+class FileHold {
+ public:
+  // Holds the file at path. With make it is created when missing (0666
+  // before the umask), for Rewrite; without, a file that is not there, or
+  // goes as it is held, is an error of kind NotExist. One another holder
+  // has is an error of kind Busy. A link, folder or pipe in its place is
+  // refused, never followed or waited on.
+  static Result<FileHold> Take(const std::string& path, bool make);
+  FileHold(FileHold&&) noexcept;
+  FileHold& operator=(FileHold&&) noexcept;
+  ~FileHold();
+  // Its file; empty once removed.
+  const std::string& Path() const;
+  // Its content becomes data, written in place from its start.
+  Result<void> Rewrite(std::string_view data) const;
+  // Its name goes while it is held, then it is let go and its folder is put
+  // on the disk.
+  Result<void> Remove();
+
+ private:
+  FileHold();
+  std::unique_ptr<ownfiles::FileLock> lock_;
+};
 
 namespace detail {
 // A sync (fsync) of an open file or folder. The one for folders is
@@ -179,6 +236,11 @@ namespace detail {
 using SyncFn = int (*)(int fd);
 SyncFn SetFolderSyncForTest(SyncFn fn);
 SyncFn SetFileSyncForTest(SyncFn fn);
+// The lock (flock) of every lock file and mark. Tests swap in one that
+// fails, as a file system without locks would. Returns the previous one.
+// POSIX form only.
+using LockFn = int (*)(int fd, int operation);
+LockFn SetLockForTest(LockFn fn);
 // Runs inside WriteFileAtomic once the temporary file is complete, just
 // before it is renamed (tests: another copy of the game starting then).
 // Returns the previous one; nullptr for none.
