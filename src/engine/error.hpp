@@ -19,6 +19,7 @@ enum class ErrorKind {
   Invalid,      // a malformed path or argument
   EndOfInput,   // a reader ran out of data
   NotDurable,   // a file replaced, but its folder's sync failed: a power loss may undo it
+  Busy,         // a file another copy of the game holds (FileHold)
   Termination,  // not a failure: the game asks the run loop to stop
 };
 

@@ -3,6 +3,7 @@
 #include "engine/ownfiles.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -33,8 +34,13 @@ namespace detail {
 namespace {
 SyncFn g_folder_sync = [](int fd) { return fsync(fd); };
 SyncFn g_file_sync = [](int fd) { return fsync(fd); };
+// Whether a folder that cannot be synced here was named in the log.
+std::atomic<bool> g_unsyncable_named{false};
 }  // namespace
-SyncFn SetFolderSyncForTest(SyncFn fn) { return std::exchange(g_folder_sync, fn); }
+SyncFn SetFolderSyncForTest(SyncFn fn) {
+  g_unsyncable_named = false;
+  return std::exchange(g_folder_sync, fn);
+}
 SyncFn SetFileSyncForTest(SyncFn fn) { return std::exchange(g_file_sync, fn); }
 }  // namespace detail
 #endif
@@ -411,8 +417,18 @@ Result<void> SyncFolder(const std::string& folder) {
   const int synced = detail::g_folder_sync(fd);
   const int err = errno;
   close(fd);
-  if (synced != 0) return Fail(Errorf("sync {}: {}", folder, std::strerror(err)));
-  return {};
+  if (synced == 0) return {};
+  // A file system that cannot sync a folder at all (a CIFS share) has put
+  // the entries where they are all the same: as well-kept stores do, that
+  // is no failure, and the writes there go on without it.
+  if (err == EINVAL || err == EBADF) {
+    if (!detail::g_unsyncable_named.exchange(true)) {
+      LogLine(fmt::format("the folder {} cannot be synced here ({}): files are written there without that sync", folder,
+                          std::strerror(err)));
+    }
+    return {};
+  }
+  return Fail(Errorf("sync {}: {}", folder, std::strerror(err)));
 }
 
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {

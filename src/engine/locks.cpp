@@ -2,6 +2,7 @@
 // folder's, a file's own, and the marks of runs in progress.
 #include "engine/ownfiles.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,7 +22,18 @@
 #include <unistd.h>
 #endif
 
+#include "engine/log.hpp"
+
 namespace engine {
+
+#ifndef _WIN32
+namespace detail {
+namespace {
+LockFn g_lock = [](int fd, int operation) { return flock(fd, operation); };
+}  // namespace
+LockFn SetLockForTest(LockFn fn) { return std::exchange(g_lock, fn); }
+}  // namespace detail
+#endif
 
 namespace ownfiles {
 
@@ -72,10 +85,13 @@ FileLock FolderLock(const std::string& folder, FileLock::Mode mode) {
 
 #ifdef _WIN32
 
-FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open)
+FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open, unsigned)
     : path_(lock_path), what_(what) {
   // FILE_SHARE_DELETE: a held mark is renamed, and removed, while other
   // copies may have it open.
+  // Never opened for reading alone: a file this user may not write (a
+  // read-only one) it may not delete either, and a mark held so would be
+  // noted again at every start.
   auto h = OpenOwnFile(Widen(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        open == Open::OrCreate);
   if (!h) {
@@ -139,7 +155,26 @@ Result<void> FileLock::Sync() const {
   return {};
 }
 
-Result<void> FileLock::Remove() {
+bool FileLock::Opened() const { return handle_ != nullptr; }
+
+Result<void> FileLock::Rewrite(std::string_view data) const {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+    return Fail(Errorf("write {}: {}", path_, LastErrorText()));
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    DWORD written = 0;
+    const DWORD chunk = DWORD(std::min<std::size_t>(data.size() - done, 1 << 30));
+    if (!WriteFile(handle_, data.data() + done, chunk, &written, nullptr)) {
+      return Fail(Errorf("write {}: {}", path_, LastErrorText()));
+    }
+    done += written;
+  }
+  return {};
+}
+
+Result<void> FileLock::Remove(bool) {
   // Opened with FILE_SHARE_DELETE: the name goes at once, and no other copy
   // can open the file meanwhile; the file goes with the handle.
   const bool removed = DeleteFileW(Widen(path_).c_str()) != 0;
@@ -159,9 +194,14 @@ Result<void> FileLock::Remove() {
 
 #else  // POSIX (Linux)
 
-FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open)
+FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open, unsigned perms)
     : path_(lock_path), what_(what) {
-  auto fd = OpenOwnFile(path_, O_RDWR, 0644, open == Open::OrCreate);
+  auto fd = OpenOwnFile(path_, O_RDWR, mode_t(perms), open == Open::OrCreate);
+  // Another user's file this one may not write is held through a read-only
+  // open (a lock needs no more); its name is the folder's to remove.
+  if (!fd && open == Open::Existing) {
+    if (auto read = OpenOwnFile(path_, O_RDONLY, mode_t(perms), false)) fd = read;
+  }
   if (!fd) {
     why_ = fd.error();
     return;
@@ -175,7 +215,7 @@ FileLock::FileLock(const std::string& lock_path, Mode mode, std::string_view wha
   auto try_once = [&] {
     int r;
     do {
-      r = flock(fd_, op);
+      r = detail::g_lock(fd_, op);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return LockTry::Got;
     if (errno == EWOULDBLOCK) return LockTry::Busy;
@@ -209,7 +249,23 @@ Result<void> FileLock::Sync() const {
   return SyncFolder(FolderOf(path_));
 }
 
-Result<void> FileLock::Remove() {
+bool FileLock::Opened() const { return fd_ >= 0; }
+
+Result<void> FileLock::Rewrite(std::string_view data) const {
+  if (ftruncate(fd_, 0) != 0) return Fail(Errorf("write {}: {}", path_, std::strerror(errno)));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = pwrite(fd_, data.data() + done, data.size() - done, off_t(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Errorf("write {}: {}", path_, std::strerror(errno)));
+    }
+    done += std::size_t(n);
+  }
+  return {};
+}
+
+Result<void> FileLock::Remove(bool sync_folder) {
   const bool removed = unlink(path_.c_str()) == 0;
   const int err = errno;
   RunStep("unlinked", path_);
@@ -217,6 +273,7 @@ Result<void> FileLock::Remove() {
   fd_ = -1;
   state_ = State::None;
   if (!removed) return Fail(Errorf("remove {}: {}", path_, std::strerror(err)));
+  if (!sync_folder) return {};
   return SyncFolder(FolderOf(path_));
 }
 
@@ -251,10 +308,17 @@ Result<void> ChangeFileLocked(const std::string& path, std::size_t max_bytes, co
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kRunMarkPrefix = ".run-";
 // A mark in the making: made and held under this name, then renamed to its
 // own, so that no look finds it before its run holds it.
 constexpr std::string_view kNewMarkPrefix = ".newrun-";
+
+// How many marks a look holds at once: each is an open file, and a folder
+// may hold thousands that runs killed one after another left, far past the
+// open-file limit.
+constexpr std::size_t kHeldAtOnce = 32;
 
 // "PID-XXXXXX": the process and six random hex digits, so that no two live
 // copies (nor one and a mark left over) share a name.
@@ -272,13 +336,78 @@ std::string NewRunId() {
 // a removed name until every handle on the file is closed, and a look that
 // opened it meanwhile would find it still there once let go: it first gets
 // a name a look only ever clears.
-Result<void> RemoveMark(FileLock& lock) {
+Result<void> RemoveMark(FileLock& lock, bool sync_folder = true) {
 #ifdef _WIN32
   const std::string name = NameOf(NativePath(lock.Path()));
   const std::size_t prefix = name.starts_with(kRunMarkPrefix) ? kRunMarkPrefix.size() : kNewMarkPrefix.size();
   (void)lock.Rename(FolderOf(lock.Path()) + "/" + std::string(kNewMarkPrefix) + name.substr(prefix) + "~");
 #endif
-  return lock.Remove();
+  return lock.Remove(sync_folder);
+}
+
+using HeldMarks = std::vector<std::unique_ptr<FileLock>>;
+
+// Removes the held marks, with one sync of their folder. One that cannot be
+// removed is found again by a later look, and noted again: no end is lost.
+void RemoveMarks(const std::string& folder, HeldMarks& held) {
+  if (held.empty()) return;
+  for (auto& lock : held) (void)RemoveMark(*lock, false);
+  held.clear();
+  (void)SyncFolder(folder);
+}
+
+// The names in the folder a mark may have, a run's or one in the making.
+std::vector<std::string> ListMarks(const std::string& folder) {
+  // A folder that does not exist lists nothing, and nothing is made there.
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(NativePath(folder), ec)) {
+    std::string name = NameOf(e.path());
+    if (name.starts_with(kRunMarkPrefix) || name.starts_with(kNewMarkPrefix)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The folders where a mark that cannot be held was named in the log.
+std::set<std::string> g_unheld_named;
+
+// A mark this look can neither open nor lock (another user's it may not
+// read, a file system without locks): no look of this user will ever take
+// it, which is said once a run for its folder.
+void NoteUnheld(const std::string& folder, const FileLock& lock) {
+  std::error_code ec;
+  // Gone since the listing (a clean end), or no file at all (a link, a
+  // folder, a pipe of that name): nothing to say.
+  if (fs::symlink_status(NativePath(lock.Path()), ec).type() != fs::file_type::regular) return;
+  if (!g_unheld_named.insert(folder).second) return;
+  LogLine(fmt::format("the run mark {} cannot be held here ({}): it is left alone, and an end of its run is not "
+                      "taken",
+                      lock.Path(), lock.Why()));
+}
+
+// Holds the marks of ended runs among names, from the one at `at` on, until
+// `held` holds kHeldAtOnce; gives where it stopped. A link, folder or pipe of
+// a mark's name is refused by the open: never a run's, and left alone. One
+// its run holds is a run that goes on; one whose name went since the listing
+// or the open is a clean end. What a copy killed while it made its mark left
+// is removed: it had no mark to leave.
+std::size_t HoldEnded(const std::string& folder, const std::vector<std::string>& names, std::size_t at, HeldMarks& held) {
+  for (; at < names.size() && held.size() < kHeldAtOnce; ++at) {
+    const std::string path = folder + "/" + names[at];
+    RunStep("listed", path);
+    auto lock = std::make_unique<FileLock>(path, FileLock::Mode::AloneIfFree, "run", FileLock::Open::Existing);
+    if (!lock->Held()) {
+      if (!lock->Busy()) NoteUnheld(folder, *lock);
+      continue;
+    }
+    if (!lock->StillNamed()) continue;
+    if (names[at].starts_with(kNewMarkPrefix)) {
+      (void)RemoveMark(*lock);
+      continue;
+    }
+    held.push_back(std::move(lock));
+  }
+  return at;
 }
 
 }  // namespace
@@ -294,27 +423,34 @@ const std::string& RunMark::Path() const {
 }
 
 Result<RunMark> RunMark::Make(const std::string& folder) {
-  const std::string id = NewRunId();
-  auto lock = std::make_unique<FileLock>(folder + "/" + std::string(kNewMarkPrefix) + id, FileLock::Mode::AloneIfFree,
-                                         "run");
-  if (!lock->Held()) {
-    // Busy: a look holds it, and removes it. Else a file system without
-    // locks: no look could ever hold it to take it away.
-    if (!lock->Busy()) (void)RemoveMark(*lock);
-    return Fail(lock->Failure());
+  // A look that opened the new name before it was locked here takes it for
+  // what a killed copy left, and removes it: its lock is busy here, or is
+  // had only once the name is gone. It is made again, under another name.
+  constexpr int kTries = 3;
+  for (int tried = 1;; ++tried) {
+    const std::string id = NewRunId();
+    auto lock = std::make_unique<FileLock>(folder + "/" + std::string(kNewMarkPrefix) + id,
+                                           FileLock::Mode::AloneIfFree, "run");
+    const bool taken = lock->Busy() || (lock->Held() && !lock->StillNamed());
+    if (taken && tried < kTries) continue;
+    if (!lock->Held()) {
+      // Not a look's doing: a file system without locks. No look could
+      // ever hold it to take it away.
+      if (!lock->Busy()) (void)RemoveMark(*lock);
+      return Fail(lock->Failure());
+    }
+    RunStep("held", lock->Path());
+    // A mark a power cut could take away would leave that end unseen.
+    auto made = lock->Rename(folder + "/" + std::string(kRunMarkPrefix) + id);
+    if (made) made = lock->Sync();
+    if (!made) {
+      (void)RemoveMark(*lock);
+      return Fail(made.error());
+    }
+    RunMark mark;
+    mark.lock_ = std::move(lock);
+    return mark;
   }
-  RunStep("held", lock->Path());
-  // A look that took the new name for a leftover meanwhile made the rename
-  // fail; a mark a power cut could take away would leave that end unseen.
-  auto made = lock->Rename(folder + "/" + std::string(kRunMarkPrefix) + id);
-  if (made) made = lock->Sync();
-  if (!made) {
-    (void)RemoveMark(*lock);
-    return Fail(made.error());
-  }
-  RunMark mark;
-  mark.lock_ = std::move(lock);
-  return mark;
 }
 
 Result<void> RunMark::Remove() {
@@ -324,37 +460,83 @@ Result<void> RunMark::Remove() {
   return removed;
 }
 
+EndedRuns::EndedRuns() = default;
+EndedRuns::EndedRuns(EndedRuns&&) noexcept = default;
+EndedRuns& EndedRuns::operator=(EndedRuns&&) noexcept = default;
+EndedRuns::~EndedRuns() = default;
+
+EndedRuns EndedRuns::Hold(const std::string& folder) {
+  EndedRuns found;
+  found.folder_ = folder;
+  HoldEnded(folder, ListMarks(folder), 0, found.held_);
+  return found;
+}
+
+void EndedRuns::Take() { RemoveMarks(folder_, held_); }
+
 Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result<void>()>& noted) {
-  namespace fs = std::filesystem;
-  // A folder that does not exist lists nothing, and nothing is made there.
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(NativePath(folder), ec)) {
-    std::string name = NameOf(e.path());
-    if (name.starts_with(kRunMarkPrefix) || name.starts_with(kNewMarkPrefix)) names.push_back(std::move(name));
+  const std::vector<std::string> names = ListMarks(folder);
+  HeldMarks held;
+  std::size_t at = 0;
+  while (held.empty() && at < names.size()) at = HoldEnded(folder, names, at, held);
+  if (held.empty()) return false;
+  auto r = noted();
+  // Unnoted, each of them says the same (a run ended here unseen): one
+  // stays, let go, for a later look, and the rest go.
+  if (!r) held.pop_back();
+  while (true) {
+    RemoveMarks(folder, held);
+    if (at >= names.size()) break;
+    at = HoldEnded(folder, names, at, held);
   }
-  std::vector<std::unique_ptr<FileLock>> ended;
-  for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    RunStep("listed", path);
-    // A link, folder or pipe of that name is refused by the open: never a
-    // run's, and left alone. One its run holds is a run that goes on; one
-    // whose name went since the listing or the open is a clean end.
-    auto lock = std::make_unique<FileLock>(path, FileLock::Mode::AloneIfFree, "run", FileLock::Open::Existing);
-    if (!lock->Held() || !lock->StillNamed()) continue;
-    if (name.starts_with(kNewMarkPrefix)) {
-      // A copy killed while it made its mark: it had no mark to leave.
-      (void)RemoveMark(*lock);
-      continue;
-    }
-    ended.push_back(std::move(lock));
-  }
-  if (ended.empty()) return false;
-  if (auto r = noted(); !r) return Fail(r.error());
-  // One that cannot be removed is found again by a later start, and noted
-  // again: no end is lost.
-  for (auto& lock : ended) (void)RemoveMark(*lock);
+  if (!r) return Fail(r.error());
   return true;
+}
+
+FileHold::FileHold() = default;
+FileHold::FileHold(FileHold&&) noexcept = default;
+FileHold& FileHold::operator=(FileHold&&) noexcept = default;
+FileHold::~FileHold() = default;
+
+Result<FileHold> FileHold::Take(const std::string& path, bool make) {
+  // Its holder may remove it between this open and this lock: a file made
+  // here is then opened again, never written where no name leads.
+  constexpr int kTries = 3;
+  for (int tried = 1;; ++tried) {
+    auto lock = std::make_unique<FileLock>(path, FileLock::Mode::AloneIfFree, "file",
+                                           make ? FileLock::Open::OrCreate : FileLock::Open::Existing, 0666);
+    if (lock->Busy()) return Fail(Error(fmt::format("lock {}: another copy of the game holds it", path), ErrorKind::Busy));
+    if (!lock->Opened()) {
+      std::error_code ec;
+      const bool missing = !make && fs::symlink_status(NativePath(path), ec).type() == fs::file_type::not_found;
+      return Fail(Error(fmt::format("open {}: {}", path, lock->Why()), missing ? ErrorKind::NotExist : ErrorKind::Other));
+    }
+    if (!lock->Held()) return Fail(Errorf("lock {}: {}", path, lock->Why()));
+    if (lock->StillNamed()) {
+      FileHold hold;
+      hold.lock_ = std::move(lock);
+      return hold;
+    }
+    if (!make) return Fail(Error(fmt::format("open {}: removed as it was opened", path), ErrorKind::NotExist));
+    if (tried == kTries) return Fail(Errorf("open {}: removed each time it was opened", path));
+  }
+}
+
+const std::string& FileHold::Path() const {
+  static const std::string none;
+  return lock_ ? lock_->Path() : none;
+}
+
+Result<void> FileHold::Rewrite(std::string_view data) const {
+  if (!lock_) return Fail(Errorf("write: the file is no longer held"));
+  return lock_->Rewrite(data);
+}
+
+Result<void> FileHold::Remove() {
+  if (!lock_) return {};
+  auto removed = lock_->Remove();
+  lock_.reset();
+  return removed;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <string>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/error.hpp"
 
@@ -31,7 +32,8 @@ std::optional<std::string> UserConfigBaseDir();
 // the folder itself is synced afterwards. On a failure before the rename the
 // temporary file is removed and the previous file is untouched; a failed sync
 // of the folder after it is reported too, as an error of kind NotDurable (the
-// new file is in place, but may not survive a power loss). While it writes it
+// new file is in place, but may not survive a power loss), unless the folder
+// cannot be synced there at all (see SyncFolder). While it writes it
 // holds the folder's lock file (kFolderLockName) shared, so that no other
 // running copy of the game takes its temporary file for a leftover. Without
 // that lock there is no write: when another copy's cleanup keeps the folder
@@ -91,8 +93,12 @@ Result<std::FILE*> OpenForRewrite(const std::string& path);
 Result<std::FILE*> OpenForAppend(const std::string& path);
 
 // Makes the entries of the folder durable: a file or folder just made or
-// renamed in it survives a power loss. Windows has no sync of a folder: there
-// it does nothing (its writes here rename with MOVEFILE_WRITE_THROUGH).
+// renamed in it survives a power loss. A file system that cannot sync a
+// folder at all (a CIFS share answers EINVAL, some others EBADF) leaves them
+// as they are: that is no failure, and is said once a run in the log, naming
+// the folder and the cause; any other failed sync is one. Windows has no
+// sync of a folder: there it does nothing (its writes here rename with
+// MOVEFILE_WRITE_THROUGH).
 Result<void> SyncFolder(const std::string& folder);
 
 // The folder holding the running executable.
@@ -137,8 +143,10 @@ class FileLock;
 class RunMark {
  public:
   // Made and held under a name no look takes for a mark (".newrun-..."),
-  // then renamed: no look ever finds a new mark unheld. Fails when the mark
-  // cannot be made, held or put on the disk; nothing is left then.
+  // then renamed: no look ever finds a new mark unheld. A look that opened
+  // the new name before it was held removes it as what a killed copy left;
+  // it is then made again under another. Fails when the mark cannot be
+  // made, held or put on the disk; nothing is left then.
   static Result<RunMark> Make(const std::string& folder);
   RunMark(RunMark&&) noexcept;
   RunMark& operator=(RunMark&&) noexcept;
@@ -156,22 +164,83 @@ class RunMark {
 
 // Finds the run marks in the folder whose runs ended without a clean end:
 // the ones nobody holds that are still there once held (a mark removed
-// after the listing is neither made again nor taken). When there are any,
-// noted is called while this look holds them; when it succeeds they are
-// removed, when it fails they stay for a later look and its error is
-// returned. Gives whether there were any; a folder that does not exist has
-// none. What a copy killed while making its mark left is removed unnoted.
+// after the listing is neither made again nor taken). A mark is held open
+// while it is looked at; on Linux another user's that may be read is held
+// so too; one that cannot be held at all is named once a run in the log.
+// When there are any, noted is called once while this look holds the first
+// few dozen; when it succeeds they all go, those past the first held a few
+// dozen at a time, so that no limit on open files stops the look. When it
+// fails one of them stays for a later look (each says the same: a run
+// ended here unseen), the rest go, and its error is returned. Gives whether
+// there were any; a folder that does not exist has none. What a copy killed
+// while making its mark left is removed unnoted.
 Result<bool> TakeEndedRuns(const std::string& folder, const std::function<Result<void>()>& noted);
+
+// The marks of runs that ended without a clean end in a folder, found as
+// TakeEndedRuns finds them (the first few dozen of them), held by this look
+// for as long as it lasts: to every other look they are runs going on. Let
+// go untaken (this goes, or its process ends), they stay for a later look.
+class EndedRuns {
+ public:
+  EndedRuns();
+  static EndedRuns Hold(const std::string& folder);
+  EndedRuns(EndedRuns&&) noexcept;
+  EndedRuns& operator=(EndedRuns&&) noexcept;
+  ~EndedRuns();
+  bool Empty() const { return held_.empty(); }
+  // Removes them: their ends are seen. One that cannot be removed stays,
+  // for a later look.
+  void Take();
+
+ private:
+  std::string folder_;
+  std::vector<std::unique_ptr<ownfiles::FileLock>> held_;
+};
+
+// A file of the game's own that one copy of the game at a time holds (a lock
+// on the file itself, never waited for) for as long as this lasts; the
+// system lets it go however its process ends. The abnormal-end marker is
+// held so while a start writes it and while a preface asks about it.
+class FileHold {
+ public:
+  // Holds the file at path. With make it is created when missing (0666
+  // before the umask), for Rewrite; without, a file that is not there, or
+  // goes as it is held, is an error of kind NotExist. One another holder
+  // has is an error of kind Busy. A link, folder or pipe in its place is
+  // refused, never followed or waited on.
+  static Result<FileHold> Take(const std::string& path, bool make);
+  FileHold(FileHold&&) noexcept;
+  FileHold& operator=(FileHold&&) noexcept;
+  ~FileHold();
+  // Its file; empty once removed.
+  const std::string& Path() const;
+  // Its content becomes data, written in place from its start.
+  Result<void> Rewrite(std::string_view data) const;
+  // Its name goes while it is held, then it is let go and its folder is put
+  // on the disk.
+  Result<void> Remove();
+
+ private:
+  FileHold();
+  std::unique_ptr<ownfiles::FileLock> lock_;
+};
 
 namespace detail {
 // A sync (fsync) of an open file or folder. The one for folders is
 // SyncFolder's, which WriteFileAtomic ends with; the one for a file's data
 // syncs a temporary file before its rename and a leftover before it is put
-// in place. Tests swap in one that fails, as a full or failing disk would.
-// Each returns the previous one.
+// in place. Tests swap in one that fails, as a full or failing disk would, or
+// a file system that cannot sync folders. Each returns the previous one; a
+// new one for folders also forgets that a folder was found unsyncable, so
+// that it is said again. POSIX form only.
 using SyncFn = int (*)(int fd);
 SyncFn SetFolderSyncForTest(SyncFn fn);
 SyncFn SetFileSyncForTest(SyncFn fn);
+// The lock (flock) of every lock file and mark. Tests swap in one that
+// fails, as a file system without locks would. Returns the previous one.
+// POSIX form only.
+using LockFn = int (*)(int fd, int operation);
+LockFn SetLockForTest(LockFn fn);
 // Runs inside WriteFileAtomic once the temporary file is complete, just
 // before it is renamed (tests: another copy of the game starting then).
 // Returns the previous one; nullptr for none.

@@ -63,10 +63,14 @@ class FileLock {
   // AloneIfFree gives up at once.
   enum class Mode { Shared, Alone, AloneIfFree };
   // Existing opens only a file already there: a look at another copy's file
-  // must never make it again once that copy removed it.
+  // must never make it again once that copy removed it. The POSIX form
+  // opens it for reading alone where it may not write (another user's file):
+  // a lock needs no more.
   enum class Open { OrCreate, Existing };
-  // what: what the lock stands for, as the busy message names it.
-  FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open = Open::OrCreate);
+  // what: what the lock stands for, as the busy message names it; perms:
+  // what a file made here is allowed, before the umask (POSIX).
+  FileLock(const std::string& lock_path, Mode mode, std::string_view what, Open open = Open::OrCreate,
+           unsigned perms = 0644);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -76,6 +80,9 @@ class FileLock {
   bool Busy() const { return state_ == State::Busy; }
   // Why it is not held.
   Error Failure() const;
+  // Whether the file was opened (else Why tells why not).
+  bool Opened() const;
+  const std::string& Why() const { return why_; }
   const std::string& Path() const { return path_; }
   // Whether its path still names the very file held: not once another copy
   // removed or renamed it after this one opened it.
@@ -84,10 +91,13 @@ class FileLock {
   Result<void> Rename(const std::string& new_path);
   // Puts the held file on the disk: its data, and its name in its folder.
   Result<void> Sync() const;
+  // Its content becomes data, written in place from its start through the
+  // held file (Windows lets no other handle write where it is locked).
+  Result<void> Rewrite(std::string_view data) const;
   // Removes the held file's name, still holding it, then lets it go, and
-  // puts the folder on the disk: no other copy ever finds the name there
-  // unheld.
-  Result<void> Remove();
+  // puts the folder on the disk unless told not to (one sync after many
+  // removals): no other copy ever finds the name there unheld.
+  Result<void> Remove(bool sync_folder = true);
 
  private:
   enum class State { None, Held, Busy };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,6 +94,58 @@ TEST(Os, AFailedSyncTellsWhetherTheFileWasReplaced) {
   }
 #endif
 }
+
+#ifndef _WIN32
+// A file system that cannot sync a folder at all (a CIFS share answers
+// EINVAL, some others EBADF): every write there goes on, its file in place,
+// a run's mark is made and removed, and that is said once a run, naming the
+// folder. Any other failed sync of a folder is still a failure.
+TEST(Os, AFolderThatCannotBeSyncedHereIsNoFailure) {
+  struct Case {
+    std::string name;
+    int err;
+    bool fails;
+  };
+  static int err = 0;
+  for (const Case& c : {Case{"EINVAL", EINVAL, false}, Case{"EBADF", EBADF, false}, Case{"EIO", EIO, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    err = c.err;
+    const auto old = engine::detail::SetFolderSyncForTest([](int) {
+      errno = err;
+      return -1;
+    });
+    testing::internal::CaptureStdout();
+    auto first = engine::WriteFileAtomic(dir.path + "/a.json", "one");
+    auto second = engine::WriteFileAtomic(dir.path + "/b.json", "two");
+    auto mark = engine::RunMark::Make(dir.path);
+    auto removed = mark ? mark->Remove() : engine::Result<void>{};
+    const std::string logged = testing::internal::GetCapturedStdout();
+    engine::detail::SetFolderSyncForTest(old);
+    // In place whatever the sync said.
+    EXPECT_EQ(Slurp(dir.path + "/a.json"), "one");
+    EXPECT_EQ(Slurp(dir.path + "/b.json"), "two");
+    if (c.fails) {
+      ASSERT_FALSE(first);
+      EXPECT_TRUE(first.error().Is(engine::ErrorKind::NotDurable));
+      EXPECT_EQ(first.error().Message(), "sync " + dir.path + ": Input/output error");
+      EXPECT_FALSE(second);
+      EXPECT_FALSE(mark);
+      EXPECT_EQ(logged.find("cannot be synced"), std::string::npos) << logged;
+      continue;
+    }
+    EXPECT_TRUE(first) << first.error().Message();
+    EXPECT_TRUE(second) << second.error().Message();
+    ASSERT_TRUE(mark) << mark.error().Message();
+    EXPECT_TRUE(removed) << removed.error().Message();
+    const std::string named = "the folder " + dir.path + " cannot be synced here (" + std::strerror(c.err) +
+                              "): files are written there without that sync\n";
+    const auto at = logged.find(named);
+    EXPECT_NE(at, std::string::npos) << logged;
+    EXPECT_EQ(logged.find("cannot be synced", at + named.size()), std::string::npos) << logged;
+  }
+}
+#endif
 
 // What a starting copy of the game finds while another copy writes: the
 // write's temporary file in the folder, about to be renamed.

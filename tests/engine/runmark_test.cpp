@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,13 @@
 #include "engine/os.hpp"
 #include "engine/ownfiles.hpp"
 #include "support/portable.hpp"
+
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -72,6 +82,11 @@ class AtStep {
   engine::detail::RunStepFn old_ = nullptr;
 };
 
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A look at the folder that counts how often it noted ended runs.
 struct Look {
   int noted = 0;
@@ -118,19 +133,25 @@ TEST(RunMarks, AHeldMarkIsARunGoingOnAndAnUnheldOneARunThatEnded) {
   EXPECT_EQ(look.noted, 1);
 }
 
+// Ends that cannot be noted keep a mark, one for them all: each says the
+// same, and a later look notes them once.
 TEST(RunMarks, AnEndThatCannotBeNotedKeepsItsMark) {
-  Folder f;
-  { ASSERT_TRUE(engine::RunMark::Make(f.path)); }
-  Look look;
-  auto found = look.At(f.path, engine::Fail(engine::Errorf("disk full")));
-  ASSERT_FALSE(found);
-  EXPECT_EQ(found.error().Message(), "disk full");
-  EXPECT_EQ(f.Marks().size(), 1u);
-  found = look.At(f.path);
-  ASSERT_TRUE(found);
-  EXPECT_TRUE(*found);
-  EXPECT_TRUE(f.Marks().empty());
-  EXPECT_EQ(look.noted, 2);
+  for (int killed : {1, 3}) {
+    SCOPED_TRACE(killed);
+    Folder f;
+    for (int i = 0; i < killed; ++i) ASSERT_TRUE(engine::RunMark::Make(f.path));
+    Look look;
+    auto found = look.At(f.path, engine::Fail(engine::Errorf("disk full")));
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().Message(), "disk full");
+    EXPECT_EQ(f.Marks().size(), 1u);
+    // Kept unheld: to another look it is a run that ended.
+    found = look.At(f.path);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(*found);
+    EXPECT_TRUE(f.Marks().empty());
+    EXPECT_EQ(look.noted, 2);
+  }
 }
 
 TEST(RunMarks, OnlyTheMarksThemselvesAreRuns) {
@@ -163,6 +184,12 @@ int FailingSync(int) {
   errno = EIO;
   return -1;
 }
+
+// As a file system without locks answers.
+int FailingLock(int, int) {
+  errno = ENOLCK;
+  return -1;
+}
 #endif
 
 TEST(RunMarks, AMarkThatCannotBeMadeHeldOrPutOnTheDiskLeavesNothing) {
@@ -173,27 +200,14 @@ TEST(RunMarks, AMarkThatCannotBeMadeHeldOrPutOnTheDiskLeavesNothing) {
     std::function<void()> after;                // undoes it
     std::string error;                          // the start of the error, after the folder
   };
-  // A look holding the new mark when it is to be locked; it then removes it.
-  static std::unique_ptr<engine::ownfiles::FileLock> looking;
-  static std::unique_ptr<AtStep> at;
   std::vector<Case> cases = {
       {"no folder", "/none", [](const Folder&) {}, [] {}, "lock {}/none/.newrun-"},
-      {"its new name held by a look", "",
-       [](const Folder& f) {
-         at = std::make_unique<AtStep>("opened", f.path + "/.newrun-", [](const std::string& path) {
-           looking = std::make_unique<engine::ownfiles::FileLock>(
-               path, engine::ownfiles::FileLock::Mode::AloneIfFree, "run", engine::ownfiles::FileLock::Open::Existing);
-         });
-       },
-       [] {
-         ASSERT_TRUE(at->Ran());
-         EXPECT_TRUE(looking->Held());
-         EXPECT_TRUE(looking->Remove());
-         at.reset();
-       },
-       "lock {}/.newrun-"},
   };
 #ifndef _WIN32
+  // A file system without locks: no look could ever take the new mark away.
+  static engine::detail::LockFn old_lock;
+  cases.push_back({"no locks", "", [](const Folder&) { old_lock = engine::detail::SetLockForTest(FailingLock); },
+                   [] { engine::detail::SetLockForTest(old_lock); }, "lock {}/.newrun-"});
   // Windows flushes the file's data (FlushFileBuffers) and has no folder to
   // sync; these go through the POSIX form's hooks.
   static engine::detail::SyncFn old;
@@ -217,32 +231,46 @@ TEST(RunMarks, AMarkThatCannotBeMadeHeldOrPutOnTheDiskLeavesNothing) {
   }
 }
 
-// Another copy's look stepping in anywhere while this one makes its mark:
-// it never takes the new mark for a run that ended.
+// Another copy's look stepping in anywhere while this one makes its mark
+// (a copy stopped there, a debugger): it never takes the new mark for a run
+// that ended, and the run is marked all the same. A look that found the
+// new name before its lock takes it for what a killed copy left, and
+// removes it: the mark is made again under another name.
 TEST(RunMarks, ALookWhileAMarkIsMadeNeverTakesIt) {
   struct Case {
     std::string name;
     std::string step;  // of the make's, on its new name
-    bool made;         // else the look took the new name for a leftover
+    bool holds;        // the look holds the new name then, and removes it after; else it looks whole
   };
-  for (const Case& c : {Case{"before its lock", "opened", false}, Case{"before its rename", "held", true}}) {
+  for (const Case& c : {Case{"before its lock", "opened", false}, Case{"held by a look before its lock", "opened", true},
+                        Case{"before its rename", "held", false}}) {
     SCOPED_TRACE(c.name);
     Folder f;
     Look look;
-    AtStep at(c.step, f.path + "/.newrun-", [&](const std::string&) {
+    std::unique_ptr<engine::ownfiles::FileLock> looking;
+    AtStep at(c.step, f.path + "/.newrun-", [&](const std::string& path) {
+      if (c.holds) {
+        looking = std::make_unique<engine::ownfiles::FileLock>(
+            path, engine::ownfiles::FileLock::Mode::AloneIfFree, "run", engine::ownfiles::FileLock::Open::Existing);
+        EXPECT_TRUE(looking->Held());
+        return;
+      }
       auto found = look.At(f.path);
       EXPECT_TRUE(found) << found.error().Message();
     });
     auto mark = engine::RunMark::Make(f.path);
     ASSERT_TRUE(at.Ran());
+    if (looking) {
+      EXPECT_TRUE(looking->Remove());
+    }
     EXPECT_EQ(look.noted, 0);
-    EXPECT_EQ(mark.has_value(), c.made);
-    EXPECT_EQ(f.Entries().size(), c.made ? 1u : 0u);
-    // Made, it is held: a later look takes it for a run that goes on.
+    ASSERT_TRUE(mark) << mark.error().Message();
+    EXPECT_EQ(f.Entries(), std::vector<std::string>{fs::path(mark->Path()).filename().string()});
+    // It is held: a later look takes it for a run that goes on.
     auto found = look.At(f.path);
     ASSERT_TRUE(found) << found.error().Message();
     EXPECT_FALSE(*found);
-    EXPECT_EQ(f.Marks().size(), c.made ? 1u : 0u);
+    EXPECT_EQ(f.Marks().size(), 1u);
   }
 }
 
@@ -345,5 +373,167 @@ TEST(RunMarks, NoCopyStoppedAnywhereKeepsAnotherFromMarkingOrLooking) {
   }
 }
 
+
+// A look holding the ended runs it found (a preface asking about them): to
+// every other look they are runs going on; let go, they stay; taken, they go.
+TEST(RunMarks, EndedRunsHeldAreRunsGoingOnToEveryOtherLook) {
+  Folder f;
+  for (int kill = 0; kill < 2; ++kill) ASSERT_TRUE(engine::RunMark::Make(f.path));
+  Look look;
+  {
+    auto held = engine::EndedRuns::Hold(f.path);
+    EXPECT_FALSE(held.Empty());
+    auto found = look.At(f.path);
+    ASSERT_TRUE(found) << found.error().Message();
+    EXPECT_FALSE(*found);
+    EXPECT_TRUE(engine::EndedRuns::Hold(f.path).Empty());
+  }
+  EXPECT_EQ(f.Marks().size(), 2u);
+  auto held = engine::EndedRuns::Hold(f.path);
+  held.Take();
+  EXPECT_TRUE(f.Entries().empty());
+  EXPECT_TRUE(engine::EndedRuns::Hold(f.path + "/none").Empty());
+  EXPECT_EQ(look.noted, 0);
+}
+
+#ifndef _WIN32
+// The body of a test run in a child of its own (a limit or a user of its
+// own there): its exit code says what failed, its standard error how.
+template <class Body>
+void InAChild(Body body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const int code = body();
+        std::fflush(nullptr);
+        std::_Exit(code);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Thousands of marks that runs killed one after another left, past the
+// limit on open files: one look takes them all, and notes them once.
+TEST(RunMarks, ALookTakesEveryStaleMarkWithinTheOpenFileLimit) {
+  InAChild([] {
+    Folder f;
+    constexpr int kMarks = 200;
+    for (int i = 0; i < kMarks; ++i) {
+      std::FILE* made = std::fopen(fmt::format("{}/.run-{}-abcdef", f.path, i).c_str(), "w");
+      if (made == nullptr) return 2;
+      std::fclose(made);
+    }
+    // Room for a few dozen more files than are open now: far fewer than the
+    // marks.
+    int highest = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = rlim_t(highest + 1 + 48);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    Look look;
+    auto found = look.At(f.path);
+    if (!found || !*found || look.noted != 1) {
+      std::fprintf(stderr, "found %d, noted %d\n", found ? int(*found) : -1, look.noted);
+      return 4;
+    }
+    if (!f.Marks().empty()) {
+      std::fprintf(stderr, "%zu marks left\n", f.Marks().size());
+      return 5;
+    }
+    return 0;
+  });
+}
+
+// The marks of another user's run (one under sudo): held through a read-only
+// open, and taken, where this user may read them; named once in the log
+// where it may not. Here they are this user's own files barred to it (0444,
+// 0000); as root the child first gives up the capabilities that let it past
+// a file's mode.
+TEST(RunMarks, AnotherUsersMarkIsTakenWhereItMayBeRead) {
+  InAChild([] {
+    if (geteuid() == 0) {
+      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct none[2]{};
+      if (syscall(SYS_capset, &header, none) != 0) return 2;
+    }
+    Folder readable, barred;
+    auto leave = [](const Folder& f, mode_t mode) {
+      const std::string path = f.path + "/.run-1-abcdef";
+      std::ofstream(path) << "";
+      fs::permissions(path, fs::perms(mode));
+      return path;
+    };
+    leave(readable, 0444);
+    const std::string barred_mark = leave(barred, 0000);
+    testing::internal::CaptureStdout();
+    Look look;
+    auto taken = look.At(readable.path);
+    auto left = look.At(barred.path);
+    auto again = look.At(barred.path);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    if (!taken || !*taken || look.noted != 1 || !readable.Marks().empty()) {
+      std::fprintf(stderr, "readable: %s, noted %d\n", taken ? (*taken ? "taken" : "none") : taken.error().Message().c_str(),
+                   look.noted);
+      return 3;
+    }
+    if (!left || *left || !again || *again || barred.Marks().size() != 1) return 4;
+    const std::string named = "the run mark " + barred_mark + " cannot be held here (Permission denied): it is left alone";
+    const auto at = logged.find(named);
+    if (at == std::string::npos || logged.find(named, at + 1) != std::string::npos) {
+      std::fprintf(stderr, "log: %s\n", logged.c_str());
+      return 5;
+    }
+    return 0;
+  });
+}
+#endif
+
+// A file held alone by one copy (the abnormal-end marker while a preface
+// asks about it): no other holds it meanwhile; one that goes as it is held
+// is missing to a look, and made again by a write.
+TEST(FileHolds, OneCopyHoldsTheFileAtATime) {
+  Folder f;
+  const std::string path = f.path + "/marker";
+  auto missing = engine::FileHold::Take(path, false);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().Is(engine::ErrorKind::NotExist)) << missing.error().Message();
+  EXPECT_FALSE(fs::exists(path));
+  {
+    auto writer = engine::FileHold::Take(path, true);
+    ASSERT_TRUE(writer) << writer.error().Message();
+    ASSERT_TRUE(writer->Rewrite("a longer text"));
+    ASSERT_TRUE(writer->Rewrite("short"));
+    for (bool make : {false, true}) {
+      auto other = engine::FileHold::Take(path, make);
+      ASSERT_FALSE(other);
+      EXPECT_TRUE(other.error().Is(engine::ErrorKind::Busy));
+      EXPECT_EQ(other.error().Message(), "lock " + path + ": another copy of the game holds it");
+    }
+  }
+  EXPECT_EQ(Slurp(path), "short");
+  auto asker = engine::FileHold::Take(path, false);
+  ASSERT_TRUE(asker) << asker.error().Message();
+  ASSERT_TRUE(asker->Remove());
+  EXPECT_EQ(asker->Path(), "");
+  EXPECT_FALSE(fs::exists(path));
+
+  // Its holder removes it between another's open and its lock.
+  for (bool make : {false, true}) {
+    SCOPED_TRACE(make);
+    std::ofstream(path, std::ios::binary) << "there";
+    AtStep at("opened", path, [](const std::string& p) { fs::remove(fs::path(p)); });
+    auto late = engine::FileHold::Take(path, make);
+    ASSERT_TRUE(at.Ran());
+    if (make) {
+      ASSERT_TRUE(late) << late.error().Message();
+      ASSERT_TRUE(late->Rewrite("made again"));
+      EXPECT_EQ(Slurp(path), "made again");
+    } else {
+      ASSERT_FALSE(late);
+      EXPECT_TRUE(late.error().Is(engine::ErrorKind::NotExist)) << late.error().Message();
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -21,29 +20,25 @@ namespace fs = std::filesystem;
 bool begun = false;
 std::optional<engine::RunMark> mark;
 bool mark_failed = false;  // logged once a run; the mark is tried again
-// The save folders (by language) where this start found a run that ended
-// unseen beside an automatic save: offered at this start whether or not
-// their marker could be written.
-std::set<std::string> offers;
 
-// The marks of runs that ended unseen in one language's save folder. Each
-// is taken once: its automatic save is offered (by the marker, and by this
-// start), or the failure is named in the log, and its mark goes.
+// The marks of runs that ended unseen in one language's save folder. Where
+// there is an automatic save to offer, the marker offers it at the next
+// preface there; a marker that cannot be written keeps one of the marks in
+// its place, for that preface to find.
 void TakeEndedRunsIn(const fs::path& folder) {
   bool offered = false;
   auto found = engine::TakeEndedRuns(folder.string(), [&]() -> engine::Result<void> {
     std::error_code ec;
     // Nothing to offer yet (that run ended before its first scene change).
     if (!fs::is_regular_file(folder / (std::string(AutoSlot) + ".json"), ec)) return {};
+    if (auto r = WriteAbnormalEndIn(folder.string()); !r) return r;
     offered = true;
-    offers.insert(folder.filename().string());
-    // A later start would ask again for the same end if the mark stayed:
-    // the marker is only for a later start in that language.
-    if (auto r = WriteAbnormalEndIn(folder.string()); !r) engine::LogLine(r.error().Message());
     return {};
   });
   if (!found) {
-    engine::Logf("failed to look for runs that ended unseen: {}", found.error().Message());
+    engine::Logf("a run ended unseen (killed, or the power was cut): the automatic save in {} is offered by its run's "
+                 "mark, kept there until a preface in that language asks ({})",
+                 folder.string(), found.error().Message());
   } else if (*found && offered) {
     engine::Logf("a run ended unseen (killed, or the power was cut): the automatic save in {} is offered",
                  folder.string());
@@ -57,7 +52,6 @@ void TakeEndedRunsIn(const fs::path& folder) {
 
 void BeginRun() {
   begun = true;
-  offers.clear();
   const fs::path saves = fs::path(settings::UserConfigDir()) / "SavesDir";
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(saves, ec)) {
@@ -65,8 +59,6 @@ void BeginRun() {
     if (e.is_directory(ignored) && !e.is_symlink(ignored)) TakeEndedRunsIn(e.path());
   }
 }
-
-bool TakeUnseenEndOffer() { return offers.erase(settings::Current().Lang) != 0; }
 
 void MarkRun() {
   // The language menu's pick is not yet known there; no save folder
@@ -86,6 +78,8 @@ void MarkRun() {
 void EndRun() {
   begun = false;
   mark_failed = false;
+  // What its preface asked about unanswered stays for the next start.
+  LetAbnormalEndGo();
   if (!mark) return;
   if (auto r = mark->Remove(); !r) engine::Logf("failed to remove the run's mark: {}", r.error().Message());
   mark.reset();

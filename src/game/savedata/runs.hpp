@@ -7,15 +7,13 @@ namespace game::savedata {
 
 // Begins the run, at start-up, before any scene: in the save folder of every
 // language, the marks of runs that ended unseen are taken, and where an
-// automatic save is there to offer, it is offered at this start
-// (TakeUnseenEndOffer) and the abnormal-end marker is written for a later
-// one; what is found, and a marker that cannot be written, is logged. From
-// then on MarkRun marks this run.
+// automatic save is there to offer, the abnormal-end marker is written for
+// the next preface in that language. Where it cannot be written, one of the
+// marks stays in its place, for that preface to find (ClaimAbnormalEnd):
+// nothing is offered from memory, and a start that ends at its language
+// menu or plays another language loses no end. What is found, and where it
+// is kept, is logged. From then on MarkRun marks this run.
 void BeginRun();
-
-// Whether this start found a run that ended unseen beside an automatic save
-// in the current language's save folder; true once a start.
-bool TakeUnseenEndOffer();
 
 // Marks this run in the current language's save folder, from the first
 // scene past the language menu, at each call until it is made; the first
@@ -23,7 +21,8 @@ bool TakeUnseenEndOffer();
 void MarkRun();
 
 // A clean end (the title's quit, the window closed): the run's mark goes,
-// and the run is over.
+// and the run is over. What its preface asked about, unanswered, is let go
+// and stays for the next start.
 void EndRun();
 
 }  // namespace game::savedata

@@ -503,6 +503,14 @@ void Scolds::Add(const resource::ScoldReason& reason) {
 namespace {
 constexpr std::string_view kAbnormalEndName = "abnormal_end";
 std::string AbnormalEndPath() { return (fs::path(Dir()) / kAbnormalEndName).string(); }
+
+// What this run's preface asks about, held until the answer.
+struct AbnormalEndClaim {
+  std::string folder;
+  std::optional<engine::FileHold> marker;
+  engine::EndedRuns ended;
+};
+std::optional<AbnormalEndClaim> claim;
 }  // namespace
 
 engine::Result<void> WriteAbnormalEnd() {
@@ -519,19 +527,54 @@ engine::Result<void> WriteAbnormalEndIn(const std::string& folder) {
   // another copy keeps that lock, and the next start must still ask. A link
   // in its place is not followed.
   const std::string path = (fs::path(folder) / kAbnormalEndName).string();
-  auto file = engine::OpenForRewrite(path);
-  if (!file) return engine::Fail(engine::Wrapf(file.error(), "failed to create abnormal end file"));
-  const bool written = std::fwrite(text.data(), 1, text.size(), *file) == text.size() && std::fflush(*file) == 0;
-  const int err = errno;
-  // Its content is never read: a failed close changes nothing.
-  std::fclose(*file);
-  if (!written) {
-    return engine::Fail(engine::Wrapf(engine::Errorf("write {}: {}", path, std::strerror(err)), "failed to write abnormal end file"));
+  if (claim && claim->marker && claim->marker->Path() == path) return {};
+  auto held = engine::FileHold::Take(path, true);
+  if (!held) return engine::Fail(engine::Wrapf(held.error(), "failed to create abnormal end file"));
+  if (auto written = held->Rewrite(text); !written) {
+    return engine::Fail(engine::Wrapf(written.error(), "failed to write abnormal end file"));
   }
   return {};
 }
 
+bool ClaimAbnormalEnd() {
+  // Still held (a preface gone before its answer): asked again.
+  if (claim && claim->folder == Dir()) return true;
+  claim.reset();
+  AbnormalEndClaim found;
+  found.folder = Dir();
+  auto present = CheckAbnormalEnd();
+  // A check that fails counts as no marker.
+  if (!present) engine::LogLine(present.error().Message());
+  if (present && *present) {
+    auto held = engine::FileHold::Take(AbnormalEndPath(), false);
+    if (held) {
+      found.marker = std::move(*held);
+    } else if (held.error().Is(engine::ErrorKind::Busy)) {
+      engine::Logf("another copy of the game asks about the abnormal end noted in {}: it is not asked here", Dir());
+    } else if (!held.error().Is(engine::ErrorKind::NotExist)) {
+      engine::LogLine(engine::Wrapf(held.error(), "failed to check abnormal end file").Message());
+    }
+  }
+  // Runs that ended unseen before their first scene change left nothing to
+  // offer; their marks are the next start's to clear.
+  std::error_code ec;
+  if (fs::is_regular_file(SlotPath(AutoSlot), ec)) found.ended = engine::EndedRuns::Hold(Dir());
+  if (!found.marker && found.ended.Empty()) return false;
+  claim = std::move(found);
+  return true;
+}
+
 engine::Result<void> DeleteAbnormalEnd() {
+  if (claim) {
+    AbnormalEndClaim answered = std::move(*claim);
+    claim.reset();
+    answered.ended.Take();
+    if (!answered.marker) return {};
+    if (auto removed = answered.marker->Remove(); !removed) {
+      return engine::Fail(engine::Wrapf(removed.error(), "failed to remove abnormal end file"));
+    }
+    return {};
+  }
   const std::string path = AbnormalEndPath();
   std::error_code ec;
   bool removed = fs::remove(path, ec);
@@ -541,6 +584,8 @@ engine::Result<void> DeleteAbnormalEnd() {
   }
   return {};
 }
+
+void LetAbnormalEndGo() { claim.reset(); }
 
 engine::Result<bool> CheckAbnormalEnd() {
   const std::string path = AbnormalEndPath();

@@ -239,11 +239,28 @@ class Scolds : public std::map<resource::ScoldReason, ScoldStatus> {
   void Add(const resource::ScoldReason& reason);
 };
 
-// The abnormal-end marker in the save folder.
+// The abnormal-end marker in the save folder. It is held while it is
+// written: while a preface asks about it (another copy's), the answer would
+// remove this end with the one asked about, and the write fails (kind
+// Busy); the caller keeps the run's mark for a later start. While this
+// run's own preface asks about it, it is there: nothing is written.
 engine::Result<void> WriteAbnormalEnd();
 // The same in the given save folder (that of any language).
 engine::Result<void> WriteAbnormalEndIn(const std::string& folder);
+// The preface's look: whether an end is to be asked about in the save
+// folder, that is the marker, or the marks of runs that ended unseen beside
+// an automatic save (where the marker could not be written). What is found
+// is held for this run until the answer (DeleteAbnormalEnd) or the run's
+// end (EndRun, or its process ending, which leave it for the next start):
+// no other copy's preface asks about it meanwhile. A marker another copy's
+// preface holds, and a failed check, are logged; they ask nothing here.
+bool ClaimAbnormalEnd();
+// The answer: what this run's preface holds goes (the marker through its
+// hold, and the marks). Without a claim, the marker in the save folder goes.
 engine::Result<void> DeleteAbnormalEnd();
+// Lets go of what this run's preface holds, unanswered (the run's end): it
+// stays for the next start.
+void LetAbnormalEndGo();
 engine::Result<bool> CheckAbnormalEnd();
 
 }  // namespace game::savedata

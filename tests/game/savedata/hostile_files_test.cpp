@@ -22,6 +22,7 @@
 #include "engine/dotenv.hpp"
 #include "engine/os.hpp"
 #include "game/savedata/global/global.hpp"
+#include "game/savedata/runs.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/scene/game.hpp"
 #include "game/settings/settings.hpp"
@@ -329,6 +330,44 @@ TEST(HostileFiles, FailedFolderSyncIsReported) {
   EXPECT_TRUE(savedata::Data{}.Save("4"));
 #endif
 }
+
+#ifndef _WIN32
+// A configuration folder on a file system that cannot sync folders (a CIFS
+// share answers EINVAL): the run is marked, and every file of the game is
+// written there as anywhere, with one line in the log for the run.
+TEST(HostileFiles, AFolderThatCannotBeSyncedPlaysOn) {
+  TempConfig cfg("en");
+  using namespace game;
+  auto old = engine::detail::SetFolderSyncForTest([](int) {
+    errno = EINVAL;
+    return -1;
+  });
+  testing::internal::CaptureStdout();
+  auto made = savedata::MakeDir();
+  auto settings_saved = settings::Save();
+  savedata::BeginRun();
+  savedata::MarkRun();
+  auto autosaved = savedata::Data{}.Save("auto");
+  auto slot_saved = savedata::Data{}.Save("3");
+  auto global_saved = savedata::global::SetLastClearedRoute("g");
+  const std::string logged = testing::internal::GetCapturedStdout();
+  engine::detail::SetFolderSyncForTest(old);
+  EXPECT_TRUE(made) << made.error().Message();
+  EXPECT_TRUE(settings_saved) << settings_saved.error().Message();
+  EXPECT_TRUE(autosaved) << autosaved.error().Message();
+  EXPECT_TRUE(slot_saved) << slot_saved.error().Message();
+  EXPECT_TRUE(global_saved) << global_saved.error().Message();
+  int marks = 0;
+  for (const auto& e : fs::directory_iterator(savedata::Dir())) marks += e.path().filename().string().starts_with(".run-");
+  EXPECT_EQ(marks, 1);
+  const std::string said = " cannot be synced here (Invalid argument): files are written there without that sync\n";
+  const auto at = logged.find(said);
+  EXPECT_NE(at, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(said, at + 1), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("failed"), std::string::npos) << logged;
+  savedata::EndRun();
+}
+#endif
 
 TEST(HostileFiles, AbnormalEndMarkerGoesWhereTheNextStartLooks) {
   TempConfig cfg("en");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,88 +82,201 @@ TEST(Runs, AStartNotesTheRunsThatEndedUnseenInEveryLanguage) {
   EXPECT_TRUE(RunMarksIn(SaveFolder("ja")).empty());
   EXPECT_TRUE(RunMarksIn(SaveFolder("en")).empty());
   EXPECT_EQ(RunMarksIn(SaveFolder("zh-cn")).size(), 1u);
-  // This start offers it only in its own language, once.
-  EXPECT_FALSE(game::savedata::TakeUnseenEndOffer());
+  // The marker offers it, at a preface in that language: nothing in this
+  // start's own, whose run left no automatic save.
+  EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
   game::settings::Current().Lang = "ja";
-  EXPECT_TRUE(game::savedata::TakeUnseenEndOffer());
-  EXPECT_FALSE(game::savedata::TakeUnseenEndOffer());
+  EXPECT_TRUE(game::savedata::ClaimAbnormalEnd());
+  ASSERT_TRUE(game::savedata::DeleteAbnormalEnd());
 
   // Each end is noted once: the next start finds nothing more.
-  ASSERT_TRUE(game::savedata::DeleteAbnormalEnd());
   testing::internal::CaptureStdout();
+  game::savedata::EndRun();
   game::savedata::BeginRun();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(fs::exists(SaveFolder("ja") + "/abnormal_end"));
-  EXPECT_FALSE(game::savedata::TakeUnseenEndOffer());
+  EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+  // A run killed since, before its first scene change: its preface has
+  // nothing to offer, and leaves its mark for the next start to clear.
+  LeaveEndedMark(SaveFolder("ja"));
+  fs::remove(SaveFolder("ja") + "/auto.json");
+  EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+  EXPECT_EQ(RunMarksIn(SaveFolder("ja")).size(), 1u);
   game::savedata::EndRun();
 }
 
 // A marker that cannot be written (something else in its place, a full
-// disk) keeps no end for later: this start offers it, the failure is named,
-// and the marks go, so that the next start asks nothing more about them.
-TEST(Runs, AnEndedRunIsTakenOnceWhereItsMarkerCannotBeWritten) {
+// disk) leaves one of the ended runs' marks in its place, through every
+// start until a preface in that language asks: a start closed at its
+// language menu, or one that plays another language, loses no end. The
+// preface holds it while it asks: another copy starting meanwhile takes it
+// for a run going on, and a start closed at the question leaves it for the
+// next one.
+TEST(Runs, AnEndWhoseMarkerCannotBeWrittenKeepsAMarkUntilAPrefaceAsks) {
   struct Case {
     std::string name;
-    // Puts the fault in place; what it gives lasts while the start looks.
-    std::function<std::shared_ptr<void>(const std::string& marker)> fault;
-    std::string named;  // in the log: the marker's path between these
-    std::string why;
+    std::function<void(const std::string& marker)> place;  // what is in the marker's place
+    bool full_disk;                                       // at each start's look
+    std::string why;  // in the log, after the marker's path; empty where the limit cuts the log
   };
   std::vector<Case> cases = {
-      {"a folder in its place",
-       [](const std::string& m) {
-         WriteFile(m + "/kept.txt", "kept");
-         return nullptr;
-       },
-       "failed to create abnormal end file: open ", ": not a regular file"},
+      {"a folder in its place", [](const std::string& m) { WriteFile(m + "/kept.txt", "kept"); }, false,
+       ": not a regular file"},
   };
 #ifndef _WIN32
-  cases.push_back({"a pipe in its place",
-                   [](const std::string& m) {
-                     EXPECT_EQ(mkfifo(m.c_str(), 0644), 0);
-                     return nullptr;
-                   },
-                   "failed to create abnormal end file: open ", ": not a regular file"});
-  cases.push_back({"a link in its place",
-                   [](const std::string& m) {
-                     fs::create_symlink(m + ".target", m);
-                     return nullptr;
-                   },
-                   "failed to create abnormal end file: open ", ": a link is in its place (not followed)"});
-  // The marker is made, empty, and its write fails. The limit cuts the
-  // captured log as well: only the marks and the offer are seen.
-  cases.push_back({"a full disk", [](const std::string&) { return std::make_shared<testing_support::FileSizeLimit>(0); }, "", ""});
+  cases.push_back({"a pipe in its place", [](const std::string& m) { EXPECT_EQ(mkfifo(m.c_str(), 0644), 0); }, false,
+                   ": not a regular file"});
+  cases.push_back({"a link in its place", [](const std::string& m) { fs::create_symlink(m + ".target", m); }, false,
+                   ": a link is in its place (not followed)"});
+  // The marker is made, empty, and its write fails.
+  cases.push_back({"a full disk", [](const std::string&) {}, true, ""});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempConfig cfg("en");
-    const std::string marker = Native(SaveFolder("en") + "/abnormal_end");
-    // Runs killed one after another, each leaving its mark.
-    for (int kill = 0; kill < 3; ++kill) LeaveEndedMark(SaveFolder("en"));
-    WriteFile(SaveFolder("en") + "/auto.json", "{}");
-    testing::internal::CaptureStdout();
-    {
-      auto fault = c.fault(marker);
-      game::savedata::BeginRun();
+    const std::string ja = SaveFolder("ja");
+    const std::string marker = Native(ja + "/abnormal_end");
+    // Japanese runs killed one after another, each leaving its mark.
+    for (int kill = 0; kill < 3; ++kill) LeaveEndedMark(ja);
+    WriteFile(ja + "/auto.json", "{}");
+    c.place(marker);
+    auto start = [&] {
+      testing::internal::CaptureStdout();
+      {
+#ifndef _WIN32
+        std::optional<testing_support::FileSizeLimit> full;
+        if (c.full_disk) full.emplace(0);
+#endif
+        game::savedata::BeginRun();
+      }
+      return testing::internal::GetCapturedStdout();
+    };
+    // English starts: one closed at its language menu, one that plays.
+    for (int english = 0; english < 2; ++english) {
+      SCOPED_TRACE(english);
+      game::settings::Current().Lang = "en";
+      const std::string logged = start();
+      EXPECT_EQ(RunMarksIn(ja).size(), 1u);
+      if (!c.why.empty()) {
+        const std::string named = "a run ended unseen (killed, or the power was cut): the automatic save in " +
+                                  Native(ja) + " is offered by its run's mark, kept there until a preface in that "
+                                  "language asks (failed to create abnormal end file: open " + marker + c.why + ")\n";
+        const auto at = logged.find(named);
+        EXPECT_NE(at, std::string::npos) << logged;
+        EXPECT_EQ(logged.find("a run ended unseen", at + 1), std::string::npos) << logged;
+      }
+      if (english == 1) {
+        EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+      }
+      game::savedata::EndRun();
     }
-    const std::string logged = testing::internal::GetCapturedStdout();
-    if (!c.named.empty()) {
-      const std::string named = c.named + marker + c.why + "\n";
-      const auto at = logged.find(named);
-      EXPECT_NE(at, std::string::npos) << logged;
-      EXPECT_EQ(logged.find(named, at + 1), std::string::npos) << logged;
-      EXPECT_NE(logged.find("the automatic save in " + Native(SaveFolder("en")) + " is offered\n"), std::string::npos)
-          << logged;
+    // A Japanese start asks; closed at the question, it leaves it for the next.
+    game::settings::Current().Lang = "ja";
+    for (int japanese = 0; japanese < 2; ++japanese) {
+      SCOPED_TRACE(japanese);
+      start();
+      testing::internal::CaptureStdout();
+      const bool asked = game::savedata::ClaimAbnormalEnd();
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(asked);
+      auto found = engine::TakeEndedRuns(ja, [] { return engine::Result<void>{}; });
+      ASSERT_TRUE(found) << found.error().Message();
+      EXPECT_FALSE(*found);
+      EXPECT_TRUE(engine::EndedRuns::Hold(ja).Empty());
+      EXPECT_EQ(RunMarksIn(ja).size(), 1u);
+      if (japanese == 1) break;
+      game::savedata::EndRun();
+      EXPECT_FALSE(engine::EndedRuns::Hold(ja).Empty());
     }
-    EXPECT_TRUE(RunMarksIn(SaveFolder("en")).empty());
-    EXPECT_TRUE(game::savedata::TakeUnseenEndOffer());
-    EXPECT_FALSE(game::savedata::TakeUnseenEndOffer());
-    testing::internal::CaptureStdout();
-    game::savedata::BeginRun();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(game::savedata::TakeUnseenEndOffer());
+    // The answer takes it: asked once, it asks nothing more.
+    ASSERT_TRUE(game::savedata::DeleteAbnormalEnd());
+    EXPECT_TRUE(RunMarksIn(ja).empty());
     game::savedata::EndRun();
+    EXPECT_EQ(start(), "");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+    testing::internal::GetCapturedStdout();
+    game::savedata::EndRun();
+    if (c.full_disk) {
+      EXPECT_FALSE(fs::exists(marker));
+    }
   }
+}
+
+// One end, one question, however many copies start at once (a double
+// click): the preface that asks holds what it asks about, and another
+// copy's finds it held, or answered, and asks nothing. An end that comes
+// while it is asked keeps its mark, for a question of its own.
+TEST(Runs, OneEndIsAskedAboutByOnePreface) {
+  TempConfig cfg("en");
+  const std::string folder = SaveFolder("en");
+  LeaveEndedMark(folder);
+  WriteFile(folder + "/auto.json", "{}");
+  game::savedata::BeginRun();
+  const std::string marker = (fs::path(game::savedata::Dir()) / "abnormal_end").string();
+  ASSERT_TRUE(fs::exists(marker));
+  std::string logged;
+  {
+    // The other start's preface comes first, and asks.
+    auto asking = engine::FileHold::Take(marker, false);
+    ASSERT_TRUE(asking) << asking.error().Message();
+    testing::internal::CaptureStdout();
+    const bool asked = game::savedata::ClaimAbnormalEnd();
+    // A run killed meanwhile, and a third copy starting: its marker is
+    // held, so its mark stays, and that copy's preface asks about it.
+    LeaveEndedMark(folder);
+    game::savedata::EndRun();
+    game::savedata::BeginRun();
+    const bool later_asked = game::savedata::ClaimAbnormalEnd();
+    logged = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(later_asked);
+    ASSERT_TRUE(asking->Remove());
+  }
+  const std::string held_by_another = "another copy of the game asks about the abnormal end noted in " +
+                                      game::savedata::Dir() + ": it is not asked here\n";
+  const auto at = logged.find(held_by_another);
+  EXPECT_NE(at, std::string::npos) << logged;
+  EXPECT_NE(logged.find(held_by_another, at + 1), std::string::npos) << logged;
+  EXPECT_NE(logged.find("is offered by its run's mark, kept there until a preface in that language asks (failed to "
+                        "create abnormal end file: lock " + marker + ": another copy of the game holds it)\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(RunMarksIn(folder).size(), 1u);
+  ASSERT_TRUE(game::savedata::DeleteAbnormalEnd());
+  EXPECT_TRUE(RunMarksIn(folder).empty());
+  // A later preface of this run (after the credits), or of a later start,
+  // asks nothing.
+  EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+  game::savedata::EndRun();
+  game::savedata::BeginRun();
+  EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+  game::savedata::EndRun();
+}
+
+// A fault while this run's preface asks: the marker it holds is there, and
+// stays for the next start, which asks once; the run's mark goes as after
+// any fault that was noted.
+TEST(Runs, AFaultWhileThePrefaceAsksLeavesTheQuestionForTheNextStart) {
+  TempConfig cfg("en");
+  fs::create_directories(SaveFolder("en"));
+  WriteFile(SaveFolder("en") + "/auto.json", "{}");
+  ASSERT_TRUE(game::savedata::WriteAbnormalEnd());
+  game::savedata::BeginRun();
+  game::savedata::MarkRun();
+  ASSERT_TRUE(game::savedata::ClaimAbnormalEnd());
+  testing::internal::CaptureStdout();
+  game::scene::noteAbnormalEnd();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(logged.find("failed to note error"), std::string::npos) << logged;
+  EXPECT_TRUE(RunMarksIn(SaveFolder("en")).empty());
+  game::savedata::BeginRun();
+  EXPECT_TRUE(game::savedata::ClaimAbnormalEnd());
+  ASSERT_TRUE(game::savedata::DeleteAbnormalEnd());
+  game::savedata::EndRun();
+  game::savedata::BeginRun();
+  EXPECT_FALSE(game::savedata::ClaimAbnormalEnd());
+  game::savedata::EndRun();
 }
 
 TEST(Runs, TheRunsOwnMarkLastsUntilItsEndIsSeen) {

@@ -300,9 +300,11 @@ TEST_F(Frontend, PrefaceAsksAfterARunThatEndedUnseen) {
 }
 
 // A run that ended unseen where its marker cannot be written (something
-// else in its place, a full disk) is asked about at the next start all the
-// same, once: the answer is handled as ever, and the start after asks
-// nothing.
+// else in its place, a full disk) is asked about all the same, once, at the
+// first preface in its language, however many starts came and went at
+// their language menu before: the ended runs' mark stays in the marker's
+// place. The answer is handled as ever, takes only what it asked about,
+// and the start after asks nothing.
 TEST_F(Frontend, PrefaceAsksOnceAfterAnUnseenEndWhoseMarkerCannotBeWritten) {
   struct Case {
     std::string name;
@@ -312,18 +314,26 @@ TEST_F(Frontend, PrefaceAsksOnceAfterAnUnseenEndWhoseMarkerCannotBeWritten) {
   std::vector<Case> cases = {{"a folder in its place", false, "no"}, {"a folder in its place", false, "yes"}};
   if (!testing_support::kWindows) cases.push_back({"a full disk", true, "no"});
   const std::string marker = (fs::path(game::savedata::Dir()) / "abnormal_end").string();
+  auto marks = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(game::savedata::Dir())) n += e.path().filename().string().starts_with(".run-");
+    return n;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + ", " + c.answer);
     WriteSlot("auto", "basic", "chapter2");
     for (int kill = 0; kill < 2; ++kill) ASSERT_TRUE(engine::RunMark::Make(game::savedata::Dir()));
     if (!c.full_disk) testing_support::WriteFile(marker + "/kept.txt", "kept");
-    {
+    // A start closed at its language menu, then the one that plays.
+    for (int start = 0; start < 2; ++start) {
 #ifndef _WIN32
       std::optional<testing_support::FileSizeLimit> full;
       if (c.full_disk) full.emplace(0);
 #endif
+      game::savedata::EndRun();
       game::savedata::BeginRun();
     }
+    EXPECT_EQ(marks(), 1);
     testing::internal::CaptureStdout();
     Open("preface");
     Step();
@@ -332,12 +342,10 @@ TEST_F(Frontend, PrefaceAsksOnceAfterAnUnseenEndWhoseMarkerCannotBeWritten) {
     if (asked) Answer(c.answer);
     const std::string logged = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(asked);
+    EXPECT_EQ(logged.find("failed to remove abnormal end file"), std::string::npos) << logged;
     if (c.full_disk) {
       EXPECT_FALSE(fs::exists(marker));
     } else {
-      // The folder stays, named where the answer would remove it.
-      EXPECT_NE(logged.find("failed to remove abnormal end file: remove " + marker + ": "), std::string::npos)
-          << logged;
       EXPECT_EQ(testing_support::ReadFile(marker + "/kept.txt"), "kept");
     }
     if (c.answer == "yes") {
@@ -345,6 +353,7 @@ TEST_F(Frontend, PrefaceAsksOnceAfterAnUnseenEndWhoseMarkerCannotBeWritten) {
       EXPECT_EQ(current<TestScene>()->made.id, "chapter2");
     }
     game::savedata::EndRun();
+    EXPECT_EQ(marks(), 0);
     game::savedata::BeginRun();
     Open("preface");
     Step();

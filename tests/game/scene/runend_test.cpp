@@ -98,6 +98,23 @@ TEST(RunEnd, AKilledRunIsOfferedAtTheNextStartButNotWhileItRuns) {
   EXPECT_TRUE(copies.RunMarks().empty());
 }
 
+// Where the marker cannot be written (here a folder in its place), the
+// killed run's mark itself keeps the end: a later start that is killed at
+// its language menu loses nothing, and the one after finds it still.
+TEST(RunEnd, AKilledRunWhoseMarkerCannotBeWrittenIsKeptThroughStartsThatEndAtTheirMenu) {
+  Copies copies;
+  fs::create_directories(copies.saves() / "abnormal_end" / "kept");
+  copies.Run("first", true, [](const std::string& log) { return Has(log, kAtDay2); });
+  for (const std::string copy : {"second", "third"}) {
+    SCOPED_TRACE(copy);
+    copies.Run(copy, false, [](const std::string& log) { return Has(log, kAtMenu); });
+    const std::string log = copies.Log(copy);
+    EXPECT_TRUE(Has(log, " is offered by its run's mark, kept there until a preface in that language asks (")) << log;
+    EXPECT_EQ(copies.RunMarks().size(), 1u);
+  }
+  EXPECT_TRUE(fs::is_directory(copies.saves() / "abnormal_end" / "kept"));
+}
+
 TEST(RunEnd, ACleanEndAsksNothingNextTime) {
 #ifdef _WIN32
   GTEST_SKIP() << "a program without a window (the offscreen driver) cannot be asked to close on Windows";

@@ -1,7 +1,5 @@
 #include "game/state/preface/preface.hpp"
 
-#include "engine/log.hpp"
-#include "game/savedata/runs.hpp"
 #include "game/savedata/savedata.hpp"
 #include "game/util/input/input.hpp"
 
@@ -9,12 +7,8 @@ namespace game::state::preface {
 
 bool Preface::Update() {
   if (!isLoaded) {
-    auto marker = savedata::CheckAbnormalEnd();
-    // This start's own find asks even where its marker could not be written.
-    const bool unseen = savedata::TakeUnseenEndOffer();
-    // A check that fails counts as no marker.
-    if (!marker) engine::LogLine(marker.error().Message());
-    if (unseen || (marker && *marker)) ConfirmLoadAutosave = windowstate::confirmstate::New("loadautosave");
+    // Held while it is asked: no other copy's preface asks about the same end.
+    if (savedata::ClaimAbnormalEnd()) ConfirmLoadAutosave = windowstate::confirmstate::New("loadautosave");
     isLoaded = true;
   }
   if (ConfirmLoadAutosave) {
