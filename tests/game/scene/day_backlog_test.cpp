@@ -230,10 +230,10 @@ std::string Refusal(Data record, std::vector<std::string> backlog) {
 }
 
 // The start record of each day with every backlog of one key: only the
-// first command begins a day (the next test plays day 3's; a play costs a
-// drawer and a few hundred ticks, the check alone a fraction of a
-// millisecond).
-TEST_F(DayBacklog, AOneKeyBacklogIsRefusedUnlessItIsTheStart) {
+// first command begins a day, and no day waits for the player there (the
+// next test plays day 3's; a play costs a drawer and a few hundred ticks,
+// the check alone a fraction of a millisecond).
+TEST_F(DayBacklog, AOneKeyBacklogIsRefused) {
   int refused = 0;
   for (const Data& start : StartRecords()) {
     const std::string name = Name(start.Progress);
@@ -248,7 +248,7 @@ TEST_F(DayBacklog, AOneKeyBacklogIsRefusedUnlessItIsTheStart) {
         break;
       }
       if (k == 0) {
-        EXPECT_EQ(why, "");
+        EXPECT_EQ(why, "its backlog ends at key \"main-0\", in the middle of a run of day script \"" + name + "\"");
         continue;
       }
       EXPECT_EQ(why, "its backlog key \"" + key + "\" cannot follow the start of day script \"" + name + "\"");
@@ -267,9 +267,10 @@ std::string NotFollowing(const std::vector<std::string>& backlog, std::size_t j,
 }
 
 // The game's own slot of day 3, its backlog with one key dropped, changed or
-// repeated: refused at that key or the next with the check's message, or,
-// where the keys still follow, loaded and played. So are the save itself
-// and the day's start alone.
+// repeated: refused at that key or the next with the check's message (or,
+// where all still follow, for ending in the middle of a run), or, where the
+// day waits for the player after them, loaded and played. So is the save
+// itself.
 TEST_F(DayBacklog, ARealBacklogWithAKeyDroppedChangedOrRepeatedIsRefusedOrPlays) {
   Data start;
   for (const Data& r : StartRecords()) {
@@ -289,7 +290,7 @@ TEST_F(DayBacklog, ARealBacklogWithAKeyDroppedChangedOrRepeatedIsRefusedOrPlays)
   ASSERT_GE(real.size(), 50u);
   sm->GoTo("plain", "", "");
 
-  std::vector<std::vector<std::string>> plays = {{"main-0"}, real};
+  std::vector<std::vector<std::string>> plays = {real};
   for (std::size_t i = 0; i < real.size(); ++i) {
     SCOPED_TRACE(i);
     auto dropped = real, changed = real, repeated = real;
@@ -306,7 +307,7 @@ TEST_F(DayBacklog, ARealBacklogWithAKeyDroppedChangedOrRepeatedIsRefusedOrPlays)
         plays.push_back(c.backlog);
         continue;
       }
-      bool named = false;
+      bool named = why == "its backlog ends at key \"" + c.backlog.back() + "\", in the middle of a run of day script \"3\"";
       for (std::size_t j : c.at) named = named || (j < c.backlog.size() && why == NotFollowing(c.backlog, j, "3"));
       EXPECT_TRUE(named) << why;
     }

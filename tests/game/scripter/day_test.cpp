@@ -382,10 +382,37 @@ TEST(DayScripter, FollowsTheKeysOfTheScriptsPathsOnly) {
   auto d = MakeDay(kPaths);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(d->Follows(c.backlog), c.follows);
+    EXPECT_EQ(d->Follows(c.backlog).keys, c.follows);
   }
   EXPECT_EQ(FaultMessage([&] { d->Follows({"main-0", "main-38"}); }),
             "backlog key main-38 is outside script day test (38 commands)");
+}
+
+// The game saves while the day waits for the player: at a stop, or where
+// a run ended (a death, a goto, the script's end, a jump onto a death).
+TEST(DayScripter, APathRestsWhereTheDayWaitsForThePlayer) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> backlog;
+    bool rests;
+  };
+  const std::vector<Case> cases = {
+      {"at a line", PathThen(3, {}), true},
+      {"at the skit it begins with", PathThen(1, {}), false},
+      {"at an if", PathThen(2, {}), false},
+      {"at a select", PathThen(6, {}), false},
+      {"at a jump back", PathThen(10, {}), false},
+      {"at the jump onto the death", PathThen(30, {}), true},
+      {"at a death", PathThen(28, {30, 31}), true},
+      {"at the goto", PathThen(kFullPath.size(), {}), true},
+      {"off the path", PathThen(0, {1}), false},
+      {"none", {}, false},
+  };
+  auto d = MakeDay(kPaths);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(d->Follows(c.backlog).rests, c.rests);
+  }
 }
 
 // A slot saved where a jump past a death ended its run: the day goes on
@@ -418,7 +445,9 @@ TEST(DayScripter, EveryBacklogTheRunsWriteFollows) {
     testing::internal::CaptureStdout();  // a judge of nobody with a label goes on from the start, logged
     d->Exec();
     for (int step = 0; step < 80; ++step) {
-      ASSERT_EQ(d->Follows(d->Backlog), d->Backlog.size()) << testing::PrintToString(d->Backlog);
+      const auto path = d->Follows(d->Backlog);
+      ASSERT_EQ(path.keys, d->Backlog.size()) << testing::PrintToString(d->Backlog);
+      ASSERT_TRUE(path.rests) << testing::PrintToString(d->Backlog);
       const auto& list = d->Scripts();
       const auto& last = list.at(std::size_t(game::scripter::KeyPosition(d->Backlog.back(), std::int64_t(list.size()), "")));
       if (std::holds_alternative<GoTo>(last)) break;

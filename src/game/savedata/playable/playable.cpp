@@ -84,8 +84,15 @@ engine::Result<void> CheckBacklog(const Data& record) {
     return engine::Fail(engine::Errorf("its backlog key {} is none of day script {}, whose keys are \"main-0\" to \"main-{}\"",
                                        Quoted(key), Quoted(name), size - 1));
   }
-  const std::size_t follows = day.Follows(record.Backlog);
-  if (follows == record.Backlog.size()) return {};
+  const auto path = day.Follows(record.Backlog);
+  const std::size_t follows = path.keys;
+  if (follows == record.Backlog.size()) {
+    if (path.rests) return {};
+    // Saved in the middle of a run, which no save of the game is: resumed,
+    // the day would run that part again and write a path of its own.
+    return engine::Fail(engine::Errorf("its backlog ends at key {}, in the middle of a run of day script {}",
+                                       Quoted(record.Backlog.back()), Quoted(name)));
+  }
   const std::string& key = record.Backlog[follows];
   if (follows == 0) {
     return engine::Fail(engine::Errorf("its backlog key {} cannot follow the start of day script {}", Quoted(key), Quoted(name)));

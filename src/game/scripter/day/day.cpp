@@ -296,10 +296,15 @@ std::vector<std::int64_t> Day::ChoiceLabels() const {
   return to;
 }
 
+bool Day::Rests(const DayScript& cmd) const {
+  if (script::IsContinuous(cmd)) return true;
+  const auto landings = Landings(cmd);
+  return std::any_of(landings.begin(), landings.end(), [this](std::int64_t to) { return RunEndsAt(to); });
+}
+
 std::vector<std::int64_t> Day::Successors(const DayScript& cmd) const {
   std::vector<std::int64_t> next;
-  bool rests = script::IsContinuous(cmd);
-  if (rests) {
+  if (script::IsContinuous(cmd)) {
     if (currentID_ + 1 < program_.Size()) next.push_back(currentID_ + 1);  // Next
   } else {
     // The day restarts, cutting the backlog before the death, or leaves.
@@ -307,18 +312,17 @@ std::vector<std::int64_t> Day::Successors(const DayScript& cmd) const {
     for (std::int64_t to : Landings(cmd)) {
       // In this run, or in the one Next starts after a run that ended here.
       if (to + 1 < program_.Size()) next.push_back(to + 1);
-      rests = rests || RunEndsAt(to);
     }
   }
   // The day waits for the player here: a choice open now starts a run at its label.
-  if (rests) {
+  if (Rests(cmd)) {
     const auto labels = ChoiceLabels();
     next.insert(next.end(), labels.begin(), labels.end());
   }
   return next;
 }
 
-std::size_t Day::Follows(const std::vector<savedata::ScriptKey>& backlog) const {
+Day::Path Day::Follows(const std::vector<savedata::ScriptKey>& backlog) const {
   // The branch state from a new day, built by the built-in handlers only.
   Day walk;
   walk.Name = Name;
@@ -327,15 +331,17 @@ std::size_t Day::Follows(const std::vector<savedata::ScriptKey>& backlog) const 
   walk.EnsureHandlers();
   const std::int64_t size = program_.Size();
   std::vector<std::int64_t> next = {0};  // a new day runs from its first command
+  bool rests = false;
   for (std::size_t i = 0; i < backlog.size(); ++i) {
     const std::int64_t pos = KeyPosition(backlog[i], size, ScriptName());
-    if (std::find(next.begin(), next.end(), pos) == next.end()) return i;
+    if (std::find(next.begin(), next.end(), pos) == next.end()) return {i, false};
     walk.currentID_ = pos;
     const DayScript& cmd = program_.At(pos, ScriptName());
     walk.RunBuiltin(cmd, true);
     next = walk.Successors(cmd);
+    rests = walk.Rests(cmd);
   }
-  return backlog.size();
+  return {backlog.size(), rests};
 }
 
 void Day::Watch() const { scripter::Watch(ScriptName()); }

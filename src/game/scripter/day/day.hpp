@@ -83,12 +83,18 @@ class Day {
   // the run of the last key left it: one that a handler moved onto a death
   // or a goto that did not run goes on after that command.
   void Resume(bool restart);
-  // How much of a saved backlog is a path of this script: the number of its
-  // keys, from the first, that the runs of a new day could have appended one
-  // after another, whichever way the player chose and the tests went (all
-  // of them when every key follows). A key outside the script is a fault,
-  // as in Resume.
-  std::size_t Follows(const std::vector<savedata::ScriptKey>& backlog) const;
+  // How much of a saved backlog is a path of this script: `keys`, the number
+  // of its keys, from the first, that the runs of a new day could have
+  // appended one after another, whichever way the player chose and the
+  // tests went (all of them when every key follows); `rests`, whether all
+  // follow and the day then waits for the player, as it does whenever the
+  // game saves (at a stop, or where a run ended). A key outside the script
+  // is a fault, as in Resume.
+  struct Path {
+    std::size_t keys = 0;
+    bool rests = false;
+  };
+  Path Follows(const std::vector<savedata::ScriptKey>& backlog) const;
 
   std::optional<script::GoTo> DefaultDestination() const { return program_.DefaultDestination(); }
   void Watch() const;
@@ -111,6 +117,9 @@ class Day {
   std::vector<std::int64_t> Landings(const script::DayScript& cmd) const;
   // A run ends at the last command, a death or a goto (Exec).
   bool RunEndsAt(std::int64_t pos) const;
+  // Whether the day waits for the player once the command at currentID_
+  // has run: a stop, or a run that ends there.
+  bool Rests(const script::DayScript& cmd) const;
   // The positions the next key can hold after the command at currentID_,
   // once its built-in handler has run.
   std::vector<std::int64_t> Successors(const script::DayScript& cmd) const;
