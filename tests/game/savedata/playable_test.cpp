@@ -122,9 +122,11 @@ TEST(Playable, ADaysBacklogKeysAreCommandsOfItsScript) {
     std::string refused;
   };
   const std::vector<Case> cases = {
-      {{"day", "7", "7g"}, {"main-0", "main-1"}, ""},
+      {{"day", "7", "7g"}, {"main-0", "main-1", "main-2", "main-3", "main-4"}, ""},
       {{"day", "7", "7g"}, {"main-0", "main-100000"}, "its backlog key \"main-100000\" is none of day script \"7g\""},
-      {{"day", "2", ""}, {"main-0"}, ""},
+      // Saved only where the day waits for the player.
+      {{"day", "7", "7g"}, {"main-0", "main-1"}, "its backlog ends at key \"main-1\", in the middle of a run of day script \"7g\""},
+      {{"day", "2", ""}, {"main-0"}, "its backlog ends at key \"main-0\", in the middle of a run of day script \"2\""},
       {{"night", "3", ""}, {"zzz-999"}, ""},
       {{"basic", "prologue", ""}, {"zzz-999"}, ""},
   };

@@ -175,6 +175,9 @@ const std::vector<Case>& Cases() {
       {"backlog, the night's section", At::Day,
        [](Data& d) { d.Backlog.back() = "misc-" + d.Backlog.back().substr(d.Backlog.back().find('-') + 1); },
        "its backlog key \"misc-"},
+      // A path the day's script cannot take: it begins at a later command.
+      {"backlog, not from the start", At::Day, [](Data& d) { d.Backlog = std::vector<std::string>{"main-31"}; },
+       "its backlog key \"main-31\" cannot follow the start of day script \"2\""},
       {"backlog, at the phone", At::Phone, [](Data& d) { d.Backlog = std::vector<std::string>{"zzz-999"}; }, ""},
       {"pending effect", At::Day, [](Data& d) { d.EffectInQueue = {"no_such_face", 2147483647}; }, ""},
       {"gives", At::Day, [](Data& d) { d.Gives = std::vector<game::savedata::ItemEffect>{{"no_such_face", -5}}; }, ""},

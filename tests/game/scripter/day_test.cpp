@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "game/script/fixtures.hpp"
 
 namespace {
@@ -281,6 +283,195 @@ TEST(DayScripter, CopiesShareTheScript) {
   EXPECT_FALSE(d->Next());
   EXPECT_EQ(Line(copy), "one");
   EXPECT_EQ(Line(*d), "two");
+}
+
+// ---------------------------------------------------------------- paths of the script
+
+// Every way a run goes on: both ways of an if, a select and a pick, a judge,
+// jumps back, next and onto the skit after a death, a death and a goto. The
+// judge's skit has a give too, which nobody can choose.
+const std::string kPaths =
+    "skit,1\n"               // 0
+    "if,a,flag,x,1\n"        // 1
+    "m,yes\n"                // 2
+    "else,a\n"               // 3
+    "m,no\n"                 // 4
+    "end,a\n"                // 5
+    "select\n"               // 6
+    "zad,who\n"              // 7
+    "label,1,zizo\n"         // 8
+    "zizo,yo\n"              // 9
+    "jump,next\n"            // 10
+    "label,1,taki\n"         // 11
+    "taki,hi\n"              // 12
+    "jump,back\n"            // 13
+    "skit,2\n"               // 14
+    "cue\n"                  // 15
+    "pick\n"                 // 16
+    "zad,give\n"             // 17
+    "label,2,taki,koma\n"    // 18
+    "m,koma\n"               // 19
+    "jump,next\n"            // 20
+    "label,2,other,other\n"  // 21
+    "m,anything\n"           // 22
+    "jump,next\n"            // 23
+    "skit,3\n"               // 24
+    "judge\n"                // 25
+    "label,3,taki\n"         // 26
+    "m,taki full\n"          // 27
+    "jump,4\n"               // 28
+    "label,3,nop\n"          // 29
+    "m,nobody\n"             // 30
+    "dead\n"                 // 31
+    "skit,4\n"               // 32
+    "m,four\n"               // 33
+    "goto,night,1\n"         // 34
+    "m,never\n"              // 35
+    "label,3,zizo,koma\n"    // 36
+    "m,never given\n";       // 37
+
+// Taki talked to, back to the select, then Zizo; koma to Taki, who is
+// judged full; on past the death to skit 4 and its goto.
+const std::vector<int> kFullPath = {0,  1,  2,  3,  5,  6,  7,  11, 12, 13, 0,  1,  4,  5,  6,  7,  8,
+                                    9,  10, 14, 15, 16, 17, 18, 19, 20, 24, 25, 27, 28, 32, 33, 34};
+
+// The first n keys of the full path, then the given positions.
+std::vector<std::string> PathThen(std::size_t n, std::initializer_list<int> then) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < n; ++i) keys.push_back("main-" + std::to_string(kFullPath[i]));
+  for (int p : then) keys.push_back("main-" + std::to_string(p));
+  return keys;
+}
+
+TEST(DayScripter, FollowsTheKeysOfTheScriptsPathsOnly) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> backlog;
+    std::size_t follows;
+  };
+  const std::vector<Case> cases = {
+      {"the whole path", PathThen(kFullPath.size(), {}), kFullPath.size()},
+      {"none", {}, 0},
+      {"a part of it", PathThen(2, {}), 2},
+      {"not from the start", PathThen(0, {1}), 0},
+      {"a command left out", PathThen(0, {0, 2}), 1},
+      {"the if false", PathThen(0, {0, 1, 4, 5, 6}), 5},
+      {"the else after its if", PathThen(0, {0, 1, 3}), 2},
+      {"the true branch past its else", PathThen(0, {0, 1, 2, 3, 4}), 4},
+      {"a face at the select", PathThen(7, {11}), 8},
+      {"a give at the select", PathThen(7, {18}), 7},
+      {"another skit's face at the select", PathThen(7, {26}), 7},
+      {"a face talked to already", PathThen(16, {11}), 16},
+      {"on after the jump back", PathThen(10, {14}), 10},
+      {"on after the jump next", PathThen(19, {11}), 19},
+      {"another give", PathThen(23, {21}), 24},
+      {"a face at the pick", PathThen(23, {11}), 23},
+      {"nobody judged", PathThen(28, {30, 31}), 30},
+      {"judged with no label", PathThen(28, {1}), 29},
+      {"the judge's label itself", PathThen(28, {26}), 28},
+      {"another skit's label at the judge", PathThen(28, {12}), 28},
+      {"a give of the skit at the judge", PathThen(28, {37}), 28},
+      // The judge's skit stays current when it starts the day over.
+      {"its face at the select", PathThen(28, {1, 4, 5, 6, 7, 26}), 34},
+      {"its give at the select", PathThen(28, {1, 4, 5, 6, 7, 36}), 33},
+      {"the death jumped over", PathThen(30, {31}), 30},
+      {"on after the jump over it", PathThen(30, {29}), 30},
+      {"after a death", PathThen(28, {30, 31, 32}), 30},
+      {"after the goto", PathThen(33, {35}), 33},
+  };
+  auto d = MakeDay(kPaths);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(d->Follows(c.backlog).keys, c.follows);
+  }
+  EXPECT_EQ(FaultMessage([&] { d->Follows({"main-0", "main-38"}); }),
+            "backlog key main-38 is outside script day test (38 commands)");
+}
+
+// The game saves while the day waits for the player: at a stop, or where
+// a run ended (a death, a goto, the script's end, a jump onto a death).
+TEST(DayScripter, APathRestsWhereTheDayWaitsForThePlayer) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> backlog;
+    bool rests;
+  };
+  const std::vector<Case> cases = {
+      {"at a line", PathThen(3, {}), true},
+      {"at the skit it begins with", PathThen(1, {}), false},
+      {"at an if", PathThen(2, {}), false},
+      {"at a select", PathThen(6, {}), false},
+      {"at a jump back", PathThen(10, {}), false},
+      {"at the jump onto the death", PathThen(30, {}), true},
+      {"at a death", PathThen(28, {30, 31}), true},
+      {"at the goto", PathThen(kFullPath.size(), {}), true},
+      {"off the path", PathThen(0, {1}), false},
+      {"none", {}, false},
+  };
+  auto d = MakeDay(kPaths);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(d->Follows(c.backlog).rests, c.rests);
+  }
+}
+
+// A slot saved where a jump past a death ended its run: the day goes on
+// with the skit jumped to, as it did before the save.
+TEST(DayScripter, ResumedWhereAJumpEndedItsRunOnADeath) {
+  auto d = MakeDay(kPaths, PathThen(30, {}));
+  d->Resume(false);
+  EXPECT_EQ(Line(*d), "taki full");
+  EXPECT_FALSE(d->Next());
+  EXPECT_EQ(Line(*d), "four");
+  EXPECT_EQ(d->Backlog, PathThen(32, {}));
+}
+
+// Whatever the player chooses and the tests give, every backlog the runs
+// write follows, also after a slot load or a restart resumed it.
+TEST(DayScripter, EveryBacklogTheRunsWriteFollows) {
+  const std::vector<std::string> faces = {"taki", "zizo", "moko"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    std::unique_ptr<Day> d;
+    auto resume = [&](std::vector<std::string> backlog, bool restart) {
+      d = MakeDay(kPaths, std::move(backlog));
+      d->RegisterIfCondition("flag", [&](const std::string&, const std::string&) { return pick(2) == 0; });
+      d->Register<Judge>(false, [&](const Judge&) { d->SubmitJudge(std::vector<std::string>{"taki", "nop", "moko"}[pick(3)]); });
+      d->Resume(restart);
+    };
+    resume({}, false);
+    testing::internal::CaptureStdout();  // a judge of nobody with a label goes on from the start, logged
+    d->Exec();
+    for (int step = 0; step < 80; ++step) {
+      const auto path = d->Follows(d->Backlog);
+      ASSERT_EQ(path.keys, d->Backlog.size()) << testing::PrintToString(d->Backlog);
+      ASSERT_TRUE(path.rests) << testing::PrintToString(d->Backlog);
+      const auto& list = d->Scripts();
+      const auto& last = list.at(std::size_t(game::scripter::KeyPosition(d->Backlog.back(), std::int64_t(list.size()), "")));
+      if (std::holds_alternative<GoTo>(last)) break;
+      if (std::holds_alternative<Dead>(last)) {
+        resume(d->Backlog, true);
+        continue;
+      }
+      if (pick(4) == 0) resume(d->Backlog, false);  // a slot saved and loaded
+      std::vector<std::string> talkable;
+      for (const auto& f : faces) {
+        if (d->IsTalkable(f)) talkable.push_back(f);
+      }
+      if (!talkable.empty() && pick(5) != 0) {
+        d->SubmitSelect(talkable[pick(talkable.size())]);
+        d->Exec();
+      } else if (d->BranchState == BranchStatePicking && pick(5) != 0) {
+        d->SubmitPick(faces[pick(3)], pick(2) == 0 ? "koma" : "cookie");
+        d->Exec();
+      } else {
+        d->Next();  // a click, or an interrupt or a song over while a choice is open
+      }
+    }
+    testing::internal::GetCapturedStdout();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "game/savedata/playable/playable.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "game/script/game_tables.hpp"
 #include "game/script/loader.hpp"
 #include "game/script/row.hpp"
+#include "game/scripter/day/day.hpp"
 #include "game/settings/settings.hpp"
 #include "game/util/fileio.hpp"
 #include "game/util/uitext.hpp"
@@ -56,14 +58,24 @@ engine::Result<void> CheckProgress(const Progress& p) {
 
 // The day scene replays each backlog key as a command of its script (as the
 // day interpreter writes them: "main-" and the command's 0-based index); a
-// key outside it ends the run. Other scenes keep their keys unread.
+// key outside it ends the run. The keys are the path of the day's runs so
+// far, from its first command: a key that no run could have appended after
+// the one before it leaves the day where its script cannot be, with a
+// choice that has no label or a death with no cue behind it. Other scenes
+// keep their keys unread.
 engine::Result<void> CheckBacklog(const Data& record) {
   const Progress& p = record.Progress;
   if (p.SceneName != "day" || record.Backlog.empty()) return {};
   const std::string name = ScriptName(p);
-  auto list = script::LoadDayCSV(script::DayCsvLoader(), name, settings::Current().Lang, *script::GameTables());
-  if (!list) return engine::Fail(engine::Wrapf(list.error(), "its day script {} does not load", Quoted(name)));
-  const auto size = static_cast<std::int64_t>((*list)->size());
+  scripter::day::Day day;
+  day.Loader = std::make_shared<script::DayCsvLoader>();
+  day.Name = name;
+  day.Lang = settings::Current().Lang;
+  day.Tables = script::GameTables();
+  if (auto loaded = day.Load(); !loaded) {
+    return engine::Fail(engine::Wrapf(loaded.error(), "its day script {} does not load", Quoted(name)));
+  }
+  const auto size = static_cast<std::int64_t>(day.Scripts().size());
   for (const auto& key : record.Backlog) {
     const std::string_view k = key;
     const bool main = k.starts_with("main-");
@@ -72,7 +84,21 @@ engine::Result<void> CheckBacklog(const Data& record) {
     return engine::Fail(engine::Errorf("its backlog key {} is none of day script {}, whose keys are \"main-0\" to \"main-{}\"",
                                        Quoted(key), Quoted(name), size - 1));
   }
-  return {};
+  const auto path = day.Follows(record.Backlog);
+  const std::size_t follows = path.keys;
+  if (follows == record.Backlog.size()) {
+    if (path.rests) return {};
+    // Saved in the middle of a run, which no save of the game is: resumed,
+    // the day would run that part again and write a path of its own.
+    return engine::Fail(engine::Errorf("its backlog ends at key {}, in the middle of a run of day script {}",
+                                       Quoted(record.Backlog.back()), Quoted(name)));
+  }
+  const std::string& key = record.Backlog[follows];
+  if (follows == 0) {
+    return engine::Fail(engine::Errorf("its backlog key {} cannot follow the start of day script {}", Quoted(key), Quoted(name)));
+  }
+  return engine::Fail(engine::Errorf("its backlog key {} (key {} of {}) cannot follow {} in day script {}", Quoted(key),
+                                     follows + 1, record.Backlog.size(), Quoted(record.Backlog[follows - 1]), Quoted(name)));
 }
 
 // The room draws each present item and each present survivor but the

@@ -15,7 +15,8 @@ inline constexpr int STORY_DAYS = 7;
 // night (its day number and script), the phone of a day, or a screen that a
 // scripted change leads to without a day of its own (the credits after an
 // ending, the preface after a post-ending, the title after a quit to it). Its
-// chapter is one the interface texts name, or none.
+// chapter is one the interface texts name, or none. A day's backlog is a
+// path its script's runs could have taken from the start of the day.
 engine::Result<void> Check(const Data& record);
 
 }  // namespace game::savedata::playable

@@ -55,20 +55,24 @@ void Day::SkitCommand(const script::Skit& cmd) {
   CurrentSkitID = cmd.ID;
 }
 
-void Day::JumpCommand(const script::Jump& cmd) {
+std::int64_t Day::JumpLanding(const script::Jump& cmd, bool log) const {
   std::string target = cmd.Destination;
   if (target == "back") {
     target = CurrentSkitID;
   } else if (target == "next") {
     auto next = NextSkitGroup(CurrentSkitID);
     if (!next) {
-      engine::Logf("failed to jump: {}", next.error().Message());
-      return;
+      if (log) engine::Logf("failed to jump: {}", next.error().Message());
+      return currentID_;
     }
     target = *next;
   }
-  program_.JumpToLabel({labelTypeSkit, target, "", ""}, currentID_);
+  std::int64_t to = currentID_;
+  program_.JumpToLabel({labelTypeSkit, target, "", ""}, to);
+  return to;
 }
+
+void Day::JumpCommand(const script::Jump& cmd) { currentID_ = JumpLanding(cmd, true); }
 
 void Day::RunBuiltin(const DayScript& cmd, bool in_history) {
   if (const auto* skit = std::get_if<script::Skit>(&cmd)) {
@@ -113,13 +117,16 @@ bool Day::Exec() {
   while (true) {
     Backlog.push_back(savedata::NewScriptKey("main", currentID_));
     if (ExecSingle(false)) return false;
-    if (currentID_ >= program_.Size() - 1) return true;
-    if (currentID_ >= 0) {
-      const DayScript& now = program_.At(currentID_, ScriptName());
-      if (std::holds_alternative<script::Dead>(now) || std::holds_alternative<script::GoTo>(now)) return true;
-    }
+    if (RunEndsAt(currentID_)) return true;
     ++currentID_;
   }
+}
+
+bool Day::RunEndsAt(std::int64_t pos) const {
+  if (pos >= program_.Size() - 1) return true;
+  if (pos < 0) return false;
+  const DayScript& cmd = program_.At(pos, ScriptName());
+  return std::holds_alternative<script::Dead>(cmd) || std::holds_alternative<script::GoTo>(cmd);
 }
 
 bool Day::Next() {
@@ -199,6 +206,8 @@ void Day::SubmitPick(const resource::FaceID& face, const resource::ItemID& item)
       return;
     }
   }
+  // A script whose pick has no "other" label; a saved backlog that opens a
+  // pick outside its skit is refused by the load check (Follows).
   engine::Fault(fmt::format("no possible label found: {} {}", face, item));
 }
 
@@ -235,7 +244,104 @@ void Day::Resume(bool restart) {
     currentID_ = KeyPosition(key, size, ScriptName());
     ExecSingle(currentID_ < threshold);
   }
-  if (!Backlog.empty()) currentID_ = KeyPosition(Backlog.back(), size, ScriptName());
+  if (Backlog.empty()) return;
+  currentID_ = KeyPosition(Backlog.back(), size, ScriptName());
+  // Saved where a run ended on an instant command: a jump onto the skit
+  // after a death, say, ended it on that death without running it, and the
+  // next step is the skit, not the command after the jump.
+  const DayScript& last = command(Backlog.back());
+  if (script::IsContinuous(last)) return;
+  for (std::int64_t to : Landings(last)) {
+    if (to != currentID_ && RunEndsAt(to)) {
+      currentID_ = to;
+      return;
+    }
+  }
+}
+
+std::vector<std::int64_t> Day::Landings(const DayScript& cmd) const {
+  if (const auto* c = std::get_if<script::If>(&cmd)) {
+    std::int64_t otherwise = currentID_;
+    program_.IfCommand(*c, false, labelTypeIf, otherwise);
+    return {currentID_, otherwise};
+  }
+  if (const auto* e = std::get_if<script::Else>(&cmd)) {
+    std::int64_t to = currentID_;
+    program_.ElseCommand(*e, labelTypeIf, to);
+    return {to};
+  }
+  if (const auto* j = std::get_if<script::Jump>(&cmd)) return {JumpLanding(*j, false)};
+  if (std::holds_alternative<script::Judge>(cmd)) {
+    // The day mode's judge submits a face or "nop" (SubmitJudge): a label
+    // of the skit without an item, or the start when it has none.
+    std::vector<std::int64_t> to = {0};
+    for (const auto& [key, pos] : *program_.labels) {
+      if (key.Type == labelTypeLabel && key.ID == CurrentSkitID && key.Suboption.empty()) to.push_back(pos);
+    }
+    return to;
+  }
+  return {currentID_};
+}
+
+std::vector<std::int64_t> Day::ChoiceLabels() const {
+  std::vector<std::int64_t> to;
+  if (BranchState == BranchStateNone) return to;
+  for (const auto& [key, pos] : *program_.labels) {
+    if (key.Type != labelTypeLabel || key.ID != CurrentSkitID) continue;
+    // SubmitSelect, for a face IsTalkable allows; SubmitPick, any give.
+    const bool talk = key.Suboption.empty() && IsTalkable(key.Option);
+    const bool give = BranchState == BranchStatePicking && !key.Suboption.empty();
+    if (talk || give) to.push_back(pos);
+  }
+  return to;
+}
+
+bool Day::Rests(const DayScript& cmd) const {
+  if (script::IsContinuous(cmd)) return true;
+  const auto landings = Landings(cmd);
+  return std::any_of(landings.begin(), landings.end(), [this](std::int64_t to) { return RunEndsAt(to); });
+}
+
+std::vector<std::int64_t> Day::Successors(const DayScript& cmd) const {
+  std::vector<std::int64_t> next;
+  if (script::IsContinuous(cmd)) {
+    if (currentID_ + 1 < program_.Size()) next.push_back(currentID_ + 1);  // Next
+  } else {
+    // The day restarts, cutting the backlog before the death, or leaves.
+    if (std::holds_alternative<script::Dead>(cmd) || std::holds_alternative<script::GoTo>(cmd)) return next;
+    for (std::int64_t to : Landings(cmd)) {
+      // In this run, or in the one Next starts after a run that ended here.
+      if (to + 1 < program_.Size()) next.push_back(to + 1);
+    }
+  }
+  // The day waits for the player here: a choice open now starts a run at its label.
+  if (Rests(cmd)) {
+    const auto labels = ChoiceLabels();
+    next.insert(next.end(), labels.begin(), labels.end());
+  }
+  return next;
+}
+
+Day::Path Day::Follows(const std::vector<savedata::ScriptKey>& backlog) const {
+  // The branch state from a new day, built by the built-in handlers only.
+  Day walk;
+  walk.Name = Name;
+  walk.Tables = Tables;
+  walk.program_ = program_;
+  walk.EnsureHandlers();
+  const std::int64_t size = program_.Size();
+  std::vector<std::int64_t> next = {0};  // a new day runs from its first command
+  bool rests = false;
+  for (std::size_t i = 0; i < backlog.size(); ++i) {
+    const std::int64_t pos = KeyPosition(backlog[i], size, ScriptName());
+    if (std::find(next.begin(), next.end(), pos) == next.end()) return {i, false};
+    walk.currentID_ = pos;
+    const DayScript& cmd = program_.At(pos, ScriptName());
+    walk.RunBuiltin(cmd, true);
+    next = walk.Successors(cmd);
+    rests = walk.Rests(cmd);
+  }
+  return {backlog.size(), rests};
 }
 
 void Day::Watch() const { scripter::Watch(ScriptName()); }

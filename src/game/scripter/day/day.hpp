@@ -79,8 +79,22 @@ class Day {
   void SubmitJudge(const std::string& target);
 
   // Rebuilds the day from Backlog; on a restart first cuts it after the first
-  // continuous command that follows the first cue.
+  // continuous command that follows the first cue. The day then rests where
+  // the run of the last key left it: one that a handler moved onto a death
+  // or a goto that did not run goes on after that command.
   void Resume(bool restart);
+  // How much of a saved backlog is a path of this script: `keys`, the number
+  // of its keys, from the first, that the runs of a new day could have
+  // appended one after another, whichever way the player chose and the
+  // tests went (all of them when every key follows); `rests`, whether all
+  // follow and the day then waits for the player, as it does whenever the
+  // game saves (at a stop, or where a run ended). A key outside the script
+  // is a fault, as in Resume.
+  struct Path {
+    std::size_t keys = 0;
+    bool rests = false;
+  };
+  Path Follows(const std::vector<savedata::ScriptKey>& backlog) const;
 
   std::optional<script::GoTo> DefaultDestination() const { return program_.DefaultDestination(); }
   void Watch() const;
@@ -95,6 +109,23 @@ class Day {
   void RunBuiltin(const script::DayScript& cmd, bool in_history);
   void SkitCommand(const script::Skit& cmd);
   void JumpCommand(const script::Jump& cmd);
+  // Where a jump leaves the run: before the skit it names, so that the skit
+  // runs next, or where it stands when it cannot jump (logged when `log`).
+  std::int64_t JumpLanding(const script::Jump& cmd, bool log) const;
+  // Where a run can stand once the handlers of the instant command at
+  // currentID_ have run: both ways of an if, every target of a judge.
+  std::vector<std::int64_t> Landings(const script::DayScript& cmd) const;
+  // A run ends at the last command, a death or a goto (Exec).
+  bool RunEndsAt(std::int64_t pos) const;
+  // Whether the day waits for the player once the command at currentID_
+  // has run: a stop, or a run that ends there.
+  bool Rests(const script::DayScript& cmd) const;
+  // The positions the next key can hold after the command at currentID_,
+  // once its built-in handler has run.
+  std::vector<std::int64_t> Successors(const script::DayScript& cmd) const;
+  // The reaction labels of the current skit a choice can lead to: those of
+  // the faces that can be talked to, or those of a give.
+  std::vector<std::int64_t> ChoiceLabels() const;
   std::int64_t LabelOrStart(const LabelKey& key, std::string_view what);
 
   Program<script::DayScript> program_;

@@ -165,6 +165,8 @@ engine::Result<void> Day::Load(const savedata::Data& record, bool restart) {
   // not belong there.
   if (!restart) restoreLetter(record.Letter);
   // A death replayed by the restart would restart the day on every tick.
+  // The load check passes only backlogs that are paths of the script, so
+  // only a script with a death that no cue goes before comes here.
   if (restart && IsDead) {
     std::string at = "?";
     for (const auto& key : Scripter.Backlog) {
