@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/savedata/playable/playable.hpp"
 #include "game/scene/cursor.hpp"
 #include "game/scene/scenemanager.hpp"
 #include "../drawer/day/day_drawer_fixture.hpp"
@@ -28,8 +29,14 @@ class DaySceneTest : public daytest::DayTest {
     driver.sm = &sm;
     ASSERT_TRUE(sm.InitSaveData());
   }
-  // Enters day 1 with the script in memory.
+  void TearDown() override {
+    game::savedata::playable::SetDayLoaderForTest(nullptr);
+    daytest::DayTest::TearDown();
+  }
+  // Enters day 1 with the script in memory, which the loads check its saves
+  // against too.
   game::scene::Day* Enter(const std::string& text) {
+    game::savedata::playable::SetDayLoaderForTest(Loader(text));
     sm.SaveData.Progress = {"day", "1", ""};
     sm.SaveData.PlayerCharacter = "zad";
     sm.SaveData.Survivors = record.Survivors;

@@ -19,6 +19,16 @@ namespace game::savedata::playable {
 
 namespace {
 
+std::shared_ptr<const script::DayLoader>& DayLoaderForTest() {
+  static std::shared_ptr<const script::DayLoader> loader;
+  return loader;
+}
+
+std::shared_ptr<const script::DayLoader> DayLoader() {
+  if (DayLoaderForTest()) return DayLoaderForTest();
+  return std::make_shared<script::DayCsvLoader>();
+}
+
 // Record values as the messages quote them.
 std::string Quoted(std::string_view text) { return "\"" + util::Excerpt(text, 40) + "\""; }
 
@@ -46,7 +56,7 @@ engine::Result<void> CheckProgress(const Progress& p) {
   if (p.SceneName == "day" || p.SceneName == "night") {
     if (auto day = IsStoryDay(p); !day) return day;
     const std::string name = ScriptName(p);
-    if (p.SceneName == "day") return ScriptExists(script::DayCsvLoader().Path(name, lang), "day", name);
+    if (p.SceneName == "day") return ScriptExists(DayLoader()->Path(name, lang), "day", name);
     return ScriptExists(script::NightCsvLoader().Path(name, lang), "night", name);
   }
   if (p.SceneName == "midnight") return IsStoryDay(p);
@@ -68,7 +78,7 @@ engine::Result<void> CheckBacklog(const Data& record) {
   if (p.SceneName != "day" || record.Backlog.empty()) return {};
   const std::string name = ScriptName(p);
   scripter::day::Day day;
-  day.Loader = std::make_shared<script::DayCsvLoader>();
+  day.Loader = DayLoader();
   day.Name = name;
   day.Lang = settings::Current().Lang;
   day.Tables = script::GameTables();
@@ -155,6 +165,8 @@ engine::Result<void> CheckRovezo(const Rovezo& r) {
 }
 
 }  // namespace
+
+void SetDayLoaderForTest(std::shared_ptr<const script::DayLoader> loader) { DayLoaderForTest() = std::move(loader); }
 
 engine::Result<void> Check(const Data& record) {
   if (auto progress = CheckProgress(record.Progress); !progress) return progress;

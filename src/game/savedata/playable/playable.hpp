@@ -2,7 +2,10 @@
 // the story this game has, in the loaded data of the current language.
 #pragma once
 
+#include <memory>
+
 #include "engine/error.hpp"
+#include "game/script/loader.hpp"
 #include "game/savedata/savedata.hpp"
 
 namespace game::savedata::playable {
@@ -18,5 +21,9 @@ inline constexpr int STORY_DAYS = 7;
 // chapter is one the interface texts name, or none. A day's backlog is a
 // path its script's runs could have taken from the start of the day.
 engine::Result<void> Check(const Data& record);
+
+// The loader Check reads day scripts with: the game's, unless a test of a
+// day that runs a script of its own names that one (nullptr: the game's).
+void SetDayLoaderForTest(std::shared_ptr<const script::DayLoader> loader);
 
 }  // namespace game::savedata::playable
