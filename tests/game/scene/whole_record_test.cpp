@@ -473,10 +473,6 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
     std::function<void(SceneManager&)> then;  // after the resumption, before the fault
     bool offered;                             // the next start asks
   };
-  auto fail = [](int) {
-    errno = EIO;
-    return -1;
-  };
   std::vector<Case> cases = {
       {"nothing more", [](SceneManager&) {}, false},
       {"a new automatic save", [](SceneManager& sm) { ASSERT_TRUE(sm.Autosave()); }, true},
@@ -499,6 +495,10 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
   };
 #ifndef _WIN32
   // The syncs are failed through the POSIX form's hooks.
+  auto fail = [](int) {
+    errno = EIO;
+    return -1;
+  };
   cases.push_back({"a write that failed before its rename",
                    [&](SceneManager& sm) {
                      auto old = engine::detail::SetFileSyncForTest(fail);
