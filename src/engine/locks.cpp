@@ -534,6 +534,11 @@ Result<void> FileHold::Rewrite(std::string_view data) const {
 
 Result<void> FileHold::Remove() {
   if (!lock_) return {};
+#ifdef _WIN32
+  // As a mark goes (RemoveMark): a copy that opened the file meanwhile
+  // would find a removed name still there once it is let go.
+  (void)lock_->Rename(FolderOf(lock_->Path()) + "/." + NameOf(NativePath(lock_->Path())) + ".gone-" + NewRunId() + "~");
+#endif
   auto removed = lock_->Remove();
   lock_.reset();
   return removed;

@@ -521,7 +521,7 @@ TEST(FileHolds, OneCopyHoldsTheFileAtATime) {
   for (bool make : {false, true}) {
     SCOPED_TRACE(make);
     std::ofstream(path, std::ios::binary) << "there";
-    AtStep at("opened", path, [](const std::string& p) { fs::remove(fs::path(p)); });
+    AtStep at("opened", path, [](const std::string& p) { testing_support::RemoveOpenFile(fs::path(p)); });
     auto late = engine::FileHold::Take(path, make);
     ASSERT_TRUE(at.Ran());
     if (make) {

@@ -110,6 +110,20 @@ class ConfigFolderOverride {
   ScopedEnv env_;
 };
 
+// Removes a file that another handle may hold open, as the game removes its
+// own: Windows (and Wine) may keep a removed name until every handle on the
+// file closes, so there it is renamed out of the way first.
+inline void RemoveOpenFile(const std::filesystem::path& p) {
+#ifdef _WIN32
+  auto gone = p;
+  gone += ".gone~";
+  std::filesystem::rename(p, gone);
+  std::filesystem::remove(gone);
+#else
+  std::filesystem::remove(p);
+#endif
+}
+
 // A fresh, empty folder under the system's temporary folder, removed with
 // all it holds at the end (read-only entries included).
 class TempDir {
