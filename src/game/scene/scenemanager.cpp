@@ -37,6 +37,7 @@ std::string objectMapLine(const savedata::ObjectMap& objects) {
 
 }  // namespace
 
+SceneManager::trial::trial() = default;
 SceneManager::SceneManager(SceneFactory make) : make(std::move(make)) {}
 SceneManager::~SceneManager() {
   // A run that ends with a load on trial (a quit at its first tick) never

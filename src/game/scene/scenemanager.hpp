@@ -98,6 +98,9 @@ class SceneManager {
 
   // A loaded record on trial, with what it replaced.
   struct trial {
+    // Declared here, defaulted out of line: clang cannot default-construct a
+    // nested class with member initializers while its enclosing one is open.
+    trial();
     std::string slot;
     std::string bytes;  // the slot's file as it was read
     // As they were before the load.
