@@ -40,19 +40,12 @@ struct TempDir {
   std::string path = dir.Str();
 };
 
-std::string Slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(Os, WriteFileAtomicReplacesWhole) {
   TempDir dir;
   const std::string target = dir.path + "/a.json";
   ASSERT_TRUE(engine::WriteFileAtomic(target, "first version, long"));
   ASSERT_TRUE(engine::WriteFileAtomic(target, "second"));
-  EXPECT_EQ(Slurp(target), "second");
+  EXPECT_EQ(testing_support::ReadFile(target), "second");
   int entries = 0;
   for (auto& e : fs::directory_iterator(dir.path)) entries += e.path().filename() != engine::kFolderLockName;
   EXPECT_EQ(entries, 1);  // no temporary file remains
@@ -90,7 +83,7 @@ TEST(Os, AFailedSyncTellsWhetherTheFileWasReplaced) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message().rfind("sync ", 0), 0u) << r.error().Message();
     EXPECT_EQ(r.error().Is(engine::ErrorKind::NotDurable), c.replaced);
-    EXPECT_EQ(Slurp(target), c.replaced ? "new" : "old");
+    EXPECT_EQ(testing_support::ReadFile(target), c.replaced ? "new" : "old");
   }
 #endif
 }
@@ -123,8 +116,8 @@ TEST(Os, AFolderThatCannotBeSyncedHereIsNoFailure) {
     const std::string logged = testing::internal::GetCapturedStdout();
     engine::detail::SetFolderSyncForTest(old);
     // In place whatever the sync said.
-    EXPECT_EQ(Slurp(dir.path + "/a.json"), "one");
-    EXPECT_EQ(Slurp(dir.path + "/b.json"), "two");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "one");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/b.json"), "two");
     if (c.fails) {
       ASSERT_FALSE(first);
       EXPECT_TRUE(first.error().Is(engine::ErrorKind::NotDurable));
@@ -170,11 +163,11 @@ TEST(Os, ACopyStartingWhileAnotherWritesLeavesItsFilesAlone) {
   ASSERT_TRUE(written) << written.error().Message();
   EXPECT_TRUE(InFlight::temp_survived);
   EXPECT_TRUE(InFlight::leftover_survived);
-  EXPECT_EQ(Slurp(dir.path + "/a.json"), "saved");
+  EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "saved");
   // With no write going on, the leftover goes.
   engine::RemoveStaleTempFiles(dir.path);
   EXPECT_FALSE(fs::exists(dir.path + "/.b.json.tmp-OLD123"));
-  EXPECT_EQ(Slurp(dir.path + "/a.json"), "saved");
+  EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "saved");
 }
 
 bool WholeIfMarked(const std::string& name, std::string_view bytes) {
@@ -217,7 +210,7 @@ TEST(Os, LeftoverOfAMissingFileIsTakenWhenWhole) {
       fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(l.age));
     }
     engine::RemoveStaleTempFiles(dir.path, c.check, 32);
-    EXPECT_EQ(fs::exists(target) ? Slurp(target) : std::string(), c.want);
+    EXPECT_EQ(fs::exists(target) ? testing_support::ReadFile(target) : std::string(), c.want);
     for (const Leftover& l : c.leftovers) EXPECT_FALSE(fs::exists(dir.path + "/" + l.name)) << l.name;
   }
 }
@@ -288,7 +281,7 @@ TEST(Os, LeftoversAreTakenInTheOrderTheirWritesBegan) {
     ASSERT_EQ(leftovers.size(), c.writes.size() + (c.planted.name.empty() ? 0 : 1));  // every write had its own file
     ASSERT_FALSE(fs::exists(target));
     engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
-    EXPECT_EQ(fs::exists(target) ? Slurp(target) : std::string(), c.want);
+    EXPECT_EQ(fs::exists(target) ? testing_support::ReadFile(target) : std::string(), c.want);
     for (const std::string& l : leftovers) EXPECT_FALSE(fs::exists(l)) << l;
   }
 }
@@ -341,7 +334,7 @@ TEST(Os, OnlyNamesTheWriterMakesAreTakenForLeftovers) {
     engine::RemoveStaleTempFiles(dir.path, [](const std::string&, std::string_view) { return true; }, 32);
     if (c.target) {
       EXPECT_EQ(Entries(dir.path), std::vector<std::string>{*c.target});
-      EXPECT_EQ(Slurp(dir.path + "/" + *c.target), "whole");
+      EXPECT_EQ(testing_support::ReadFile(dir.path + "/" + *c.target), "whole");
     } else {
       EXPECT_EQ(Entries(dir.path), std::vector<std::string>{c.name});
     }
@@ -382,7 +375,7 @@ TEST(Os, ATakenLeftoverReachesTheDiskBeforeItsName) {
   engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
   engine::detail::SetFileSyncForTest(old_file);
   engine::detail::SetFolderSyncForTest(old_folder);
-  EXPECT_EQ(Slurp(Syncs::target), "whole one");
+  EXPECT_EQ(testing_support::ReadFile(Syncs::target), "whole one");
   EXPECT_EQ(Syncs::seen, (std::vector<std::string>{"leftover's data, target missing", "folder, target there"}));
 #endif
 }
@@ -402,9 +395,9 @@ TEST(Os, ALeftoverWhoseSyncFailsStaysForALaterStart) {
   engine::detail::SetFileSyncForTest(old);
   // Named, its data might not outlast a power cut: the file stays missing.
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(Slurp(left), "whole one");
+  EXPECT_EQ(testing_support::ReadFile(left), "whole one");
   engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
-  EXPECT_EQ(Slurp(target), "whole one");
+  EXPECT_EQ(testing_support::ReadFile(target), "whole one");
 #endif
 }
 
@@ -466,7 +459,7 @@ TEST(Os, AWriteWaitsAWhileForAFolderAnotherCopyHolds) {
       EXPECT_EQ(written.error().Message().rfind("lock " + dir.path + "/.lock: another copy of the game", 0), 0u)
           << written.error().Message();
     }
-    EXPECT_EQ(Slurp(dir.path + "/a.json"), c.want);
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), c.want);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.path)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
@@ -504,7 +497,7 @@ TEST(Os, AWriteWaitsOneSecondForAHeldFolder) {
   engine::detail::SetLockRetryForTest(old_retry);
   ASSERT_FALSE(LockClock::written);
   EXPECT_EQ(LockClock::retries, 20);  // one second, in steps of 50 ms
-  EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+  EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "old");
 }
 
 TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
@@ -536,7 +529,7 @@ TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
     auto written = engine::WriteFileAtomic(dir.path + "/a.json", "new");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().Message(), "lock " + lock + ": " + c.why);
-    EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "old");
     // A change of one file, whose own lock is in the same state, fails alike
     // before it reads: unlocked, it would undo what another copy changed.
     fs::remove(lock);
@@ -550,7 +543,7 @@ TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
     ASSERT_FALSE(change);
     EXPECT_EQ(change.error().Message(), "lock " + own + ": " + c.why);
     EXPECT_FALSE(changed);
-    EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "old");
     c.make(lock);
 
     // A lost file and a file that is there, each with a whole leftover: the
@@ -563,9 +556,9 @@ TEST(Os, ALockThatCannotBeMadeStopsWritesButNotRecovery) {
     EXPECT_NE(logged.find("leftovers of interrupted writes kept: lock " + lock + ": " + c.why + "\n"),
               std::string::npos)
         << logged;
-    EXPECT_EQ(Slurp(dir.path + "/s.json"), "whole s");
-    EXPECT_EQ(Slurp(dir.path + "/.a.json.tmp-aaaaaa"), "whole a");
-    EXPECT_EQ(Slurp(dir.path + "/a.json"), "old");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/s.json"), "whole s");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/.a.json.tmp-aaaaaa"), "whole a");
+    EXPECT_EQ(testing_support::ReadFile(dir.path + "/a.json"), "old");
   }
 }
 
@@ -623,7 +616,7 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
 #endif
       EXPECT_EQ(fs::exists(outside), outside_there);  // a link's target is not made
       if (outside_there) {
-        EXPECT_EQ(Slurp(outside.string()), "keep");
+        EXPECT_EQ(testing_support::ReadFile(outside.string()), "keep");
       }
       if (!c.why.empty()) {
         ASSERT_FALSE(f);
@@ -634,7 +627,7 @@ TEST(Os, FilesWrittenInPlaceAreOnlyRegularFiles) {
       ASSERT_TRUE(f) << f.error().Message();
       EXPECT_GE(std::fputs("new", *f), 0);
       EXPECT_EQ(std::fclose(*f), 0);
-      EXPECT_EQ(Slurp(path), c.name == "missing" || open_name == "rewrite" ? "new" : "0123456789new");
+      EXPECT_EQ(testing_support::ReadFile(path), c.name == "missing" || open_name == "rewrite" ? "new" : "0123456789new");
     }
   }
 }
@@ -668,7 +661,7 @@ TEST(Os, WindowsLinksInAFilesPlaceAreRefused) {
     EXPECT_EQ(written.error().Message(), "lock " + lock + ": a link is in its place (not followed)");
     EXPECT_EQ(fs::exists(outside), !dangling);
     if (!dangling) {
-      EXPECT_EQ(Slurp(outside), "keep");
+      EXPECT_EQ(testing_support::ReadFile(outside), "keep");
     }
   }
 }
@@ -744,7 +737,7 @@ TEST(Os, ChangesOfOneFileTakeTurns) {
       EXPECT_EQ(later.error().Message().rfind("lock " + dir.path + "/.count.lock: another copy of the game", 0), 0u)
           << later.error().Message();
     }
-    EXPECT_EQ(Slurp(TakingTurns::path), c.want);
+    EXPECT_EQ(testing_support::ReadFile(TakingTurns::path), c.want);
   }
 }
 
@@ -758,7 +751,7 @@ TEST(Os, AChangeThatFailsLeavesTheFile) {
   });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().Message(), "no");
-  EXPECT_EQ(Slurp(path), "old");
+  EXPECT_EQ(testing_support::ReadFile(path), "old");
   // One that cannot be read is not handed on.
   fs::remove(path);
   fs::create_directories(path);

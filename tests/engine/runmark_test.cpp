@@ -82,11 +82,6 @@ class AtStep {
   engine::detail::RunStepFn old_ = nullptr;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A look at the folder that counts how often it noted ended runs.
 struct Look {
   int noted = 0;
@@ -510,7 +505,7 @@ TEST(FileHolds, OneCopyHoldsTheFileAtATime) {
       EXPECT_EQ(other.error().Message(), "lock " + path + ": another copy of the game holds it");
     }
   }
-  EXPECT_EQ(Slurp(path), "short");
+  EXPECT_EQ(testing_support::ReadFile(path), "short");
   auto asker = engine::FileHold::Take(path, false);
   ASSERT_TRUE(asker) << asker.error().Message();
   ASSERT_TRUE(asker->Remove());
@@ -527,7 +522,7 @@ TEST(FileHolds, OneCopyHoldsTheFileAtATime) {
     if (make) {
       ASSERT_TRUE(late) << late.error().Message();
       ASSERT_TRUE(late->Rewrite("made again"));
-      EXPECT_EQ(Slurp(path), "made again");
+      EXPECT_EQ(testing_support::ReadFile(path), "made again");
     } else {
       ASSERT_FALSE(late);
       EXPECT_TRUE(late.error().Is(engine::ErrorKind::NotExist)) << late.error().Message();

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -109,6 +111,14 @@ class ConfigFolderOverride {
  private:
   ScopedEnv env_;
 };
+
+// A file's bytes as they are on disk; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // Removes a file that another handle may hold open, as the game removes its
 // own: Windows (and Wine) may keep a removed name until every handle on the

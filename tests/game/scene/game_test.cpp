@@ -182,7 +182,7 @@ TEST_F(GameTest, SceneChangeWritesTheDestinationAsAutosaveFile) {
   ASSERT_TRUE(engine::StepGame(g));
   const fs::path autoFile = fs::path(game::savedata::Dir()) / "auto.json";
   ASSERT_TRUE(fs::exists(autoFile));
-  const std::string text = ReadAll(autoFile);
+  const std::string text = ReadFile(autoFile);
   EXPECT_NE(text.find(R"("Progress":{"SceneName":"day","SceneID":"2","Variant":""})"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("Snapshot":{"Survivors":null,"KnownCharacters":null})"), std::string::npos) << text;
   EXPECT_EQ(scene()->made.name, "plain");
@@ -235,7 +235,7 @@ TEST_F(GameTest, AutosaveQuestionDeletesTheMarker) {
 TEST_F(GameTest, MarkerTextIsTheTimeOfTheFailure) {
   fs::create_directories(game::savedata::Dir());  // made by the start-up
   game::scene::noteAbnormalEnd();
-  const std::string text = ReadAll(fs::path(game::savedata::Dir()) / "abnormal_end");
+  const std::string text = ReadFile(fs::path(game::savedata::Dir()) / "abnormal_end");
   EXPECT_EQ(text.size(), 19u) << text;
 }
 
@@ -304,7 +304,7 @@ class TrapTest : public GameTest {
         ::testing::ExitedWithCode(1), "");
     testing_support::UnsetEnv("ORIHA_DEATH_DIR");
     EXPECT_TRUE(fs::exists(fs::path(game::savedata::Dir()) / "abnormal_end"));
-    return ReadAll(dir / "main.log");
+    return ReadFile(dir / "main.log");
   }
 
   // Steps a game whose scene faults in its update or draw.

@@ -373,7 +373,7 @@ class RoutePlay : public FrontendTest {
     SCOPED_TRACE(to.SceneName + " " + to.SceneID + " " + to.Variant);
     ASSERT_TRUE(Left()) << "the scene never left";
     scene = sm().Current();
-    const auto log = ReadAll(logPath);
+    const auto log = ReadFile(logPath);
     EXPECT_NE(log.find("scene changed: " + to.SceneName + " " + to.SceneID), std::string::npos);
     if (!wasSaved) {
       EXPECT_EQ(sm().SaveData.Progress, unsavedProgress);
@@ -477,7 +477,7 @@ class RoutePlay : public FrontendTest {
     EXPECT_EQ(st.Inventory, atCue.first);
     EXPECT_EQ(st.Survivors, atCue.second);
     EXPECT_EQ(sm().Current(), &day);
-    EXPECT_EQ(Count(ReadAll(logPath), "scene changed: "), changes);
+    EXPECT_EQ(Count(ReadFile(logPath), "scene changed: "), changes);
     EXPECT_EQ(sm().SaveData.Progress, at);
     EXPECT_EQ(AutosaveBytes(), autosaveAtStart) << "saved on the way";
     Step(true);
@@ -615,7 +615,7 @@ class RoutePlay : public FrontendTest {
     for (int i = 0; i < 400 && s.Death.Status != sn::DeathStatusGameover; ++i) Steps(1, 10, 10);
     ASSERT_EQ(s.Death.Status, sn::DeathStatusGameover);
     EXPECT_EQ(game::savedata::global::Get().NightDeathCount, globalDeaths);
-    auto onDisk = game::savedata::global::Decode(ReadAll(game::savedata::Dir() + "/global.json"));
+    auto onDisk = game::savedata::global::Decode(ReadFile(game::savedata::Dir() + "/global.json"));
     ASSERT_TRUE(onDisk) << onDisk.error().Message();
     EXPECT_EQ(onDisk->NightDeathCount, globalDeaths);
 
@@ -632,7 +632,7 @@ class RoutePlay : public FrontendTest {
     EXPECT_EQ(s.Death.Status, sn::DeathStatusAlive);
     EXPECT_TRUE(s.Scolds.empty());
     EXPECT_FALSE(s.Scripter.PlayingMisc());
-    EXPECT_EQ(Count(ReadAll(logPath), "scene changed: "), changes);
+    EXPECT_EQ(Count(ReadFile(logPath), "scene changed: "), changes);
     EXPECT_EQ(sm().SaveData.Progress, at);
     EXPECT_EQ(AutosaveBytes(), autosaveAtStart) << "saved on the way";
   }
@@ -692,7 +692,7 @@ class RoutePlay : public FrontendTest {
       auto* cur = sm().Current();
       const bool saves = dynamic_cast<game::scene::Savable*>(cur) != nullptr;
       unsavedProgress = sm().SaveData.Progress;
-      changes = Count(ReadAll(logPath), "scene changed: ");
+      changes = Count(ReadFile(logPath), "scene changed: ");
       autosaveAtStart = AutosaveBytes();
       const auto planned = mishaps.find(at.SceneName + " " + at.SceneID);
       const Mishap plan = planned == mishaps.end() ? Mishap{} : planned->second;
@@ -771,7 +771,7 @@ class RoutePlay : public FrontendTest {
     SCOPED_TRACE(run.name);
     mishaps = run.mishaps;
     keeps = run.keeps;
-    const auto logFrom = ReadAll(logPath).size();
+    const auto logFrom = ReadFile(logPath).size();
     if (!run.data.empty()) {
       ASSERT_NO_FATAL_FAILURE(Begin(run.data, run.start));
     } else if (!run.from.empty()) {
@@ -785,7 +785,7 @@ class RoutePlay : public FrontendTest {
     }
     EXPECT_EQ(gained, run.objects);
     std::set<std::string> given;
-    std::istringstream log(ReadAll(logPath).substr(logFrom));
+    std::istringstream log(ReadFile(logPath).substr(logFrom));
     auto tracked = TreeAchievements();
     tracked.merge(RecordAchievements());
     for (std::string line; std::getline(log, line);) {
@@ -828,7 +828,7 @@ class RoutePlay : public FrontendTest {
   std::string autosaveAtStart;  // the automatic save when it began
   static std::string AutosaveBytes() {
     const auto path = game::savedata::Dir() + "/auto.json";
-    return fs::exists(path) ? ReadAll(path) : "";
+    return fs::exists(path) ? ReadFile(path) : "";
   }
   std::map<std::string, Mishap> mishaps;       // by "<scene> <id>"
   std::map<std::string, std::string> keeps;  // by "<scene> <id>"

@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using scenetest::ReadAll;
+using testing_support::ReadFile;
 
 const std::string kAtDay2 = " scene changed: day 2\n";
 const std::string kAtMenu = " scene changed: launch \n";
@@ -36,7 +36,7 @@ class Copies {
   fs::path work(const std::string& copy) const { return root.Path() / copy; }
   std::string Log(const std::string& copy) const {
     const fs::path log = work(copy) / "main.log";
-    return fs::is_regular_file(log) ? ReadAll(log) : std::string();
+    return fs::is_regular_file(log) ? ReadFile(log) : std::string();
   }
   // Runs the copy until stop holds (given its log so far): killed then, or
   // asked to close. A start at day 2 (a development start point) passes

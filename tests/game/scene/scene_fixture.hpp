@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,12 +22,7 @@ namespace scenetest {
 namespace fs = std::filesystem;
 using game::scene::SceneManager;
 
-inline std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing_support::ReadFile;
 
 // What the test scenes did, in order.
 inline std::vector<std::string>& Events() {

@@ -225,7 +225,7 @@ TEST_F(SceneTest, AProgressRecordAnotherCopyHoldsDoesNotStopTheAutomaticSave) {
     return sm.Update();
   };
   auto recorded = [&] {
-    auto on_disk = global::Decode(ReadAll(record));
+    auto on_disk = global::Decode(ReadFile(record));
     EXPECT_TRUE(on_disk);
     return on_disk && on_disk->ObjectMap.count("horagai_p") == 1;
   };

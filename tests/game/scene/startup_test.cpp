@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using scenetest::ReadAll;
+using testing_support::ReadFile;
 
 void WriteAll(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -52,16 +52,16 @@ GameRun RunGame(const fs::path& dir, const std::vector<std::string>& env, const 
   vars.insert(vars.end(), env.begin(), env.end());
   const fs::path out = dir / "out.txt";
   std::function<bool()> reached;
-  if (!until.empty()) reached = [&] { return Has(ReadAll(dir / "main.log"), until); };
+  if (!until.empty()) reached = [&] { return Has(ReadFile(dir / "main.log"), until); };
   const auto run = testing_support::RunProgram(testing_support::BuiltProgram("oriha"), dir, vars,
                                                {"DEBUG", "INITIAL", "HIDE_CURSOR"}, out, reached);
   EXPECT_TRUE(run.started);
   GameRun r;
   r.code = run.ended ? run.code : -1;
   r.stopped = run.stopped;
-  r.output = ReadAll(out);
+  r.output = ReadFile(out);
   // A pipe in the log's place would stand a read of it still.
-  if (fs::is_regular_file(dir / "main.log")) r.log = ReadAll(dir / "main.log");
+  if (fs::is_regular_file(dir / "main.log")) r.log = ReadFile(dir / "main.log");
   return r;
 }
 
@@ -129,7 +129,7 @@ TEST(Startup, EdgeCases) {
          // No language is known, so nothing to note, and no word of failing to.
          EXPECT_FALSE(Has(r.log, "failed to note error")) << r.log;
          EXPECT_FALSE(fs::exists(dir / "cfg" / "ORIHA" / "SavesDir" / "abnormal_end"));
-         EXPECT_EQ(ReadAll(dir / "cfg" / "ORIHA" / "settings.json"), "{\"Fullscreen\": tru");
+         EXPECT_EQ(ReadFile(dir / "cfg" / "ORIHA" / "settings.json"), "{\"Fullscreen\": tru");
        },
        ""},
       // Making a link takes a privilege on Windows (and Wine says it made one
@@ -143,7 +143,7 @@ TEST(Startup, EdgeCases) {
                         EXPECT_EQ(r.code, 1);
                         // The open failed, not a write of defaults over it.
                         EXPECT_TRUE(Has(r.log, " failed to load settings: open ")) << r.log;
-                        EXPECT_EQ(ReadAll(dir / "cfg" / "ORIHA" / "settings.json"), R"({"Lang":"ja"})");
+                        EXPECT_EQ(ReadFile(dir / "cfg" / "ORIHA" / "settings.json"), R"({"Lang":"ja"})");
                       },
                       "",
                       fs::path("cfg") / "ORIHA" / "settings.json"}
@@ -182,7 +182,7 @@ TEST(Startup, EdgeCases) {
                                   (dir / saves / "global.json").string() + " is empty and was left as it is; ";
          EXPECT_TRUE(Has(r.output, Boxed(said))) << r.output;
          EXPECT_TRUE(fs::exists(dir / saves / "global.json"));
-         EXPECT_EQ(ReadAll(dir / saves / "global.json"), "");
+         EXPECT_EQ(ReadFile(dir / saves / "global.json"), "");
        },
        ""},
       {"global progress a pipe",
@@ -210,7 +210,7 @@ TEST(Startup, EdgeCases) {
                         EXPECT_EQ(r.code, 1);
                         EXPECT_TRUE(Has(r.output, "cannot open logfile:")) << r.output;
                         EXPECT_FALSE(Has(r.output, "Starting game")) << r.output;
-                        EXPECT_EQ(ReadAll(dir / "main.log"), "keep");
+                        EXPECT_EQ(ReadFile(dir / "main.log"), "keep");
                       },
                       "",
                       "main.log"}
@@ -223,7 +223,7 @@ TEST(Startup, EdgeCases) {
                       [](const fs::path& dir, const GameRun& r) {
                         EXPECT_EQ(r.code, 1);
                         EXPECT_TRUE(Has(r.output, "cannot open logfile:")) << r.output;
-                        EXPECT_EQ(ReadAll(dir / "other.txt"), "keep");
+                        EXPECT_EQ(ReadFile(dir / "other.txt"), "keep");
                       },
                       ""},
       {"log a pipe",

@@ -142,7 +142,7 @@ class Trial : public SceneTest {
     return r;
   }
 
-  std::string RecordFile() const { return ReadAll(fs::path(game::savedata::Dir()) / "global.json"); }
+  std::string RecordFile() const { return ReadFile(fs::path(game::savedata::Dir()) / "global.json"); }
   bool HasAutosave() const { return fs::exists(fs::path(game::savedata::Dir()) / "auto.json"); }
 
   std::optional<SceneManager> sm;

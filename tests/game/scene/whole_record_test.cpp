@@ -412,7 +412,7 @@ TEST_P(Resumption, ASceneThatFailsAsItResumesRefusesItsLoad) {
       EXPECT_EQ(asker->menu.Slots->at(4).NotLoadable.rfind(refusal("4.json"), 0), 0u) << asker->menu.Slots->at(4).NotLoadable;
       // Refused at once by every later load while the file holds those
       // bytes, put back as it was or not; a save into the slot is another.
-      const std::string file = ReadAll(dir / "4.json");
+      const std::string file = ReadFile(dir / "4.json");
       ASSERT_TRUE(game::util::WriteWholeFile((dir / "4.json").string(), file));
       auto again = sm->LoadFromSlot("4");
       ASSERT_FALSE(again);
@@ -531,7 +531,7 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
     // Drawn once at least: a load is taken once its scene was drawn.
     ASSERT_EQ(Plays(*sm, 5), "");
     c.then(*sm);
-    const std::string saved = ReadAll(dir / "auto.json");
+    const std::string saved = ReadFile(dir / "auto.json");
     EXPECT_EQ(Plays(*sm, 60, false), "panic: made to fail");
     testing::internal::CaptureStdout();
     game::scene::noteAbnormalEnd(sm.get());  // as the tick's trap does
@@ -542,7 +542,7 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
                                " was resumed at this start and the run ended before it wrote a new one: it is not "
                                "offered at the next start, and stays as it is";
     EXPECT_EQ(log.find(blamed) != std::string::npos, !c.offered) << log;
-    EXPECT_EQ(ReadAll(dir / "auto.json"), saved);
+    EXPECT_EQ(ReadFile(dir / "auto.json"), saved);
     // The next start.
     game::savedata::BeginRun();
     auto marker = game::savedata::CheckAbnormalEnd();
