@@ -68,10 +68,7 @@ TEST(Os, AFailedSyncTellsWhetherTheFileWasReplaced) {
       {"folder sync", true, true},
       {"file sync", false, false},
   };
-  auto fail = [](int) {
-    errno = EIO;
-    return -1;
-  };
+  const engine::detail::SyncFn fail = testing_support::FailsWith<EIO>;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -387,10 +384,7 @@ TEST(Os, ALeftoverWhoseSyncFailsStaysForALaterStart) {
   TempDir dir;
   const std::string target = dir.path + "/s.json";
   const std::string left = KilledWrite::Leave(target, "whole one");
-  auto old = engine::detail::SetFileSyncForTest([](int) {
-    errno = EIO;
-    return -1;
-  });
+  auto old = engine::detail::SetFileSyncForTest(testing_support::FailsWith<EIO>);
   engine::RemoveStaleTempFiles(dir.path, WholeIfMarked, 32);
   engine::detail::SetFileSyncForTest(old);
   // Named, its data might not outlast a power cut: the file stays missing.

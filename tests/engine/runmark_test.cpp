@@ -174,19 +174,6 @@ TEST(RunMarks, OnlyTheMarksThemselvesAreRuns) {
   EXPECT_EQ(look.noted, 0);
 }
 
-#ifndef _WIN32
-int FailingSync(int) {
-  errno = EIO;
-  return -1;
-}
-
-// As a file system without locks answers.
-int FailingLock(int, int) {
-  errno = ENOLCK;
-  return -1;
-}
-#endif
-
 TEST(RunMarks, AMarkThatCannotBeMadeHeldOrPutOnTheDiskLeavesNothing) {
   struct Case {
     std::string name;
@@ -201,16 +188,17 @@ TEST(RunMarks, AMarkThatCannotBeMadeHeldOrPutOnTheDiskLeavesNothing) {
 #ifndef _WIN32
   // A file system without locks: no look could ever take the new mark away.
   static engine::detail::LockFn old_lock;
-  cases.push_back({"no locks", "", [](const Folder&) { old_lock = engine::detail::SetLockForTest(FailingLock); },
+  cases.push_back({"no locks", "",
+                   [](const Folder&) { old_lock = engine::detail::SetLockForTest(testing_support::FailsWith<ENOLCK>); },
                    [] { engine::detail::SetLockForTest(old_lock); }, "lock {}/.newrun-"});
   // Windows flushes the file's data (FlushFileBuffers) and has no folder to
   // sync; these go through the POSIX form's hooks.
   static engine::detail::SyncFn old;
   cases.push_back({"its data not synced", "",
-                   [](const Folder&) { old = engine::detail::SetFileSyncForTest(FailingSync); },
+                   [](const Folder&) { old = engine::detail::SetFileSyncForTest(testing_support::FailsWith<EIO>); },
                    [] { engine::detail::SetFileSyncForTest(old); }, "sync {}/.run-"});
   cases.push_back({"its name not synced", "",
-                   [](const Folder&) { old = engine::detail::SetFolderSyncForTest(FailingSync); },
+                   [](const Folder&) { old = engine::detail::SetFolderSyncForTest(testing_support::FailsWith<EIO>); },
                    [] { engine::detail::SetFolderSyncForTest(old); }, "sync {}: Input/output error"});
 #endif
   for (const Case& c : cases) {
@@ -317,7 +305,7 @@ TEST(RunMarks, ACleanEndIsOnTheDiskOrAFailure) {
   Folder f;
   auto live = engine::RunMark::Make(f.path);
   ASSERT_TRUE(live) << live.error().Message();
-  const auto old = engine::detail::SetFolderSyncForTest(FailingSync);
+  const auto old = engine::detail::SetFolderSyncForTest(testing_support::FailsWith<EIO>);
   auto removed = live->Remove();
   engine::detail::SetFolderSyncForTest(old);
   ASSERT_FALSE(removed);

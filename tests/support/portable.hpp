@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,15 @@ class TempDir {
 };
 
 #ifndef _WIN32
+// A system call that fails with errno err, in place of a sync or a lock
+// through the engine's test hooks (their POSIX form): FailsWith<EIO> as a
+// sync a failing disk answers.
+template <int err, class... Args>
+int FailsWith(Args...) {
+  errno = err;
+  return -1;
+}
+
 // While it lasts, a write past the given size of any file fails (EFBIG, the
 // signal ignored), as on a full disk; it cuts captured output too. Windows
 // has no such limit.

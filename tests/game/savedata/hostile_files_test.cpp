@@ -319,10 +319,7 @@ TEST(HostileFiles, FailedFolderSyncIsReported) {
   TempConfig cfg("en");
   using namespace game;
   ASSERT_TRUE(savedata::MakeDir());
-  auto old = engine::detail::SetFolderSyncForTest([](int) {
-    errno = EIO;
-    return -1;
-  });
+  auto old = engine::detail::SetFolderSyncForTest(testing_support::FailsWith<EIO>);
   auto r = savedata::Data{}.Save("4");
   engine::detail::SetFolderSyncForTest(old);
   ASSERT_FALSE(r);
@@ -338,10 +335,7 @@ TEST(HostileFiles, FailedFolderSyncIsReported) {
 TEST(HostileFiles, AFolderThatCannotBeSyncedPlaysOn) {
   TempConfig cfg("en");
   using namespace game;
-  auto old = engine::detail::SetFolderSyncForTest([](int) {
-    errno = EINVAL;
-    return -1;
-  });
+  auto old = engine::detail::SetFolderSyncForTest(testing_support::FailsWith<EINVAL>);
   testing::internal::CaptureStdout();
   auto made = savedata::MakeDir();
   auto settings_saved = settings::Save();

@@ -495,10 +495,7 @@ TEST_F(WholeRecord, AResumedAutosaveThatEndsInAFaultIsNotOfferedAgain) {
   };
 #ifndef _WIN32
   // The syncs are failed through the POSIX form's hooks.
-  auto fail = [](int) {
-    errno = EIO;
-    return -1;
-  };
+  const engine::detail::SyncFn fail = testing_support::FailsWith<EIO>;
   cases.push_back({"a write that failed before its rename",
                    [&](SceneManager& sm) {
                      auto old = engine::detail::SetFileSyncForTest(fail);

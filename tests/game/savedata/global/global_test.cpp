@@ -106,10 +106,7 @@ TEST(Global, ADeathWrittenButNotMadeDurableCountsOnce) {
     return on_disk ? on_disk->NightDeathCount : -1;
   };
   ASSERT_TRUE(global::Load());
-  auto old = engine::detail::SetFolderSyncForTest([](int) {
-    errno = EIO;
-    return -1;
-  });
+  auto old = engine::detail::SetFolderSyncForTest(testing_support::FailsWith<EIO>);
   for (int deaths = 1; deaths <= 4; ++deaths) {
     auto r = global::AddDeath();
     EXPECT_FALSE(r);
@@ -139,10 +136,7 @@ TEST(Global, ADeathNotMadeDurableBesideAnotherCopysCountsOnce) {
   ASSERT_TRUE(other);
   other->NightDeathCount = 10;
   WriteFile(path, global::Encode(*other));
-  auto old = engine::detail::SetFolderSyncForTest([](int) {
-    errno = EIO;
-    return -1;
-  });
+  auto old = engine::detail::SetFolderSyncForTest(testing_support::FailsWith<EIO>);
   auto r = global::AddDeath();
   engine::detail::SetFolderSyncForTest(old);
   EXPECT_FALSE(r);
