@@ -430,7 +430,7 @@ bool Player::IsSounding() const { return v_ && v_->Sounding(); }
 
 bool Player::IsPlaying() const {
   if (v_ && v_->held) return v_->held->playing && !v_->held->closed && !v_->finished.load();
-  return v_ && v_->Sounding();
+  return IsSounding();
 }
 
 void Player::SetVolume(double volume) {
